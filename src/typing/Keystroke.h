@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+// One keystroke of a delivery, in the platform-neutral codes the typing engine speaks:
+// virtual key codes 36 (Return), 48 (Tab), 9 (V) and the Command flag 0x100000.
+// Only the live poster translates them to X11.
+struct Keystroke
+{
+    enum class Kind { unicode, key };
+
+    static constexpr std::uint16_t returnKey = 36;
+    static constexpr std::uint16_t tabKey = 48;
+    static constexpr std::uint16_t vKey = 9;
+    static constexpr std::uint64_t shiftFlag = 0x20000;
+    static constexpr std::uint64_t controlFlag = 0x40000;
+    static constexpr std::uint64_t optionFlag = 0x80000;
+    static constexpr std::uint64_t commandFlag = 0x100000;
+
+    Kind kind = Kind::unicode;
+    QString text;              // unicode: exactly one user-perceived character
+    std::uint16_t keyCode = 0; // key
+    std::uint64_t flags = 0;   // key
+
+    static Keystroke unicode(QString character) { return {Kind::unicode, std::move(character), 0, 0}; }
+    static Keystroke key(std::uint16_t code, std::uint64_t flags = 0) { return {Kind::key, {}, code, flags}; }
+
+    friend bool operator==(const Keystroke&, const Keystroke&) = default;
+};
+
+// Posts one keystroke (press, then release) to the focused window. Never fails: what cannot be
+// sent is skipped.
+class KeystrokePosting
+{
+public:
+    virtual ~KeystrokePosting() = default;
+    virtual void post(const Keystroke& keystroke) = 0;
+
+    // Around the keystrokes of one type-mode delivery: `text` is everything it may type, so a
+    // poster can ready its keyboard once (bind missing characters, release Caps Lock).
+    // endTyping runs on every path out of the delivery: finished, stopped or replaced.
+    virtual void beginTyping(const QString& text) { Q_UNUSED(text); }
+    virtual void endTyping() {}
+};

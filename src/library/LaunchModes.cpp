@@ -1,1 +1,59 @@
-// placeholder
+#include "library/LaunchModes.h"
+
+#include "library/Preferences.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+bool LaunchModes::hasUITestingArgument(const QStringList& arguments)
+{
+    return arguments.contains(QLatin1String(uiTestingArgument), Qt::CaseSensitive);
+}
+
+QStringList LaunchModes::processArguments()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::arguments();
+    QFile cmdline(QStringLiteral("/proc/self/cmdline"));
+    if (!cmdline.open(QIODevice::ReadOnly))
+        return {};
+    QStringList arguments;
+    const QByteArray all = cmdline.readAll();
+    for (const QByteArray& arg : all.split('\0'))
+        arguments.append(QString::fromLocal8Bit(arg));
+    // The kernel ends the last argument with a NUL too.
+    if (all.endsWith('\0'))
+        arguments.removeLast();
+    return arguments;
+}
+
+Preferences* LaunchModes::openDomain(bool testMode, const QString& suiteName)
+{
+    if (!testMode)
+        return Preferences::openStandard();
+    Preferences* domain = Preferences::openSuite(suiteName);
+    if (!domain)
+        domain = Preferences::openStandard();
+    // Names the suite even after the fallback, so the user's own values survive.
+    domain->removePersistentDomain(suiteName);
+    return domain;
+}
+
+bool isUITesting()
+{
+    static const bool value = LaunchModes::hasUITestingArgument(LaunchModes::processArguments());
+    return value;
+}
+
+bool isRunningTests()
+{
+    static const bool value = qEnvironmentVariableIsSet(LaunchModes::testRunnerVariable);
+    return value;
+}
+
+Preferences& appDefaults()
+{
+    // Created once and never destroyed: every part of the program may still use it at exit.
+    static Preferences* const domain = LaunchModes::openDomain(isUITesting() || isRunningTests());
+    return *domain;
+}

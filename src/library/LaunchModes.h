@@ -1,11 +1,22 @@
 #pragma once
 
+#include <QStringList>
+
 class Preferences;
 
 namespace LaunchModes {
 inline constexpr const char* uiTestingArgument = "-uiTesting";
 inline constexpr const char* testRunnerVariable = "XCTestConfigurationFilePath";
 inline constexpr const char* uiTestsSuiteName = "Keyloom.UITests";
+
+// The decisions behind the values below, for callers that hold their own inputs.
+bool hasUITestingArgument(const QStringList& arguments);
+// QCoreApplication::arguments(), or /proc/self/cmdline before the application object exists.
+QStringList processArguments();
+// The standard domain outside test modes; in a test mode the named suite (the standard domain
+// when the name is refused) with that suite erased. The caller owns the result.
+Preferences* openDomain(bool testMode,
+                        const QString& suiteName = QString::fromLatin1(uiTestsSuiteName));
 } // namespace LaunchModes
 
 // Each is computed once, on first use, thread-safely, and never again.

@@ -1,1 +1,289 @@
-// placeholder
+#include "library/Preferences.h"
+
+#include "library/LibraryLog.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr QLatin1StringView dataMember("$data");
+
+// What identifies one version of the file on disk: an atomic replace gives a new inode, and an
+// in-place edit changes the size or the modification time.
+struct FileStamp
+{
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    qint64 mtimeSec = 0;
+    qint64 mtimeNsec = 0;
+
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+FileStamp stampOf(const QString& path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
+bool isPlainFileName(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+} // namespace
+
+class Preferences::Private
+{
+public:
+    QString path;
+    // The values as last read from or written to disk.
+    QJsonObject values;
+    // The values observers were last told about; reload() reports the keys that differ.
+    QJsonObject announced;
+    FileStamp stamp;
+    bool loaded = false;
+    // The file on disk exists but is not a JSON object; it is kept aside before a write.
+    bool unreadable = false;
+
+    // Re-reads the file when it is not the version read last. Never writes.
+    void refresh()
+    {
+        const FileStamp now = stampOf(path);
+        if (loaded && now == stamp)
+            return;
+        loaded = true;
+        stamp = now;
+        unreadable = false;
+        values = {};
+        if (!now.exists)
+            return;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            qCDebug(lcLibrary) << "cannot read preferences file" << path;
+            return;
+        }
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+        if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+            qCDebug(lcLibrary) << "preferences file is not a JSON object; reading it as empty"
+                               << path;
+            unreadable = true;
+            return;
+        }
+        values = doc.object();
+    }
+
+    // Keeps an unreadable file beside the one about to replace it, so no hand edit is lost.
+    void keepUnreadableFile()
+    {
+        const QString stampText =
+            QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'hhmmsszzz'Z'"));
+        QString backup = path + QStringLiteral(".corrupt-") + stampText;
+        for (int n = 1; QFileInfo::exists(backup); ++n)
+            backup = path + QStringLiteral(".corrupt-") + stampText + QLatin1Char('-') +
+                     QString::number(n);
+        if (!QFile::copy(path, backup))
+            qCWarning(lcLibrary) << "cannot keep unreadable preferences file" << path;
+    }
+
+    // Read-modify-write of the current file: `edit` changes the freshly read values; the whole
+    // object is then written atomically, even when the value was already there.
+    template <typename Edit>
+    void write(Edit&& edit)
+    {
+        refresh();
+        QJsonObject next = values;
+        edit(next);
+        writeFile(next);
+    }
+
+    void writeFile(const QJsonObject& next)
+    {
+        const QFileInfo info(path);
+        if (!QDir().mkpath(info.absolutePath())) {
+            qCWarning(lcLibrary) << "cannot create preferences folder" << info.absolutePath();
+            values = next;
+            return;
+        }
+        if (unreadable && stampOf(path) == stamp)
+            keepUnreadableFile();
+        QSaveFile file(path);
+        bool ok = file.open(QIODevice::WriteOnly);
+        ok = ok && file.write(QJsonDocument(next).toJson(QJsonDocument::Indented)) >= 0;
+        ok = ok && file.commit();
+        if (!ok)
+            qCWarning(lcLibrary) << "cannot write preferences file" << path;
+        values = next;
+        if (ok) {
+            unreadable = false;
+            stamp = stampOf(path);
+            loaded = true;
+        }
+    }
+};
+
+Preferences::Preferences(QString filePath, QObject* parent) : QObject(parent), d(new Private)
+{
+    d->path = std::move(filePath);
+    d->refresh();
+    d->announced = d->values;
+}
+
+Preferences::~Preferences()
+{
+    delete d;
+}
+
+QString Preferences::configDirectory()
+{
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty() || QDir::isRelativePath(base))
+        base = QDir::homePath() + QStringLiteral("/.config");
+    return base + QStringLiteral("/keyloom");
+}
+
+Preferences* Preferences::openStandard()
+{
+    return openSuite(QString::fromLatin1(standardDomainName));
+}
+
+Preferences* Preferences::openSuite(const QString& suiteName)
+{
+    if (!isPlainFileName(suiteName))
+        return nullptr;
+    return new Preferences(configDirectory() + QLatin1Char('/') + suiteName +
+                           QStringLiteral(".json"));
+}
+
+QString Preferences::filePath() const
+{
+    return d->path;
+}
+
+std::optional<QByteArray> Preferences::data(const QString& key) const
+{
+    const QJsonValue v = object(key);
+    if (!v.isObject())
+        return std::nullopt;
+    const QJsonObject o = v.toObject();
+    const QJsonValue encoded = o.value(dataMember);
+    if (o.size() != 1 || !encoded.isString())
+        return std::nullopt;
+    auto decoded = QByteArray::fromBase64Encoding(encoded.toString().toLatin1(),
+                                                  QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    return std::move(decoded.decoded);
+}
+
+std::optional<QString> Preferences::string(const QString& key) const
+{
+    const QJsonValue v = object(key);
+    if (!v.isString())
+        return std::nullopt;
+    return v.toString();
+}
+
+std::optional<double> Preferences::number(const QString& key) const
+{
+    const QJsonValue v = object(key);
+    if (!v.isDouble())
+        return std::nullopt;
+    return v.toDouble();
+}
+
+std::optional<bool> Preferences::boolean(const QString& key) const
+{
+    const QJsonValue v = object(key);
+    if (!v.isBool())
+        return std::nullopt;
+    return v.toBool();
+}
+
+QJsonValue Preferences::object(const QString& key) const
+{
+    d->refresh();
+    return d->values.value(key);
+}
+
+void Preferences::setValue(const QString& key, const QJsonValue& value)
+{
+    d->write([&](QJsonObject& values) {
+        if (value.isUndefined())
+            values.remove(key);
+        else
+            values.insert(key, value);
+    });
+    const QJsonValue now = d->values.value(key);
+    if (d->announced.value(key) == now)
+        return;
+    if (now.isUndefined())
+        d->announced.remove(key);
+    else
+        d->announced.insert(key, now);
+    emit valueChanged(key);
+}
+
+void Preferences::setData(const QString& key, const QByteArray& value)
+{
+    setValue(key, QJsonObject{{dataMember, QString::fromLatin1(value.toBase64())}});
+}
+
+void Preferences::setString(const QString& key, const QString& value)
+{
+    setValue(key, value);
+}
+
+void Preferences::setNumber(const QString& key, double value)
+{
+    setValue(key, value);
+}
+
+void Preferences::setBoolean(const QString& key, bool value)
+{
+    setValue(key, value);
+}
+
+void Preferences::removeObject(const QString& key)
+{
+    setValue(key, QJsonValue(QJsonValue::Undefined));
+}
+
+void Preferences::removePersistentDomain(const QString& suiteName)
+{
+    if (!isPlainFileName(suiteName))
+        return;
+    const QString target =
+        QFileInfo(d->path).absolutePath() + QLatin1Char('/') + suiteName + QStringLiteral(".json");
+    if (QFileInfo::exists(target) && !QFile::remove(target))
+        qCWarning(lcLibrary) << "cannot remove preferences file" << target;
+    if (QFileInfo(target).absoluteFilePath() == QFileInfo(d->path).absoluteFilePath())
+        reload();
+}
+
+void Preferences::reload()
+{
+    d->refresh();
+    const QJsonObject before = d->announced;
+    d->announced = d->values;
+    QStringList keys = before.keys() + d->values.keys();
+    keys.removeDuplicates();
+    for (const QString& key : std::as_const(keys)) {
+        if (before.value(key) != d->values.value(key))
+            emit valueChanged(key);
+    }
+}

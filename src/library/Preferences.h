@@ -60,6 +60,9 @@ signals:
     void valueChanged(const QString& key);
 
 private:
+    // Undefined removes the key.
+    void setValue(const QString& key, const QJsonValue& value);
+
     class Private;
     Private* d;
 };

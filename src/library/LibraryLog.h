@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// Silent unless enabled (QT_LOGGING_RULES="keyloom.library.debug=true"). Never logs snippet
+// text or preference values.
+Q_DECLARE_LOGGING_CATEGORY(lcLibrary)

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+// The platform's global shortcut service, reduced to what the registry needs: grab one chord
+// under an id, and report presses of grabbed chords by id on the main thread.
+// Key codes and modifiers are the registry's own values (virtual key codes such as 49 for Space,
+// modifier masks such as 0x1800 for Control+Alt); the backend translates them.
+class HotKeyBackend
+{
+public:
+    using PressHandler = std::function<void(uint32_t id)>;
+
+    virtual ~HotKeyBackend() = default;
+
+    // Called once, before the first grab. The handler receives the id of every press.
+    virtual void installHandler(PressHandler handler) = 0;
+    // False when the chord cannot be had (another program owns it, unknown key, no display).
+    virtual bool grab(uint32_t id, uint32_t keyCode, uint32_t modifiers) = 0;
+};

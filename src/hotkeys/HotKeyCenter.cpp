@@ -1,0 +1,74 @@
+#include "HotKeyCenter.h"
+
+#include "library/SnippetStore.h"
+#include "typing/TypingController.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcHotKeys, "keyloom.hotkeys", QtWarningMsg)
+
+namespace {
+
+// Stands in when no display is available: every chord is refused.
+class NullHotKeyBackend final : public HotKeyBackend
+{
+public:
+    void installHandler(PressHandler) override {}
+    bool grab(uint32_t, uint32_t, uint32_t) override { return false; }
+};
+
+std::function<std::shared_ptr<HotKeyBackend>()>& backendProvider()
+{
+    static std::function<std::shared_ptr<HotKeyBackend>()> provider;
+    return provider;
+}
+
+} // namespace
+
+HotKeyCenter::HotKeyCenter(std::shared_ptr<HotKeyBackend> backend)
+    : m_backend(backend ? std::move(backend) : std::make_shared<NullHotKeyBackend>())
+{}
+
+HotKeyCenter& HotKeyCenter::shared()
+{
+    static HotKeyCenter center(backendProvider() ? backendProvider()() : nullptr);
+    return center;
+}
+
+void HotKeyCenter::setBackendProvider(std::function<std::shared_ptr<HotKeyBackend>()> provider)
+{
+    backendProvider() = std::move(provider);
+}
+
+void HotKeyCenter::registerHotKey(uint32_t keyCode, uint32_t modifiers, Action action)
+{
+    if (!m_isHandlerInstalled) {
+        m_isHandlerInstalled = true;
+        m_backend->installHandler([this](uint32_t id) { dispatch(id); });
+    }
+    const uint32_t id = m_nextID++;
+    if (!m_backend->grab(id, keyCode, modifiers)) {
+        qCDebug(lcHotKeys) << "hot key refused: id" << id << "key code" << keyCode;
+        return;
+    }
+    m_refs.append(id);
+    m_handlers[id] = std::move(action);
+}
+
+void HotKeyCenter::dispatch(uint32_t id)
+{
+    const auto it = m_handlers.find(id);
+    if (it == m_handlers.end())
+        return;
+    // A copy: the action may register hot keys, which may rebalance the map under it.
+    const Action action = it->second;
+    action();
+}
+
+void HotKeyCenter::typeSnippet(int position)
+{
+    const QList<Snippet>& snippets = SnippetStore::shared().snippets();
+    if (position < 0 || position >= snippets.size())
+        return;
+    TypingController::shared().deliver(Snippet(snippets.at(position)));
+}

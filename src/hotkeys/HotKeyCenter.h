@@ -1,0 +1,67 @@
+#pragma once
+
+#include "HotKeyBackend.h"
+
+#include <QList>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+
+// Registry of the process's global hot keys. Hands out ids from 1, keeps the action of every
+// chord the backend accepted and runs it when the chord is pressed. Nothing is ever unregistered.
+// Main thread only.
+class HotKeyCenter
+{
+public:
+    using Action = std::function<void()>;
+
+    // Virtual key codes and modifier masks of the registry's interface.
+    static constexpr uint32_t keyCodeSpace = 49;
+    // The digit keys 1…9 of the main row, indexed by position 0…8 (not in numeric order).
+    static constexpr std::array<uint32_t, 9> digitKeyCodes{18, 19, 20, 21, 23, 22, 26, 28, 25};
+    static constexpr uint32_t controlKey = 0x1000;
+    static constexpr uint32_t optionKey = 0x0800;
+    static constexpr uint32_t shiftKey = 0x0200;
+    static constexpr uint32_t cmdKey = 0x0100;
+    static constexpr uint32_t defaultModifiers = controlKey | optionKey; // 0x1800
+
+    explicit HotKeyCenter(std::shared_ptr<HotKeyBackend> backend);
+    HotKeyCenter(const HotKeyCenter&) = delete;
+    HotKeyCenter& operator=(const HotKeyCenter&) = delete;
+
+    // The process-wide registry over the backend from the installed provider (else one that
+    // refuses every chord), created on first use.
+    static HotKeyCenter& shared();
+    // The composition root installs this before first use of shared().
+    static void setBackendProvider(std::function<std::shared_ptr<HotKeyBackend>()> provider);
+
+    // Takes the next id (used up even when refused) and grabs the chord; on success the action
+    // runs on every press. Silent on refusal. ("register" is a C++ keyword.)
+    void registerHotKey(uint32_t keyCode, uint32_t modifiers, Action action);
+    // Runs the action registered under id; nothing for 0 or an unknown id. The action may
+    // register further hot keys.
+    void dispatch(uint32_t id);
+
+    // Control+Alt+Space toggles the picker; Control+Alt+1…9 type the first nine snippets.
+    // Defined by keyloom_hotkeys_defaults, which links the picker.
+    void registerDefaultHotKeys();
+    // Delivers a copy of the snippet standing at `position` in the store now; nothing when the
+    // position has no snippet.
+    static void typeSnippet(int position);
+
+    bool isHandlerInstalled() const { return m_isHandlerInstalled; }
+    uint32_t nextID() const { return m_nextID; }
+    // Ids of the accepted registrations, in registration order.
+    const QList<uint32_t>& refs() const { return m_refs; }
+    bool hasHandler(uint32_t id) const { return m_handlers.contains(id); }
+
+private:
+    std::shared_ptr<HotKeyBackend> m_backend;
+    std::map<uint32_t, Action> m_handlers;
+    QList<uint32_t> m_refs;
+    uint32_t m_nextID = 1;
+    bool m_isHandlerInstalled = false;
+};

@@ -1,0 +1,121 @@
+#include "PickerController.h"
+
+#include "PickerPanel.h"
+#include "PickerView.h"
+#include "library/SnippetStore.h"
+#include "typing/TypingController.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+
+class NoWindowActivation final : public WindowActivation
+{
+public:
+    WindowRef activeWindow() override { return 0; }
+    void activate(WindowRef) override {}
+};
+
+std::function<std::shared_ptr<WindowActivation>()>& activationProvider()
+{
+    static std::function<std::shared_ptr<WindowActivation>()> provider;
+    return provider;
+}
+
+} // namespace
+
+PickerController::PickerController(std::shared_ptr<WindowActivation> activation, Deliver deliver,
+                                   SnippetStore* store, QObject* parent)
+    : QObject(parent),
+      m_activation(activation ? std::move(activation) : std::make_shared<NoWindowActivation>()),
+      m_deliver(std::move(deliver)), m_store(store)
+{}
+
+PickerController::~PickerController()
+{
+    close();
+}
+
+PickerController& PickerController::shared()
+{
+    static PickerController controller(activationProvider() ? activationProvider()() : nullptr);
+    return controller;
+}
+
+void PickerController::setWindowActivationProvider(
+    std::function<std::shared_ptr<WindowActivation>()> provider)
+{
+    activationProvider() = std::move(provider);
+}
+
+void PickerController::show()
+{
+    m_previousApp = m_activation->activeWindow();
+
+    auto* panel = new PickerPanel;
+    panel->resize(panelWidth, panelHeight);
+    connect(panel, &PickerPanel::resignedKey, this, &PickerController::close);
+
+    // The view's actions reach the controller weakly: a late action after it is gone is dropped.
+    const QPointer<PickerController> self(this);
+    auto onPick = [self](const Snippet& snippet) {
+        if (self)
+            self->pick(snippet);
+    };
+    auto onCancel = [self] {
+        if (self)
+            self->close();
+    };
+    auto* view = m_store ? new PickerView(onPick, onCancel, *m_store, panel)
+                         : new PickerView(onPick, onCancel, panel);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+
+    panel->move(originNearPointer(panelWidth, panelHeight));
+    panel->show();
+    panel->raise();
+    panel->activateWindow();
+    m_panel = panel;
+}
+
+void PickerController::close()
+{
+    if (m_panel) {
+        PickerPanel* panel = m_panel;
+        m_panel = nullptr;
+        disconnect(panel, nullptr, this, nullptr);
+        panel->hide();
+        // Often called from inside the panel's own key or mouse handling.
+        panel->deleteLater();
+    }
+}
+
+void PickerController::pick(const Snippet& snippet)
+{
+    const Snippet chosen = snippet; // the reference may live in the panel being closed
+    close();
+    if (m_previousApp) {
+        const WindowRef now = m_activation->activeWindow();
+        if (now == 0 || now != m_previousApp)
+            m_activation->activate(m_previousApp);
+    }
+    if (m_deliver)
+        m_deliver(chosen);
+    else
+        TypingController::shared().deliver(chosen);
+}
+
+QPoint PickerController::originNearPointer(int width, int height)
+{
+    QList<ScreenArea> screens;
+    for (QScreen* screen : QGuiApplication::screens())
+        screens.append({screen->geometry(), screen->availableGeometry()});
+    std::optional<QRect> primary;
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        primary = screen->availableGeometry();
+    return ::originNearPointer(QCursor::pos(), screens, primary, QSize(width, height));
+}

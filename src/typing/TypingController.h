@@ -4,8 +4,11 @@
 #include "library/Snippet.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
+
+class MainLoopTask;
 
 // A running (or finished) delivery: its cancellation mark. Compared by identity.
 using DeliveryHandle = std::shared_ptr<Cancellation>;
@@ -17,6 +20,8 @@ class TypingController : public QObject
     Q_OBJECT
 public:
     explicit TypingController(TypingEnvironment environment, QObject* parent = nullptr);
+    // Cancels the current delivery; it winds down on its own without touching this object.
+    ~TypingController() override;
 
     // The process-wide controller over TypingEnvironment::live(), created on first use.
     static TypingController& shared();
@@ -44,6 +49,13 @@ signals:
 private:
     void setIsTyping(bool value);
     void setTask(DeliveryHandle task);
+
+    static MainLoopTask run(QPointer<TypingController> owner, TypingEnvironment environment,
+                            TypingSettings settings, Snippet snippet, CancellationPtr cancel);
+    static MainLoopTask typeText(QString text, bool humanize, double charactersPerSecond,
+                                 TypingEnvironment environment, CancellationPtr cancel);
+    static MainLoopTask pasteText(QString text, TypingEnvironment environment,
+                                  CancellationPtr cancel);
 
     TypingEnvironment m_environment;
     bool m_isTyping = false;

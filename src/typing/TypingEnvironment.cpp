@@ -1,1 +1,120 @@
-// placeholder
+#include "TypingEnvironment.h"
+
+#include "TypingLog.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+class NullPoster final : public KeystrokePosting
+{
+public:
+    void post(const Keystroke&) override {}
+};
+
+class NullPasteboard final : public TextPasteboard
+{
+public:
+    std::optional<QString> string() const override { return std::nullopt; }
+    void setString(const std::optional<QString>&) override {}
+};
+
+// A wait on a Qt timer. `done` runs once, from the event loop; cancellation fires the timer at
+// once.
+void timerWait(double seconds, const CancellationPtr& cancel, TypingEnvironment::Done done)
+{
+    // NaN and negative waits end at once; very long ones are capped at the timer's range.
+    const double ms = seconds > 0 ? std::min(std::ceil(seconds * 1000.0), double(INT_MAX)) : 0.0;
+
+    auto* timer = new QTimer;
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    QPointer<QTimer> guard(timer);
+
+    auto hook = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, cancel, hook, done = std::move(done)] {
+        if (cancel && *hook)
+            cancel->removeHook(*hook);
+        timer->deleteLater();
+        done();
+    });
+    timer->start(std::chrono::milliseconds(qint64(ms)));
+    if (cancel) {
+        *hook = cancel->onCancel([guard] {
+            if (guard)
+                guard->start(0);
+        });
+    }
+}
+
+std::mutex& providerMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::function<TypingEnvironment()>& provider()
+{
+    static std::function<TypingEnvironment()> installed;
+    return installed;
+}
+
+bool& liveCreated()
+{
+    static bool created = false;
+    return created;
+}
+
+} // namespace
+
+const TypingEnvironment& TypingEnvironment::live()
+{
+    // Created once, never destroyed: its members may hold display resources that must not be
+    // torn down after the application object is gone.
+    static const TypingEnvironment* environment = [] {
+        std::function<TypingEnvironment()> make;
+        {
+            std::lock_guard lock(providerMutex());
+            make = provider();
+            liveCreated() = true;
+        }
+        if (!make)
+            qCInfo(lcTyping) << "no live environment installed; synthetic input is unavailable";
+        return new TypingEnvironment(make ? make() : null());
+    }();
+    return *environment;
+}
+
+void TypingEnvironment::setLiveProvider(std::function<TypingEnvironment()> provider)
+{
+    std::lock_guard lock(providerMutex());
+    if (liveCreated()) {
+        qCWarning(lcTyping) << "live environment already created; the new provider is ignored";
+        return;
+    }
+    ::provider() = std::move(provider);
+}
+
+TypingEnvironment TypingEnvironment::null()
+{
+    TypingEnvironment environment;
+    environment.poster = std::make_shared<NullPoster>();
+    environment.pasteboard = std::make_shared<NullPasteboard>();
+    environment.isTrusted = [] { return false; };
+    environment.requestAccess = [] {};
+    environment.settings = [] { return TypingSettings{}; };
+    environment.prepare = [](CancellationPtr cancel, Done done) {
+        timerWait(0, cancel, std::move(done));
+    };
+    environment.sleep = [](double seconds, CancellationPtr cancel, Done done) {
+        timerWait(seconds, cancel, std::move(done));
+    };
+    return environment;
+}

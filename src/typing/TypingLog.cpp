@@ -1,0 +1,3 @@
+#include "TypingLog.h"
+
+Q_LOGGING_CATEGORY(lcTyping, "keyloom.typing", QtWarningMsg)

@@ -1,0 +1,64 @@
+#include "FakeTypingEnvironment.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+namespace {
+
+void queue(std::function<void()> call)
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
+}
+
+} // namespace
+
+FakeTypingEnvironment::FakeTypingEnvironment(VirtualClock::Mode mode)
+    : m_clock(std::make_shared<VirtualClock>(mode))
+{}
+
+TypingEnvironment FakeTypingEnvironment::environment() const
+{
+    TypingEnvironment environment;
+    environment.poster = m_poster;
+    environment.pasteboard = m_pasteboard;
+    environment.isTrusted = [state = m_state] { return state->trusted; };
+    environment.requestAccess = [state = m_state] { ++state->requestAccessCount; };
+    environment.settings = [state = m_state] {
+        ++state->settingsReads;
+        return state->settings;
+    };
+    environment.prepare = [state = m_state](CancellationPtr cancel, TypingEnvironment::Done done) {
+        ++state->prepareCount;
+        if (!state->holdPrepare || (cancel && cancel->isCancelled())) {
+            queue(std::move(done));
+            return;
+        }
+        // One shared end for release and cancellation, whichever comes first.
+        auto once = std::make_shared<TypingEnvironment::Done>(std::move(done));
+        auto end = [once] {
+            if (*once)
+                queue(std::exchange(*once, nullptr));
+        };
+        state->heldPrepares.push_back(end);
+        if (cancel)
+            cancel->onCancel(end);
+    };
+    environment.sleep = [clock = m_clock](double seconds, CancellationPtr cancel,
+                                          TypingEnvironment::Done done) {
+        clock->sleep(seconds, std::move(cancel), std::move(done));
+    };
+    return environment;
+}
+
+void FakeTypingEnvironment::releasePrepare()
+{
+    auto held = std::exchange(m_state->heldPrepares, {});
+    for (auto& end : held)
+        end();
+}
+
+void drainEvents(int rounds)
+{
+    for (int i = 0; i < rounds; ++i)
+        QCoreApplication::processEvents();
+}

@@ -1,0 +1,59 @@
+#include "RecordingPoster.h"
+
+#include <QList>
+
+#include <ostream>
+
+void RecordingPoster::post(const Keystroke& keystroke)
+{
+    m_keystrokes.push_back(keystroke);
+    m_events.push_back({Event::Kind::keystroke, keystroke, {}});
+    if (m_onPost)
+        m_onPost(keystroke);
+}
+
+void RecordingPoster::beginTyping(const QString& text)
+{
+    ++m_openSessions;
+    m_events.push_back({Event::Kind::begin, {}, text});
+}
+
+void RecordingPoster::endTyping()
+{
+    --m_openSessions;
+    m_events.push_back({Event::Kind::end, {}, {}});
+}
+
+void RecordingPoster::clear()
+{
+    m_keystrokes.clear();
+    m_events.clear();
+}
+
+void PrintTo(const Keystroke& keystroke, std::ostream* os)
+{
+    if (keystroke.kind == Keystroke::Kind::key) {
+        *os << "key(" << keystroke.keyCode << ", 0x" << std::hex << keystroke.flags << std::dec
+            << ")";
+        return;
+    }
+    *os << "unicode(";
+    for (const uint c : keystroke.text.toUcs4())
+        *os << " U+" << std::hex << unsigned(c) << std::dec;
+    *os << " )";
+}
+
+void PrintTo(const RecordingPoster::Event& event, std::ostream* os)
+{
+    switch (event.kind) {
+    case RecordingPoster::Event::Kind::keystroke:
+        PrintTo(event.keystroke, os);
+        break;
+    case RecordingPoster::Event::Kind::begin:
+        *os << "begin(" << event.text.size() << " code units)";
+        break;
+    case RecordingPoster::Event::Kind::end:
+        *os << "end";
+        break;
+    }
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "typing/Keystroke.h"
+
+#include <functional>
+#include <vector>
+
+// Records every keystroke and the begin/end hooks of type-mode deliveries, in order.
+class RecordingPoster : public KeystrokePosting
+{
+public:
+    struct Event
+    {
+        enum class Kind { keystroke, begin, end };
+        Kind kind = Kind::keystroke;
+        Keystroke keystroke; // keystroke
+        QString text;        // begin: the text of the delivery
+
+        friend bool operator==(const Event&, const Event&) = default;
+    };
+
+    void post(const Keystroke& keystroke) override;
+    void beginTyping(const QString& text) override;
+    void endTyping() override;
+
+    const std::vector<Keystroke>& keystrokes() const { return m_keystrokes; }
+    const std::vector<Event>& events() const { return m_events; }
+    // How many beginTyping calls are not yet matched by endTyping.
+    int openSessions() const { return m_openSessions; }
+    void clear();
+
+    // Runs after each keystroke is recorded (to look at other fakes, or stop a delivery mid-way).
+    void setOnPost(std::function<void(const Keystroke&)> onPost) { m_onPost = std::move(onPost); }
+
+private:
+    std::vector<Keystroke> m_keystrokes;
+    std::vector<Event> m_events;
+    int m_openSessions = 0;
+    std::function<void(const Keystroke&)> m_onPost;
+};
+
+// Readable failure messages for keystroke comparisons.
+void PrintTo(const Keystroke& keystroke, std::ostream* os);
+void PrintTo(const RecordingPoster::Event& event, std::ostream* os);

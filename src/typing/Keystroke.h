@@ -24,8 +24,14 @@ struct Keystroke
     std::uint16_t keyCode = 0; // key
     std::uint64_t flags = 0;   // key
 
-    static Keystroke unicode(QString character) { return {Kind::unicode, std::move(character), 0, 0}; }
-    static Keystroke key(std::uint16_t code, std::uint64_t flags = 0) { return {Kind::key, {}, code, flags}; }
+    static Keystroke unicode(QString character)
+    {
+        return {Kind::unicode, std::move(character), 0, 0};
+    }
+    static Keystroke key(std::uint16_t code, std::uint64_t flags = 0)
+    {
+        return {Kind::key, {}, code, flags};
+    }
 
     friend bool operator==(const Keystroke&, const Keystroke&) = default;
 };

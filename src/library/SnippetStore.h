@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QUuid>
 
+#include <optional>
+
 class Preferences;
 
 // The user's ordered snippet list, stored as JSON under "snippets" in a preferences domain.

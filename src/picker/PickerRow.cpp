@@ -30,6 +30,11 @@ PickerRow::PickerRow(const Snippet& snippet, std::optional<int> shortcutIndex)
     : m_snippet(snippet), m_shortcutIndex(shortcutIndex)
 {}
 
+std::optional<int> PickerRow::shortcutIndexFor(int position)
+{
+    return position >= 0 && position < 9 ? std::optional<int>(position + 1) : std::nullopt;
+}
+
 QString PickerRow::badgeText(int shortcutIndex)
 {
     return QApplication::translate("PickerRow", "Ctrl+%1").arg(shortcutIndex);
@@ -125,8 +130,7 @@ void PickerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
 
     const int row = index.row();
-    const PickerRow pickerRow(model->snippetAt(row),
-                              row < 9 ? std::optional<int>(row + 1) : std::nullopt);
+    const PickerRow pickerRow(model->snippetAt(row), PickerRow::shortcutIndexFor(row));
     pickerRow.paint(painter, option);
 }
 

@@ -18,6 +18,8 @@ public:
     const Snippet& snippet() const { return m_snippet; }
     std::optional<int> shortcutIndex() const { return m_shortcutIndex; }
 
+    // 1…9 for the rows at positions 0…8 of the list, none below them.
+    static std::optional<int> shortcutIndexFor(int position);
     // "Ctrl+1" … "Ctrl+9".
     static QString badgeText(int shortcutIndex);
     // The text with "⏎" for line breaks and "⇥" for tabs; long texts are cut well beyond what

@@ -1,0 +1,72 @@
+#include "hotkeys/HotKeyCenter.h"
+#include "support/FakeHotKeyBackend.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint32_t ctrlAlt = HotKeyCenter::defaultModifiers;
+
+TEST(HotKeyCenter, RefusedChordUsesUpItsIdAndOthersStillAct)
+{
+    auto backend = std::make_shared<FakeHotKeyBackend>();
+    backend->refuse(19, ctrlAlt);
+    HotKeyCenter center(backend);
+    EXPECT_FALSE(center.isHandlerInstalled());
+
+    QList<int> ran;
+    center.registerHotKey(18, ctrlAlt, [&] { ran.append(1); });
+    center.registerHotKey(19, ctrlAlt, [&] { ran.append(2); });
+    center.registerHotKey(20, ctrlAlt, [&] { ran.append(3); });
+
+    EXPECT_EQ(backend->installCount(), 1);
+    EXPECT_TRUE(center.isHandlerInstalled());
+    EXPECT_EQ(center.refs(), (QList<uint32_t>{1, 3}));
+    EXPECT_EQ(center.nextID(), 4u);
+    EXPECT_FALSE(center.hasHandler(2));
+
+    EXPECT_TRUE(backend->press(18, ctrlAlt));
+    EXPECT_FALSE(backend->press(19, ctrlAlt));
+    EXPECT_TRUE(backend->press(20, ctrlAlt));
+    EXPECT_EQ(ran, (QList<int>{1, 3}));
+
+    // Ids the platform may report that have no action: 0 (unreadable), the refused one, unknown.
+    for (uint32_t id : {0u, 2u, 99u})
+        backend->pressId(id);
+    EXPECT_EQ(ran, (QList<int>{1, 3}));
+}
+
+TEST(HotKeyCenter, ActionMayRegisterAnotherHotKeyThatWorksFromTheNextPress)
+{
+    auto backend = std::make_shared<FakeHotKeyBackend>();
+    HotKeyCenter center(backend);
+    int later = 0;
+    int first = 0;
+    center.registerHotKey(49, ctrlAlt, [&] {
+        ++first;
+        if (first == 1)
+            center.registerHotKey(18, ctrlAlt, [&] { ++later; });
+    });
+
+    EXPECT_FALSE(backend->press(18, ctrlAlt));
+    EXPECT_TRUE(backend->press(49, ctrlAlt));
+    EXPECT_EQ(later, 0);
+    EXPECT_TRUE(backend->press(18, ctrlAlt));
+    EXPECT_TRUE(backend->press(49, ctrlAlt));
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(later, 1);
+    EXPECT_EQ(center.refs(), (QList<uint32_t>{1, 2}));
+    EXPECT_EQ(backend->installCount(), 1);
+}
+
+TEST(HotKeyCenter, WithoutABackendEveryChordIsRefusedButIdsAdvance)
+{
+    HotKeyCenter center(nullptr);
+    center.registerHotKey(49, ctrlAlt, [] { FAIL(); });
+    center.registerHotKey(18, ctrlAlt, [] { FAIL(); });
+    EXPECT_TRUE(center.refs().isEmpty());
+    EXPECT_EQ(center.nextID(), 3u);
+    center.dispatch(1);
+}
+
+} // namespace

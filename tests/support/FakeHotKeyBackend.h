@@ -1,0 +1,55 @@
+#pragma once
+
+#include "hotkeys/HotKeyBackend.h"
+#include "picker/WindowActivation.h"
+
+#include <QList>
+#include <QSet>
+
+#include <utility>
+
+// A hot key backend whose test decides which chords are refused and "presses" chords.
+class FakeHotKeyBackend : public HotKeyBackend
+{
+public:
+    struct Grab
+    {
+        uint32_t id;
+        uint32_t keyCode;
+        uint32_t modifiers;
+    };
+
+    void installHandler(PressHandler handler) override;
+    bool grab(uint32_t id, uint32_t keyCode, uint32_t modifiers) override;
+
+    // Later grabs of this chord are refused, as when another program owns it.
+    void refuse(uint32_t keyCode, uint32_t modifiers) { m_refused.insert({keyCode, modifiers}); }
+    // Presses a chord: reports the id it was grabbed under. False when it is not grabbed.
+    bool press(uint32_t keyCode, uint32_t modifiers);
+    // Reports a raw id, as a platform would (0 when it could not read one).
+    void pressId(uint32_t id);
+
+    int installCount() const { return m_installCount; }
+    const QList<Grab>& grabs() const { return m_grabs; }
+
+private:
+    PressHandler m_handler;
+    int m_installCount = 0;
+    QList<Grab> m_grabs;
+    QSet<std::pair<uint32_t, uint32_t>> m_refused;
+};
+
+// Window activation that the test sets and watches.
+class FakeWindowActivation : public WindowActivation
+{
+public:
+    WindowRef activeWindow() override { return active; }
+    void activate(WindowRef window) override
+    {
+        activated.append(window);
+        active = window;
+    }
+
+    WindowRef active = 0;
+    QList<WindowRef> activated;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "typing/Cancellation.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+// Waits on CLOCK_BOOTTIME (monotonic, counts across suspend) with a timerfd armed at an absolute
+// deadline and watched from the event loop. `done` runs exactly once on the main thread, never
+// inside the starting call; a cancelled wait ends at once.
+class PacedSleep
+{
+public:
+    using Done = std::function<void()>;
+
+    // One wait of `seconds` from now.
+    static void sleepFor(double seconds, CancellationPtr cancellation, Done done);
+
+    // A wait that continues the schedule of the same delivery: when it follows the previous wait
+    // of `cancellation` closely, its deadline is the previous deadline plus `seconds`, so the
+    // time spent between two waits does not add up over a delivery.
+    void sleep(double seconds, CancellationPtr cancellation, Done done);
+
+    // The next wait lasts at least until `when` (the poster needs a key to go quiet first).
+    void holdUntil(std::chrono::steady_clock::time_point when);
+
+    static std::int64_t nowNanoseconds();
+
+private:
+    static void waitUntil(std::int64_t deadline, CancellationPtr cancellation, Done done);
+
+    std::int64_t m_lastDeadline = 0;
+    std::weak_ptr<Cancellation> m_lastOwner;
+    std::int64_t m_notBefore = 0;
+};

@@ -1,0 +1,128 @@
+#include "manager/SnippetEditor.h"
+
+#include "library/SnippetStore.h"
+
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+SnippetEditor::SnippetEditor(SnippetStore& store, QWidget* parent) : QWidget(parent), m_store(store)
+{
+    auto* layout = new QVBoxLayout(this);
+
+    auto* titleForm = new QFormLayout;
+    m_title = new QLineEdit(this);
+    m_title->setObjectName(QStringLiteral("snippetTitleField"));
+    m_title->setAccessibleName(tr("Title"));
+    titleForm->addRow(tr("Title"), m_title);
+    layout->addLayout(titleForm);
+
+    auto* section = new QGroupBox(tr("Text"), this);
+    auto* sectionLayout = new QVBoxLayout(section);
+    m_text = new QPlainTextEdit(section);
+    m_text->setObjectName(QStringLiteral("snippetTextEditor"));
+    m_text->setAccessibleName(tr("Text"));
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPointSizeF(font().pointSizeF() > 0 ? font().pointSizeF() : mono.pointSizeF());
+    m_text->setFont(mono);
+    m_text->setMinimumHeight(160);
+    // Tab belongs to the snippet: it moves to the next field when the snippet is delivered.
+    m_text->setTabChangesFocus(false);
+    sectionLayout->addWidget(m_text);
+    layout->addWidget(section, 1);
+
+    auto* footer = new QLabel(helpText(), this);
+    footer->setObjectName(QStringLiteral("snippetHelpText"));
+    footer->setWordWrap(true);
+    footer->setForegroundRole(QPalette::WindowText);
+    layout->addWidget(footer);
+
+    connect(m_title, &QLineEdit::textChanged, this, &SnippetEditor::writeTitle);
+    connect(m_text, &QPlainTextEdit::textChanged, this, &SnippetEditor::writeText);
+}
+
+QString SnippetEditor::helpText()
+{
+    return tr("A tab moves to the next form field and a newline presses Return, so "
+              "\u201Cemail\u21E5password\u23CE\u201D fills and submits a login form.");
+}
+
+QString SnippetEditor::editorText() const
+{
+    // toPlainText() would turn no-break spaces into spaces; the raw text keeps them.
+    QString text = m_text->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    return text;
+}
+
+void SnippetEditor::edit(const Snippet& snippet)
+{
+    m_id = snippet.id;
+    m_loading = true;
+    m_title->setText(snippet.title);
+    m_text->setPlainText(snippet.text);
+    m_shownText = snippet.text;
+    m_loading = false;
+}
+
+void SnippetEditor::follow(const Snippet& snippet)
+{
+    if (snippet.id != m_id) {
+        edit(snippet);
+        return;
+    }
+    m_loading = true;
+    if (m_title->text() != snippet.title)
+        m_title->setText(snippet.title);
+    // Compared with what was last shown or written, not with the document: the editor shows a
+    // stored "\r\n" as a plain line break, which must not count as a change.
+    if (m_shownText != snippet.text) {
+        m_text->setPlainText(snippet.text);
+        m_shownText = snippet.text;
+    }
+    m_loading = false;
+}
+
+void SnippetEditor::clear()
+{
+    m_id = QUuid();
+    m_loading = true;
+    m_title->clear();
+    m_text->clear();
+    m_shownText.clear();
+    m_loading = false;
+}
+
+void SnippetEditor::writeTitle()
+{
+    if (m_loading || m_id.isNull())
+        return;
+    QList<Snippet> list = m_store.snippets();
+    for (Snippet& snippet : list) {
+        if (snippet.id == m_id) {
+            snippet.title = m_title->text();
+            m_store.setSnippets(std::move(list));
+            return;
+        }
+    }
+}
+
+void SnippetEditor::writeText()
+{
+    if (m_loading || m_id.isNull())
+        return;
+    QList<Snippet> list = m_store.snippets();
+    for (Snippet& snippet : list) {
+        if (snippet.id == m_id) {
+            m_shownText = editorText();
+            snippet.text = m_shownText;
+            m_store.setSnippets(std::move(list));
+            return;
+        }
+    }
+}

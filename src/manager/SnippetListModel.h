@@ -1,0 +1,53 @@
+#pragma once
+
+#include "library/Snippet.h"
+
+#include <QAbstractListModel>
+#include <QList>
+
+class SnippetStore;
+
+// The store's snippets as list rows, in order. Follows the store: an edit of one snippet updates
+// that one row, an append inserts one row, anything else resets. Drops of dragged rows become
+// one store move with exactly the dragged positions and the drop position.
+class SnippetListModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        ShortcutRole,           // "Ctrl+Alt+N" for the first nine rows, else null
+        ShortcutAccessibleRole, // "Shortcut Control Alt N" for the first nine rows, else null
+        IdentifierRole,         // "snippetRow"
+    };
+
+    static constexpr const char* rowsMimeType = "application/x-keyloom-snippet-rows";
+    static constexpr int shortcutRows = 9;
+
+    explicit SnippetListModel(SnippetStore& store, QObject* parent = nullptr);
+
+    SnippetStore& store() const { return m_store; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    Qt::DropActions supportedDragActions() const override;
+    Qt::DropActions supportedDropActions() const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                         const QModelIndex& parent) const override;
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override;
+
+    // The row of the first snippet with `id`, or -1.
+    int rowOf(const QUuid& id) const;
+
+private:
+    void followStore();
+    static std::optional<QList<int>> decodeRows(const QMimeData* data);
+
+    SnippetStore& m_store;
+    QList<Snippet> m_rows;
+};

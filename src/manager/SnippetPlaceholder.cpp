@@ -1,0 +1,86 @@
+#include "manager/SnippetPlaceholder.h"
+
+#include "settings/AppIcons.h"
+
+#include <QPainter>
+#include <QStyle>
+
+namespace {
+constexpr int iconExtent = 48;
+constexpr int spacing = 8;
+constexpr int textFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
+} // namespace
+
+SnippetPlaceholder::SnippetPlaceholder(QWidget* parent)
+    : QWidget(parent), m_icon(AppIcons::keyboardIcon())
+{
+    setObjectName(QStringLiteral("snippetPlaceholder"));
+    setAccessibleName(title() + QLatin1String(", ") + hint());
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+QString SnippetPlaceholder::title()
+{
+    return tr("No Snippet Selected");
+}
+
+QString SnippetPlaceholder::hint()
+{
+    return tr("Drag to reorder \u2014 the first nine snippets get Ctrl+Alt+1\u20269.");
+}
+
+QFont SnippetPlaceholder::titleFont() const
+{
+    QFont bold = font();
+    bold.setBold(true);
+    if (bold.pointSizeF() > 0)
+        bold.setPointSizeF(bold.pointSizeF() * 1.4);
+    return bold;
+}
+
+SnippetPlaceholder::Layout SnippetPlaceholder::layoutFor(int width) const
+{
+    const int margin = style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
+    const int textWidth = std::max(1, width - 2 * margin);
+    const QRect titleBounds =
+        QFontMetrics(titleFont()).boundingRect(QRect(0, 0, textWidth, 10000), textFlags, title());
+    const QRect hintBounds =
+        QFontMetrics(font()).boundingRect(QRect(0, 0, textWidth, 10000), textFlags, hint());
+    Layout layout;
+    layout.icon = QRect(0, 0, iconExtent, iconExtent);
+    layout.title = QRect(0, 0, textWidth, titleBounds.height());
+    layout.hint = QRect(0, 0, textWidth, hintBounds.height());
+    const int height = iconExtent + spacing + titleBounds.height() + spacing + hintBounds.height();
+    layout.size =
+        QSize(std::max({iconExtent, titleBounds.width(), hintBounds.width()}) + 2 * margin,
+              height + 2 * margin);
+    return layout;
+}
+
+QSize SnippetPlaceholder::sizeHint() const
+{
+    return layoutFor(360).size;
+}
+
+QSize SnippetPlaceholder::minimumSizeHint() const
+{
+    return QSize(160, layoutFor(160).size.height());
+}
+
+void SnippetPlaceholder::paintEvent(QPaintEvent*)
+{
+    Layout l = layoutFor(width());
+    const int contentHeight = l.size.height();
+    const int margin = style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
+    int y = std::max(margin, (height() - contentHeight) / 2 + margin);
+
+    QPainter painter(this);
+    m_icon.paint(&painter, QRect((width() - iconExtent) / 2, y, iconExtent, iconExtent));
+    y += iconExtent + spacing;
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.setFont(titleFont());
+    painter.drawText(l.title.translated(margin, y), textFlags, title());
+    y += l.title.height() + spacing;
+    painter.setFont(font());
+    painter.drawText(l.hint.translated(margin, y), textFlags, hint());
+}

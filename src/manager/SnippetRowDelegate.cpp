@@ -1,0 +1,64 @@
+#include "manager/SnippetRowDelegate.h"
+
+#include "manager/SnippetListModel.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QPainter>
+
+namespace {
+constexpr int horizontalPadding = 6;
+constexpr int verticalPadding = 4;
+constexpr int tagGap = 8;
+} // namespace
+
+QFont SnippetRowDelegate::tagFont(const QFont& base)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(base.pointSizeF() > 0 ? base.pointSizeF() * 0.85 : 8.0);
+    return font;
+}
+
+void SnippetRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QString title = opt.text;
+    opt.text.clear();
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+
+    const bool selected = opt.state & QStyle::State_Selected;
+    const QPalette::ColorGroup group =
+        (opt.state & QStyle::State_Enabled)
+            ? ((opt.state & QStyle::State_Active) ? QPalette::Active : QPalette::Inactive)
+            : QPalette::Disabled;
+    const QColor ink =
+        opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+    QRect area = opt.rect.adjusted(horizontalPadding, 0, -horizontalPadding, 0);
+
+    painter->save();
+    painter->setPen(ink);
+    const QString tag = index.data(SnippetListModel::ShortcutRole).toString();
+    if (!tag.isEmpty()) {
+        const QFont font = tagFont(opt.font);
+        painter->setFont(font);
+        const int width = QFontMetrics(font).horizontalAdvance(tag);
+        painter->drawText(QRect(area.right() - width + 1, area.top(), width, area.height()),
+                          Qt::AlignRight | Qt::AlignVCenter, tag);
+        area.setRight(area.right() - width - tagGap);
+    }
+    painter->setFont(opt.font);
+    const QString shown = QFontMetrics(opt.font).elidedText(title, Qt::ElideRight, area.width());
+    painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    painter->restore();
+}
+
+QSize SnippetRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+{
+    const int height =
+        std::max(QFontMetrics(option.font).height(), QFontMetrics(tagFont(option.font)).height());
+    return QSize(200, height + 2 * verticalPadding);
+}

@@ -1,0 +1,63 @@
+#include "settings/AboutRow.h"
+
+#include "settings/AppIcons.h"
+#include "settings/VersionInfo.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+AboutRow::AboutRow(QWidget* parent) : QWidget(parent)
+{
+    m_icon = QApplication::windowIcon().isNull() ? AppIcons::appIcon() : QApplication::windowIcon();
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 4, 0, 4);
+    row->setSpacing(14);
+    // Room for the icon that paintEvent draws.
+    row->addSpacerItem(new QSpacerItem(iconSize, iconSize, QSizePolicy::Fixed, QSizePolicy::Fixed));
+
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(3);
+    row->addLayout(lines, 1);
+    row->setAlignment(lines, Qt::AlignVCenter);
+
+    auto* name = new QLabel(tr("Keyloom"), this);
+    QFont headline = name->font();
+    headline.setBold(true);
+    name->setFont(headline);
+    lines->addWidget(name);
+
+    auto* version = new QLabel(this);
+    version->setObjectName(QStringLiteral("aboutVersion"));
+    version->setTextFormat(Qt::PlainText);
+    version->setText(VersionInfo::versionString());
+    version->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    lines->addWidget(version);
+
+    const QUrl& url = VersionInfo::websiteUrl();
+    auto* link = new QLabel(this);
+    link->setObjectName(QStringLiteral("aboutWebsiteLink"));
+    link->setAccessibleName(tr("Visit the Keyloom website"));
+    link->setTextFormat(Qt::RichText);
+    link->setText(QStringLiteral("<a href=\"%1\">%2</a>")
+                      .arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped(),
+                           VersionInfo::shortWebsiteText(url).toHtmlEscaped()));
+    link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    link->setToolTip(url.toString());
+    connect(link, &QLabel::linkActivated, this,
+            [] { QDesktopServices::openUrl(VersionInfo::websiteUrl()); });
+    lines->addWidget(link);
+}
+
+void AboutRow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QRect area = contentsRect().marginsRemoved(layout()->contentsMargins());
+    const QRect target(area.left(), area.top() + (area.height() - iconSize) / 2, iconSize,
+                       iconSize);
+    m_icon.paint(&painter, target);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QIcon>
+#include <QWidget>
+
+class QLabel;
+
+// The About section: the application icon, its name, the version line and the website link.
+// The icon is painted by the row itself so assistive technologies do not announce it.
+class AboutRow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit AboutRow(QWidget* parent = nullptr);
+
+    static constexpr int iconSize = 56;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QIcon m_icon;
+};

@@ -1,0 +1,53 @@
+#include "settings/AppIcons.h"
+
+namespace {
+
+QIcon bundled(const QString& name, std::initializer_list<int> sizes)
+{
+    QIcon icon;
+    for (int size : sizes)
+        icon.addFile(QStringLiteral(":/keyloom/ui/%1-%2.png").arg(name).arg(size),
+                     QSize(size, size));
+    return icon;
+}
+
+QIcon themed(const QString& name, const QIcon& fallback)
+{
+    return QIcon::hasThemeIcon(name) ? QIcon::fromTheme(name) : fallback;
+}
+
+} // namespace
+
+namespace AppIcons {
+
+QIcon appIcon()
+{
+    QIcon fallback;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        fallback.addFile(QStringLiteral(":/keyloom/hicolor/%1x%1/apps/keyloom.png").arg(size),
+                         QSize(size, size));
+    }
+    return themed(QStringLiteral("keyloom"), fallback);
+}
+
+QIcon addIcon()
+{
+    return themed(QStringLiteral("list-add"), bundled(QStringLiteral("list-add"), {16, 32}));
+}
+
+QIcon deleteIcon()
+{
+    return themed(QStringLiteral("edit-delete"), bundled(QStringLiteral("edit-delete"), {16, 32}));
+}
+
+QIcon keyboardIcon()
+{
+    return themed(QStringLiteral("input-keyboard"), appIcon());
+}
+
+QIcon grantedIcon()
+{
+    return themed(QStringLiteral("emblem-ok"), bundled(QStringLiteral("emblem-ok"), {16, 32}));
+}
+
+} // namespace AppIcons

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QIcon>
+
+// Icons from the user's icon theme, with the bundled drawings when the theme lacks them.
+namespace AppIcons {
+// The application icon: the theme's "keyloom" (installed with the program), else the bundled one.
+QIcon appIcon();
+QIcon addIcon();      // "list-add"
+QIcon deleteIcon();   // "edit-delete"
+QIcon keyboardIcon(); // "input-keyboard", else the application icon
+QIcon grantedIcon();  // "emblem-ok", a green check
+} // namespace AppIcons

@@ -1,0 +1,267 @@
+#include "settings/SettingsView.h"
+
+#include "library/LaunchModes.h"
+#include "library/Preferences.h"
+#include "library/TypingSettings.h"
+#include "settings/AboutRow.h"
+#include "settings/AppIcons.h"
+#include "typing/TypingEnvironment.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr double int64Limit = 9223372036854775808.0; // 2^63
+
+// Where the slider sits for a stored speed: clamped into its range, 25 for a non-finite value.
+double sliderSpeed(double stored)
+{
+    if (!std::isfinite(stored))
+        return TypingSettings::defaultSpeed;
+    return std::clamp(stored, TypingSettings::minimumSpeed, TypingSettings::maximumSpeed);
+}
+
+} // namespace
+
+SettingsEnvironment SettingsEnvironment::live()
+{
+    SettingsEnvironment environment;
+    // The live typing environment is looked up at each call: the app installs it at start-up.
+    environment.isTrusted = [] {
+        const TypingEnvironment& live = TypingEnvironment::live();
+        return live.isTrusted ? live.isTrusted() : false;
+    };
+    environment.requestAccess = [] {
+        const TypingEnvironment& live = TypingEnvironment::live();
+        if (live.requestAccess)
+            live.requestAccess();
+    };
+    environment.loginItem =
+        std::make_shared<AutostartLoginItem>(AutostartLoginItem::forThisProgram());
+    return environment;
+}
+
+SettingsView::SettingsView(QWidget* parent)
+    : SettingsView(appDefaults(), SettingsEnvironment::live(), parent)
+{}
+
+SettingsView::SettingsView(Preferences& defaults, SettingsEnvironment environment, QWidget* parent)
+    : QWidget(parent), m_defaults(defaults), m_environment(std::move(environment))
+{
+    setFixedSize(fixedWidth, fixedHeight);
+    setAccessibleName(tr("Keyloom Settings"));
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setAlignment(Qt::AlignVCenter);
+    auto addSection = [&](const QString& title) {
+        auto* box = new QGroupBox(title, this);
+        auto* form = new QFormLayout(box);
+        form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+        outer->addWidget(box);
+        return form;
+    };
+    buildTypingSection(addSection(tr("Typing")));
+    buildGeneralSection(addSection(tr("General")));
+    addSection(tr("About"))->addRow(new AboutRow(this));
+    outer->addStretch(1);
+
+    m_trustTimer = new QTimer(this);
+    m_trustTimer->setInterval(1000);
+    m_trustTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_trustTimer, &QTimer::timeout, this, &SettingsView::refreshTrust);
+
+    render();
+    connect(&m_defaults, &Preferences::valueChanged, this, [this](const QString& key) {
+        if (key == QLatin1String(TypingKeys::mode) || key == QLatin1String(TypingKeys::speed) ||
+            key == QLatin1String(TypingKeys::humanize))
+            render();
+    });
+}
+
+SettingsView::~SettingsView() = default;
+
+void SettingsView::buildTypingSection(QFormLayout* form)
+{
+    m_modePicker = new QComboBox(this);
+    m_modePicker->setObjectName(QStringLiteral("modePicker"));
+    m_modePicker->addItem(QStringLiteral("Type character by character"),
+                          rawValue(TypingMode::type));
+    m_modePicker->addItem(QStringLiteral("Paste instantly"), rawValue(TypingMode::paste));
+    connect(m_modePicker, &QComboBox::activated, this, [this](int index) {
+        m_defaults.setString(QLatin1String(TypingKeys::mode),
+                             m_modePicker->itemData(index).toString());
+    });
+    form->addRow(tr("Mode"), m_modePicker);
+
+    m_speedRow = new QWidget(this);
+    auto* speed = new QHBoxLayout(m_speedRow);
+    speed->setContentsMargins(0, 0, 0, 0);
+    m_speedSlider = new QSlider(Qt::Horizontal, m_speedRow);
+    m_speedSlider->setObjectName(QStringLiteral("speedSlider"));
+    m_speedSlider->setAccessibleName(tr("Typing speed"));
+    m_speedSlider->setRange(
+        0, int((TypingSettings::maximumSpeed - TypingSettings::minimumSpeed) * sliderStepsPerUnit));
+    m_speedSlider->setSingleStep(sliderStepsPerUnit);
+    m_speedSlider->setPageStep(10 * sliderStepsPerUnit);
+    connect(m_speedSlider, &QSlider::valueChanged, this, [this](int position) {
+        m_defaults.setNumber(QLatin1String(TypingKeys::speed),
+                             TypingSettings::minimumSpeed + double(position) / sliderStepsPerUnit);
+    });
+    m_speedLabel = new QLabel(m_speedRow);
+    m_speedLabel->setObjectName(QStringLiteral("speedLabel"));
+    m_speedLabel->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_speedLabel->setFixedWidth(90);
+    m_speedLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    speed->addWidget(m_speedSlider, 1, Qt::AlignVCenter);
+    speed->addWidget(m_speedLabel, 0, Qt::AlignVCenter);
+    form->addRow(tr("Speed"), m_speedRow);
+    m_speedLabelCell = form->labelForField(m_speedRow);
+
+    m_humanize = new QCheckBox(tr("Humanize rhythm"), this);
+    m_humanize->setObjectName(QStringLiteral("humanizeToggle"));
+    connect(m_humanize, &QCheckBox::toggled, this,
+            [this](bool on) { m_defaults.setBoolean(QLatin1String(TypingKeys::humanize), on); });
+    form->addRow(m_humanize);
+}
+
+void SettingsView::buildGeneralSection(QFormLayout* form)
+{
+    m_launchAtLogin = new QCheckBox(tr("Launch at login"), this);
+    m_launchAtLogin->setObjectName(QStringLiteral("launchAtLoginToggle"));
+    // The initial value is the login item's state; the handler runs only for later changes.
+    m_launchAtLogin->setChecked(m_environment.loginItem &&
+                                m_environment.loginItem->status() == LoginItem::Status::enabled);
+    connect(m_launchAtLogin, &QCheckBox::toggled, this, &SettingsView::setLaunchAtLogin);
+    form->addRow(m_launchAtLogin);
+
+    auto* access = new QWidget(this);
+    auto* accessLayout = new QHBoxLayout(access);
+    accessLayout->setContentsMargins(0, 0, 0, 0);
+    m_granted = new QWidget(access);
+    m_granted->setObjectName(QStringLiteral("accessGranted"));
+    m_granted->setAccessibleName(tr("Granted"));
+    auto* grantedLayout = new QHBoxLayout(m_granted);
+    grantedLayout->setContentsMargins(0, 0, 0, 0);
+    auto* check = new QLabel(m_granted);
+    const int iconExtent = style()->pixelMetric(QStyle::PM_SmallIconSize);
+    check->setPixmap(AppIcons::grantedIcon().pixmap(iconExtent, iconExtent));
+    grantedLayout->addWidget(check);
+    grantedLayout->addWidget(new QLabel(tr("Granted"), m_granted));
+    grantedLayout->addStretch(1);
+    m_grantAccess = new QPushButton(tr("Grant Access\u2026"), access);
+    m_grantAccess->setObjectName(QStringLiteral("grantAccessButton"));
+    connect(m_grantAccess, &QPushButton::clicked, this, [this] {
+        if (m_environment.requestAccess)
+            m_environment.requestAccess();
+    });
+    accessLayout->addWidget(m_granted);
+    accessLayout->addWidget(m_grantAccess);
+    accessLayout->addStretch(1);
+    form->addRow(tr("Accessibility"), access);
+
+    auto* hotkeys =
+        new QLabel(tr("Ctrl+Alt+Space picker \u00B7 Ctrl+Alt+1\u20269 type snippet"), this);
+    hotkeys->setObjectName(QStringLiteral("hotkeysReminder"));
+    form->addRow(tr("Hotkeys"), hotkeys);
+
+    m_isTrusted = m_environment.isTrusted && m_environment.isTrusted();
+    m_granted->setVisible(m_isTrusted);
+    m_grantAccess->setVisible(!m_isTrusted);
+}
+
+QString SettingsView::speedLabelText(double storedSpeed)
+{
+    double shown = storedSpeed;
+    if (!std::isfinite(shown))
+        shown = TypingSettings::defaultSpeed;
+    else if (shown >= int64Limit)
+        shown = TypingSettings::maximumSpeed;
+    else if (shown < -int64Limit)
+        shown = TypingSettings::minimumSpeed;
+    return tr("%1 chars/s").arg(static_cast<qint64>(shown)); // the cast truncates toward zero
+}
+
+void SettingsView::render()
+{
+    const QString mode =
+        m_defaults.string(QLatin1String(TypingKeys::mode)).value_or(rawValue(TypingMode::type));
+    const double speed =
+        m_defaults.number(QLatin1String(TypingKeys::speed)).value_or(TypingSettings::defaultSpeed);
+    const bool humanize = m_defaults.boolean(QLatin1String(TypingKeys::humanize)).value_or(true);
+
+    {
+        const QSignalBlocker modeBlock(m_modePicker);
+        const QSignalBlocker sliderBlock(m_speedSlider);
+        const QSignalBlocker humanizeBlock(m_humanize);
+        // A stored mode that is neither option selects nothing.
+        m_modePicker->setCurrentIndex(m_modePicker->findData(mode));
+        m_speedSlider->setValue(
+            qRound((sliderSpeed(speed) - TypingSettings::minimumSpeed) * sliderStepsPerUnit));
+        m_humanize->setChecked(humanize);
+    }
+    m_speedLabel->setText(speedLabelText(speed));
+
+    const bool typing = mode != rawValue(TypingMode::paste);
+    m_speedRow->setEnabled(typing);
+    if (m_speedLabelCell)
+        m_speedLabelCell->setEnabled(typing);
+    m_humanize->setEnabled(typing);
+}
+
+bool SettingsView::launchAtLogin() const
+{
+    return m_launchAtLogin->isChecked();
+}
+
+void SettingsView::setLaunchAtLogin(bool enabled)
+{
+    LoginItem* item = m_environment.loginItem.get();
+    const bool done = item && (enabled ? item->registerItem() : item->unregisterItem());
+    if (done)
+        return;
+    // Snap back to the real state. If that changes the toggle, this handler runs again and makes
+    // the opposite call; a failed call leaves the entry as it was, so that second run sets the
+    // value it already has and the chain ends.
+    m_launchAtLogin->setChecked(item && item->status() == LoginItem::Status::enabled);
+}
+
+void SettingsView::refreshTrust()
+{
+    m_isTrusted = m_environment.isTrusted && m_environment.isTrusted();
+    m_granted->setVisible(m_isTrusted);
+    m_grantAccess->setVisible(!m_isTrusted);
+}
+
+bool SettingsView::isWatchingTrust() const
+{
+    return m_trustTimer->isActive();
+}
+
+void SettingsView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_trustTimer->isActive()) {
+        refreshTrust();
+        m_trustTimer->start();
+    }
+}
+
+void SettingsView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_trustTimer->stop();
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "settings/LoginItem.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class Preferences;
+class QCheckBox;
+class QComboBox;
+class QFormLayout;
+class QLabel;
+class QPushButton;
+class QSlider;
+class QTimer;
+
+// What the settings window reaches outside the preferences: the input permission and the
+// login item. live() is the running system's.
+struct SettingsEnvironment
+{
+    std::function<bool()> isTrusted;
+    std::function<void()> requestAccess;
+    std::shared_ptr<LoginItem> loginItem;
+
+    static SettingsEnvironment live();
+};
+
+// Content of the "Keyloom Settings" window: delivery mode, speed and rhythm (written straight
+// into the preferences domain), launch at login, the input permission and the About row.
+// Fixed at 460 x 505.
+class SettingsView : public QWidget
+{
+    Q_OBJECT
+public:
+    // Over appDefaults() and the live environment.
+    explicit SettingsView(QWidget* parent = nullptr);
+    SettingsView(Preferences& defaults, SettingsEnvironment environment, QWidget* parent = nullptr);
+    ~SettingsView() override;
+
+    static constexpr int fixedWidth = 460;
+    static constexpr int fixedHeight = 505;
+    // The slider works in hundredths of a character per second over 5...120.
+    static constexpr int sliderStepsPerUnit = 100;
+
+    // "N chars/s" with N the stored speed truncated toward zero. A stored value that is not
+    // finite reads as the 25 that delivery uses; one beyond a 64-bit integer as 5 or 120.
+    static QString speedLabelText(double storedSpeed);
+
+    bool launchAtLogin() const;
+    bool isTrusted() const { return m_isTrusted; }
+    bool isWatchingTrust() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void buildTypingSection(QFormLayout* form);
+    void buildGeneralSection(QFormLayout* form);
+    // Reads the three preferences and sets the controls without writing anything back.
+    void render();
+    void setLaunchAtLogin(bool enabled);
+    void refreshTrust();
+
+    Preferences& m_defaults;
+    SettingsEnvironment m_environment;
+    bool m_isTrusted = false;
+
+    QComboBox* m_modePicker = nullptr;
+    QWidget* m_speedLabelCell = nullptr;
+    QWidget* m_speedRow = nullptr;
+    QSlider* m_speedSlider = nullptr;
+    QLabel* m_speedLabel = nullptr;
+    QCheckBox* m_humanize = nullptr;
+    QCheckBox* m_launchAtLogin = nullptr;
+    QWidget* m_granted = nullptr;
+    QPushButton* m_grantAccess = nullptr;
+    QTimer* m_trustTimer = nullptr;
+};

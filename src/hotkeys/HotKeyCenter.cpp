@@ -3,7 +3,7 @@
 #include "library/SnippetStore.h"
 #include "typing/TypingController.h"
 
-#include <QLoggingCategory>
+#include "HotKeysLog.h"
 
 Q_LOGGING_CATEGORY(lcHotKeys, "keyloom.hotkeys", QtWarningMsg)
 

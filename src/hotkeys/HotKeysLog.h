@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// "keyloom.hotkeys", silent below warnings by default.
+Q_DECLARE_LOGGING_CATEGORY(lcHotKeys)

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "hotkeys/HotKeyBackend.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+#include <xcb/xcb.h>
+
+// Global hot keys on X11: each chord is a passive key grab on the root window, taken once for
+// every Caps Lock / Num Lock combination so it works with either on. Presses arrive on Qt's own
+// xcb connection and are reported on the main thread. Space and the digits 1…9 with Control,
+// Alt, Shift or Super are understood; anything else is refused.
+class X11HotKeyBackend final : public QObject,
+                               public HotKeyBackend,
+                               public QAbstractNativeEventFilter
+{
+    Q_OBJECT
+public:
+    // Over Qt's X connection; nullptr when the application does not run on X11.
+    static std::shared_ptr<X11HotKeyBackend> create();
+
+    X11HotKeyBackend(xcb_connection_t* connection, xcb_window_t root);
+    ~X11HotKeyBackend() override;
+
+    void installHandler(PressHandler handler) override;
+    bool grab(uint32_t id, uint32_t keyCode, uint32_t modifiers) override;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+    // Keysym and X modifier mask for a registry chord; false for keys this backend does not know.
+    static bool translate(uint32_t keyCode, uint32_t modifiers, uint32_t* keysym,
+                          uint16_t* xModifiers);
+
+private:
+    struct Binding
+    {
+        uint32_t id;
+        uint32_t keysym;
+        uint16_t modifiers;
+        xcb_keycode_t keycode; // 0 while the chord is not grabbed
+    };
+
+    void loadKeyboard();
+    xcb_keycode_t keycodeFor(uint32_t keysym) const;
+    bool grabVariants(xcb_keycode_t keycode, uint16_t modifiers);
+    void ungrabVariants(xcb_keycode_t keycode, uint16_t modifiers);
+    std::vector<uint16_t> lockVariants() const;
+    void regrabIfMoved();
+
+    xcb_connection_t* m_connection;
+    xcb_window_t m_root;
+    PressHandler m_handler;
+    std::vector<Binding> m_bindings;
+    // Keyboard mapping: keysymsPerKeycode symbols for each keycode from m_minKeycode on.
+    std::vector<uint32_t> m_keysyms;
+    int m_keysymsPerKeycode = 0;
+    xcb_keycode_t m_minKeycode = 8;
+    uint16_t m_numLockMask = 0;
+    uint8_t m_xkbEventBase = 0;
+    QTimer m_regrabTimer;
+};

@@ -3,8 +3,13 @@
 #include "library/TextFolding.h"
 
 #include <QHash>
+#include <QList>
 #include <QMutex>
 #include <QTextBoundaryFinder>
+
+#include <array>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -12,6 +17,51 @@ bool isTrimmed(QChar c)
 {
     return c == u'\t' || c.category() == QChar::Separator_Space;
 }
+
+// A Bloom filter over the characters and adjacent character pairs of a folded text: a query
+// whose characters or pairs are missing cannot be contained, so most non-matching snippets are
+// dropped without reading their text.
+class PairSketch
+{
+public:
+    static constexpr int words = 32; // 2048 bits
+
+    void addText(QStringView t)
+    {
+        for (qsizetype i = 0; i < t.size(); ++i) {
+            set(t[i].unicode(), 0xFFFF);
+            if (i + 1 < t.size())
+                set(t[i].unicode(), t[i + 1].unicode());
+        }
+    }
+    // True when every bit of `other` is set here.
+    bool covers(const PairSketch& other, const QList<int>& usedWords) const
+    {
+        for (int w : usedWords) {
+            if ((m_bits[w] & other.m_bits[w]) != other.m_bits[w])
+                return false;
+        }
+        return true;
+    }
+    QList<int> usedWords() const
+    {
+        QList<int> used;
+        for (int w = 0; w < words; ++w) {
+            if (m_bits[w])
+                used.append(w);
+        }
+        return used;
+    }
+
+private:
+    void set(char16_t a, char16_t b)
+    {
+        const quint32 h = (quint32(a) << 16 | b) * 0x9E3779B1u >> 21; // 11 bits
+        m_bits[h >> 6] |= quint64(1) << (h & 63);
+    }
+
+    std::array<quint64, words> m_bits{};
+};
 
 // Folded forms of one snippet, with the strings they were made from. Holding those strings keeps
 // their buffers shared, so a string with the same buffer and size has the same content.
@@ -21,55 +71,88 @@ struct FoldedSnippet
     QString text;
     QString foldedTitle;
     QString foldedText;
+    PairSketch sketch;
 };
 
-bool sameString(QString& cached, const QString& now)
+bool sameBuffer(const QString& a, const QString& b)
 {
-    if (cached.data_ptr().isSharedWith(now.data_ptr()) && cached.constData() == now.constData() &&
-        cached.size() == now.size())
-        return true;
-    if (cached != now)
-        return false;
-    cached = now; // next time the buffers match
-    return true;
+    return a.data_ptr().isSharedWith(b.data_ptr()) && a.constData() == b.constData() &&
+           a.size() == b.size();
 }
 
-// Folded forms by snippet id. Entries are checked against the snippet before use, so an edited
-// snippet is folded again rather than matched stale.
+bool contains(QStringView haystack, QStringView needle)
+{
+    const QChar first = needle.front();
+    const QStringView rest = needle.sliced(1);
+    const qsizetype last = haystack.size() - needle.size();
+    for (qsizetype pos = 0; pos <= last; ++pos) {
+        pos = haystack.indexOf(first, pos);
+        if (pos < 0 || pos > last)
+            return false;
+        if (haystack.sliced(pos + 1, rest.size()) == rest)
+            return true;
+    }
+    return false;
+}
+
+using FoldedPtr = std::shared_ptr<const FoldedSnippet>;
+
+// Folded forms by snippet id, and those of the last list filtered. An entry is checked against
+// the snippet before use (an edited snippet is folded again, never matched stale), and a list
+// that shares its buffer with the last one is the same list, since a shared list cannot change.
 class FoldCache
 {
 public:
-    const FoldedSnippet& lookup(const Snippet& s)
-    {
-        auto it = m_entries.find(s.id);
-        if (it == m_entries.end()) {
-            it = m_entries.insert(s.id,
-                                  {s.title, s.text, foldForSearch(s.title), foldForSearch(s.text)});
-            return *it;
-        }
-        if (!sameString(it->title, s.title)) {
-            it->title = s.title;
-            it->foldedTitle = foldForSearch(s.title);
-        }
-        if (!sameString(it->text, s.text)) {
-            it->text = s.text;
-            it->foldedText = foldForSearch(s.text);
-        }
-        return *it;
-    }
-
-    // Keeps memory bounded by the lists actually filtered: entries of deleted snippets go when
-    // the cache has grown well past the list in use.
-    void trimFor(qsizetype listSize)
-    {
-        if (m_entries.size() > 2 * listSize + 1024)
-            m_entries.clear();
-    }
-
     QMutex mutex;
 
+    // The folded form of each snippet of `list`, in order, with their sketches side by side.
+    void prepare(const QList<Snippet>& list)
+    {
+        // m_list keeps its buffer alive, so no other list can have the same address.
+        if (!list.isEmpty() && list.constData() == m_list.constData() &&
+            list.size() == m_list.size())
+            return;
+        // Entries of deleted or edited snippets go once the cache has grown well past the
+        // list in use, which keeps memory bounded by the lists actually filtered.
+        if (m_entries.size() > 2 * list.size() + 1024)
+            m_entries.clear();
+        m_list = list;
+        m_folded.clear();
+        m_folded.reserve(list.size());
+        m_sketches.clear();
+        m_sketches.reserve(list.size());
+        for (const Snippet& s : list) {
+            m_folded.push_back(lookup(s));
+            m_sketches.push_back(m_folded.back()->sketch);
+        }
+    }
+
+    const std::vector<FoldedPtr>& folded() const { return m_folded; }
+    const std::vector<PairSketch>& sketches() const { return m_sketches; }
+
 private:
-    QHash<QUuid, FoldedSnippet> m_entries;
+    FoldedPtr lookup(const Snippet& s)
+    {
+        FoldedPtr& slot = m_entries[s.id];
+        if (slot && sameBuffer(slot->title, s.title) && sameBuffer(slot->text, s.text))
+            return slot;
+        auto entry = std::make_shared<FoldedSnippet>();
+        entry->title = s.title;
+        entry->text = s.text;
+        const bool titleKnown = slot && slot->title == s.title;
+        const bool textKnown = slot && slot->text == s.text;
+        entry->foldedTitle = titleKnown ? slot->foldedTitle : foldForSearch(s.title);
+        entry->foldedText = textKnown ? slot->foldedText : foldForSearch(s.text);
+        entry->sketch.addText(entry->foldedTitle);
+        entry->sketch.addText(entry->foldedText);
+        slot = entry;
+        return slot;
+    }
+
+    QHash<QUuid, FoldedPtr> m_entries;
+    QList<Snippet> m_list;
+    std::vector<FoldedPtr> m_folded;
+    std::vector<PairSketch> m_sketches;
 };
 
 FoldCache& foldCache()
@@ -91,14 +174,24 @@ QList<Snippet> filterSnippets(const QString& query, const QList<Snippet>& snippe
         return snippets;
 
     const QString needle = foldForSearch(trimmed);
+    if (needle.isEmpty())
+        return {}; // only marks, which are ignored: nothing to look for
+    PairSketch wanted;
+    wanted.addText(needle);
+    const QList<int> usedWords = wanted.usedWords();
+
     QList<Snippet> result;
     FoldCache& cache = foldCache();
     QMutexLocker lock(&cache.mutex);
-    cache.trimFor(snippets.size());
-    for (const Snippet& s : snippets) {
-        const FoldedSnippet& folded = cache.lookup(s);
-        if (folded.foldedTitle.contains(needle) || folded.foldedText.contains(needle))
-            result.append(s);
+    cache.prepare(snippets);
+    const auto& sketches = cache.sketches();
+    const auto& folded = cache.folded();
+    for (qsizetype i = 0; i < snippets.size(); ++i) {
+        if (!sketches[i].covers(wanted, usedWords))
+            continue;
+        const FoldedSnippet& f = *folded[i];
+        if (contains(f.foldedTitle, needle) || contains(f.foldedText, needle))
+            result.append(snippets[i]);
     }
     return result;
 }

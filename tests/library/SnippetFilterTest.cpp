@@ -59,6 +59,7 @@ TEST(FilterSnippets, MatchesTitleOrTextIgnoringCaseAndDiacriticsInInputOrder)
         {"SECRET", {"Login"}},
         {"berlin", {"Address"}},
         {"zzz", {}},
+        {"\u0301", {}},
         {"e c", {}},
     };
     for (const auto& row : rows) {
@@ -96,6 +97,14 @@ TEST(FilterSnippets, EditedSnippetIsNotMatchedByItsOldText)
     s.title = "Other";
     EXPECT_TRUE(filterSnippets("title", {s}).isEmpty());
     EXPECT_EQ(filterSnippets("other", {s}).size(), 1);
+
+    // The same list object edited in place between two calls.
+    QList<Snippet> list{make("A", "plum"), make("B", "fig")};
+    EXPECT_EQ(titles(filterSnippets("plum", list)), QStringList{"A"});
+    list[1].text = "plum";
+    EXPECT_EQ(titles(filterSnippets("plum", list)), (QStringList{"A", "B"}));
+    list.removeFirst();
+    EXPECT_EQ(titles(filterSnippets("plum", list)), QStringList{"B"});
 
     // Another snippet sharing the id (a copy, edited) gets its own answer.
     Snippet copy = s;

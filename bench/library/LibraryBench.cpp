@@ -1,0 +1,120 @@
+// Filtering as the picker does it (query changing, folded forms cached) and saving the list.
+// Run a Release build: library_bench --benchmark_counters_tabular=true
+#include "library/Preferences.h"
+#include "library/SnippetFilter.h"
+#include "library/SnippetStore.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+namespace {
+
+// Words in the scripts people keep snippets in; queries below hit some of them.
+const QStringList words =
+    QString::fromUtf8(
+        "the of and to in is you that it for on with as are this be at have from or by "
+        "quarterly report sales regions highlight summary meeting invoice address password "
+        "café résumé naïve Straße über Grüße façade crème brûlée señor mañana ação São Paulo "
+        "привет отчёт встреча адрес пароль спасибо Москва данные "
+        "καλημέρα ευχαριστώ συνάντηση διεύθυνση Αθήνα "
+        "東京 会議 報告 住所 ありがとう 北京 你好 谢谢 서울 감사합니다 "
+        "🙂 👍 🎉 👩‍💻 🇫🇷 ✅")
+        .split(u' ');
+
+QList<Snippet> makeSnippets(int count, unsigned seed = 42)
+{
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> pick(0, int(words.size()) - 1);
+    std::uniform_int_distribution<int> titleWords(1, 4);
+    std::uniform_int_distribution<int> textLength(50, 2000);
+    std::uniform_int_distribution<int> lineBreak(0, 11);
+    QList<Snippet> list;
+    list.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        QStringList title;
+        for (int n = titleWords(rng); n > 0; --n)
+            title << words[pick(rng)];
+        QString text;
+        const int length = textLength(rng);
+        while (text.size() < length) {
+            text += words[pick(rng)];
+            text += lineBreak(rng) == 0 ? u'\n' : u' ';
+        }
+        list.append({QUuid::createUuid(), title.join(u' '), text});
+    }
+    return list;
+}
+
+const QStringList& queries(int length)
+{
+    // Two queries of each length, alternated so that every call sees a changed query.
+    static const QStringList one{"e", "a"};
+    static const QStringList three{"rep", "отч"};
+    static const QStringList eight{"quarterl", "straßenb"};
+    return length == 1 ? one : length == 3 ? three : eight;
+}
+
+void BM_FilterWarm(benchmark::State& state)
+{
+    const QList<Snippet> list = makeSnippets(int(state.range(0)));
+    const QStringList& qs = queries(int(state.range(1)));
+    filterSnippets(qs[0], list); // the picker has filtered this list before
+    qsizetype matched = 0;
+    int i = 0;
+    for (auto _ : state) {
+        const QList<Snippet> result = filterSnippets(qs[i++ % qs.size()], list);
+        matched += result.size();
+        benchmark::DoNotOptimize(result.constData());
+    }
+    state.counters["matched"] = benchmark::Counter(double(matched) / double(state.iterations()));
+}
+BENCHMARK(BM_FilterWarm)
+    ->ArgsProduct({{1000, 10000}, {1, 3, 8}})
+    ->ArgNames({"snippets", "query"})
+    ->Unit(benchmark::kMicrosecond);
+
+// The first filtering of a list nobody has filtered yet: every snippet is folded.
+void BM_FilterCold(benchmark::State& state)
+{
+    const QList<Snippet> base = makeSnippets(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QList<Snippet> fresh = base;
+        for (Snippet& s : fresh)
+            s.id = QUuid::createUuid();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(filterSnippets(QStringLiteral("rep"), fresh).size());
+    }
+}
+BENCHMARK(BM_FilterCold)->Arg(1000)->Arg(10000)->ArgName("snippets")->Unit(benchmark::kMillisecond);
+
+void BM_Save(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    Preferences prefs(dir.filePath("Keyloom.json"));
+    SnippetStore store(prefs);
+    store.setSnippets(makeSnippets(int(state.range(0))));
+    for (auto _ : state)
+        store.save();
+    state.counters["bytes"] = double(QFileInfo(prefs.filePath()).size());
+}
+BENCHMARK(BM_Save)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->ArgName("snippets")
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

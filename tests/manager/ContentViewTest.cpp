@@ -1,0 +1,361 @@
+#include "manager/ContentView.h"
+
+#include "library/Preferences.h"
+#include "library/SnippetStore.h"
+#include "manager/SnippetEditor.h"
+#include "manager/SnippetListModel.h"
+#include "manager/SnippetPlaceholder.h"
+
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+QList<Snippet> makeSnippets(int count)
+{
+    QList<Snippet> list;
+    for (int i = 0; i < count; ++i)
+        list << Snippet{QUuid::createUuid(), QStringLiteral("S%1").arg(i), QStringLiteral("text %1").arg(i)};
+    return list;
+}
+
+// What a fresh reader of the preferences file finds: proves a change reached the disk.
+QList<Snippet> storedSnippets(const QString& path)
+{
+    Preferences reread(path);
+    const std::optional<QByteArray> data = reread.data(QLatin1String(SnippetStore::key));
+    if (!data)
+        return {};
+    return SnippetStore::decode(*data).value_or(QList<Snippet>{});
+}
+
+// Sends text as the keyboard would, non-ASCII included.
+void typeText(QWidget* widget, const QString& text)
+{
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+class ContentViewTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir m_dir;
+    QString m_path = m_dir.filePath(QStringLiteral("Snippets.json"));
+    Preferences m_prefs{m_path};
+    std::unique_ptr<SnippetStore> m_store;
+
+    SnippetStore& storeWith(const QList<Snippet>& snippets)
+    {
+        m_store = std::make_unique<SnippetStore>(m_prefs);
+        m_store->setSnippets(snippets);
+        return *m_store;
+    }
+
+    static QStringList titles(const SnippetStore& store)
+    {
+        QStringList out;
+        for (const Snippet& s : store.snippets())
+            out << s.title;
+        return out;
+    }
+
+    static QList<int> selectedRows(const ContentView& view)
+    {
+        QList<int> rows;
+        for (const QModelIndex& index : view.listView()->selectionModel()->selectedIndexes())
+            rows << index.row();
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+
+    static QToolButton* button(ContentView& view, const char* name)
+    {
+        return view.findChild<QToolButton*>(QLatin1String(name));
+    }
+};
+
+} // namespace
+
+TEST_F(ContentViewTest, EmptyStoreShowsThePlaceholderAndNoDelete)
+{
+    ContentView view(storeWith({}));
+    EXPECT_EQ(view.listModel()->rowCount(), 0);
+    EXPECT_FALSE(view.isEditing());
+    EXPECT_TRUE(view.findChild<SnippetPlaceholder*>()->isVisibleTo(&view));
+    EXPECT_FALSE(button(view, "deleteSnippet")->isEnabled());
+    EXPECT_TRUE(button(view, "addSnippet")->isEnabled());
+    EXPECT_EQ(button(view, "addSnippet")->text(), QStringLiteral("Add Snippet"));
+    EXPECT_EQ(button(view, "deleteSnippet")->text(), QStringLiteral("Delete Snippet"));
+
+    // The placeholder is one element named by its texts.
+    EXPECT_EQ(view.findChild<SnippetPlaceholder*>()->accessibleName(),
+              QStringLiteral("No Snippet Selected, Drag to reorder \u2014 the first nine snippets get "
+                             "Ctrl+Alt+1\u20269."));
+    EXPECT_TRUE(view.findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size() > 0);
+    EXPECT_TRUE(view.findChild<SnippetPlaceholder*>()->findChildren<QWidget*>().isEmpty());
+
+    auto* split = view.findChild<QSplitter*>();
+    EXPECT_EQ(split->accessibleName(), QStringLiteral("Snippet manager"));
+    EXPECT_GE(split->minimumWidth(), 600);
+    EXPECT_GE(split->minimumHeight(), 360);
+    EXPECT_EQ(view.listView()->objectName(), QStringLiteral("snippetList"));
+    EXPECT_EQ(view.listView()->accessibleName(), QStringLiteral("Snippets"));
+    EXPECT_GE(view.listView()->minimumWidth(), 200);
+}
+
+TEST_F(ContentViewTest, RowsCarryShortcutTagsForTheFirstNine)
+{
+    QList<Snippet> ten = makeSnippets(10);
+    ten[3].title.clear(); // an empty title still has its row
+    ContentView view(storeWith(ten));
+    const SnippetListModel& model = *view.listModel();
+    ASSERT_EQ(model.rowCount(), 10);
+    for (int row = 0; row < 10; ++row) {
+        SCOPED_TRACE(row);
+        const QModelIndex index = model.index(row);
+        EXPECT_EQ(index.data(Qt::DisplayRole).toString(), ten[row].title);
+        EXPECT_EQ(index.data(SnippetListModel::IdentifierRole).toString(), QStringLiteral("snippetRow"));
+        if (row < 9) {
+            EXPECT_EQ(index.data(SnippetListModel::ShortcutRole).toString(),
+                      QStringLiteral("Ctrl+Alt+%1").arg(row + 1));
+            EXPECT_EQ(index.data(SnippetListModel::ShortcutAccessibleRole).toString(),
+                      QStringLiteral("Shortcut Control Alt %1").arg(row + 1));
+        } else {
+            EXPECT_FALSE(index.data(SnippetListModel::ShortcutRole).isValid());
+            EXPECT_FALSE(index.data(SnippetListModel::ShortcutAccessibleRole).isValid());
+        }
+    }
+}
+
+TEST_F(ContentViewTest, AddAppendsAndSelectsOnlyTheNewSnippet)
+{
+    SnippetStore& store = storeWith(makeSnippets(9));
+    ContentView view(store);
+    view.setSelection({store.snippets()[2].id, store.snippets()[4].id});
+
+    button(view, "addSnippet")->click();
+    ASSERT_EQ(store.snippets().size(), 10);
+    const Snippet added = store.snippets().last();
+    EXPECT_EQ(added.title, QStringLiteral("New Snippet"));
+    EXPECT_EQ(view.selection(), QSet<QUuid>{added.id});
+    EXPECT_EQ(selectedRows(view), QList<int>{9});
+    EXPECT_FALSE(view.listModel()->index(9).data(SnippetListModel::ShortcutRole).isValid());
+    ASSERT_TRUE(view.isEditing());
+    EXPECT_EQ(view.editor()->titleField()->text(), QStringLiteral("New Snippet"));
+    EXPECT_TRUE(view.editor()->textEditor()->toPlainText().isEmpty());
+    EXPECT_EQ(storedSnippets(m_path).size(), 10);
+}
+
+TEST_F(ContentViewTest, SeveralSelectedShowThePlaceholderAndDeleteRemovesThem)
+{
+    SnippetStore& store = storeWith(makeSnippets(5));
+    ContentView view(store);
+    QItemSelectionModel* selection = view.listView()->selectionModel();
+    selection->select(view.listModel()->index(1), QItemSelectionModel::Select);
+    EXPECT_TRUE(view.isEditing()) << "one selected row shows its editor";
+    selection->select(view.listModel()->index(3), QItemSelectionModel::Select);
+    EXPECT_EQ(view.selection().size(), 2);
+    EXPECT_FALSE(view.isEditing());
+    ASSERT_TRUE(button(view, "deleteSnippet")->isEnabled());
+
+    const QSet<QUuid> selected = view.selection();
+    button(view, "deleteSnippet")->click();
+    EXPECT_EQ(titles(store), (QStringList{"S0", "S2", "S4"}));
+    EXPECT_EQ(titles(store), [&] {
+        QStringList t;
+        for (const Snippet& s : storedSnippets(m_path))
+            t << s.title;
+        return t;
+    }());
+    // The selection keeps the gone ids, which select nothing.
+    EXPECT_EQ(view.selection(), selected);
+    EXPECT_FALSE(view.isEditing());
+    EXPECT_TRUE(selectedRows(view).isEmpty());
+}
+
+TEST_F(ContentViewTest, DeletingTheEditedSnippetShowsThePlaceholder)
+{
+    SnippetStore& store = storeWith(makeSnippets(3));
+    ContentView view(store);
+    view.setSelection({store.snippets()[1].id});
+    ASSERT_TRUE(view.isEditing());
+    view.deleteSelection();
+    EXPECT_EQ(titles(store), (QStringList{"S0", "S2"}));
+    EXPECT_FALSE(view.isEditing());
+}
+
+TEST_F(ContentViewTest, DeleteKeyWorksOnTheListEvenWithNothingSelected)
+{
+    // Seeds are not stored until the first change; the Delete command is one.
+    m_store = std::make_unique<SnippetStore>(m_prefs);
+    ContentView view(*m_store);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    view.listView()->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    ASSERT_TRUE(m_prefs.data(QLatin1String(SnippetStore::key)) == std::nullopt);
+
+    QTest::keyClick(view.listView(), Qt::Key_Delete);
+    EXPECT_EQ(storedSnippets(m_path), SnippetStore::seedSnippets());
+
+    view.setSelection({m_store->snippets()[0].id});
+    view.listView()->setFocus();
+    QTest::keyClick(view.listView(), Qt::Key_Delete);
+    EXPECT_EQ(m_store->snippets().size(), 2);
+}
+
+TEST_F(ContentViewTest, DroppingRowsMovesThemInTheStore)
+{
+    const struct
+    {
+        const char* name;
+        int count;
+        QList<int> dragged;
+        int dropRow;
+        QStringList expected;
+    } cases[] = {
+        {"last of twelve to the top", 12, {11}, 0,
+         {"S11", "S0", "S1", "S2", "S3", "S4", "S5", "S6", "S7", "S8", "S9", "S10"}},
+        {"two rows to the end", 4, {0, 2}, 4, {"S1", "S3", "S0", "S2"}},
+        {"onto the empty area below the rows", 4, {1}, -1, {"S0", "S2", "S3", "S1"}},
+        {"onto its own place", 4, {1}, 2, {"S0", "S1", "S2", "S3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SnippetStore& store = storeWith(makeSnippets(c.count));
+        ContentView view(store);
+        SnippetListModel& model = *view.listModel();
+        QModelIndexList indexes;
+        for (int row : c.dragged)
+            indexes << model.index(row);
+        std::unique_ptr<QMimeData> mime(model.mimeData(indexes));
+        ASSERT_TRUE(model.canDropMimeData(mime.get(), Qt::MoveAction, c.dropRow, 0, {}));
+        EXPECT_TRUE(model.dropMimeData(mime.get(), Qt::MoveAction, c.dropRow, 0, {}));
+        EXPECT_EQ(titles(store), c.expected);
+        EXPECT_EQ(model.rowCount(), c.count);
+        EXPECT_EQ(model.index(0).data(Qt::DisplayRole).toString(), c.expected[0]);
+        EXPECT_EQ(model.index(0).data(SnippetListModel::ShortcutRole).toString(),
+                  QStringLiteral("Ctrl+Alt+1"));
+        EXPECT_EQ(model.index(1).data(SnippetListModel::ShortcutRole).toString(),
+                  QStringLiteral("Ctrl+Alt+2"));
+    }
+}
+
+TEST_F(ContentViewTest, SelectionFollowsItsSnippetThroughAMoveAndStaleDragsAreRefused)
+{
+    SnippetStore& store = storeWith(makeSnippets(4));
+    ContentView view(store);
+    const QUuid moved = store.snippets()[3].id;
+    view.setSelection({moved});
+    SnippetListModel& model = *view.listModel();
+    std::unique_ptr<QMimeData> mime(model.mimeData({model.index(3)}));
+    model.dropMimeData(mime.get(), Qt::MoveAction, 0, 0, {});
+    EXPECT_EQ(selectedRows(view), QList<int>{0});
+    EXPECT_TRUE(view.isEditing());
+    EXPECT_EQ(view.editor()->snippetId(), moved);
+
+    // Rows named by a drag that began before the list shrank are not moved.
+    store.deleteSnippets({store.snippets()[0].id, store.snippets()[1].id});
+    const QList<Snippet> before = store.snippets();
+    EXPECT_FALSE(model.dropMimeData(mime.get(), Qt::MoveAction, 0, 0, {}));
+    EXPECT_EQ(store.snippets(), before);
+    QMimeData foreign;
+    foreign.setText(QStringLiteral("3"));
+    EXPECT_FALSE(model.dropMimeData(&foreign, Qt::MoveAction, 0, 0, {}));
+}
+
+TEST_F(ContentViewTest, EditingWritesEachKeystrokeAndUpdatesOnlyItsRow)
+{
+    SnippetStore& store = storeWith(makeSnippets(3));
+    ContentView view(store);
+    view.setSelection({store.snippets()[1].id});
+    QSignalSpy rowChanges(view.listModel(), &QAbstractItemModel::dataChanged);
+    QSignalSpy resets(view.listModel(), &QAbstractItemModel::modelReset);
+
+    QLineEdit* title = view.editor()->titleField();
+    EXPECT_EQ(title->objectName(), QStringLiteral("snippetTitleField"));
+    title->setFocus();
+    title->end(false);
+    QString expected = QStringLiteral("S1");
+    for (const QString& key : {QStringLiteral("x"), QStringLiteral("\u00E9"), QStringLiteral("\u6F22")}) {
+        typeText(title, key);
+        expected += key;
+        SCOPED_TRACE(expected.toStdString());
+        // Already on disk before the next keystroke, and shown in the row.
+        EXPECT_EQ(storedSnippets(m_path)[1].title, expected);
+        EXPECT_EQ(view.listModel()->index(1).data().toString(), expected);
+    }
+    EXPECT_EQ(rowChanges.count(), 3);
+    for (const QList<QVariant>& change : rowChanges) {
+        EXPECT_EQ(change[0].toModelIndex().row(), 1);
+        EXPECT_EQ(change[1].toModelIndex().row(), 1);
+    }
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(title->cursorPosition(), expected.size()) << "the store's echo kept the caret";
+    EXPECT_TRUE(title->isUndoAvailable());
+}
+
+TEST_F(ContentViewTest, TextEditorKeepsCaretUndoAndExactCharacters)
+{
+    SnippetStore& store = storeWith(makeSnippets(2));
+    ContentView view(store);
+    view.setSelection({store.snippets()[0].id});
+    QPlainTextEdit* editor = view.editor()->textEditor();
+    EXPECT_EQ(editor->objectName(), QStringLiteral("snippetTextEditor"));
+    EXPECT_GE(editor->minimumHeight(), 160);
+    EXPECT_TRUE(editor->font().fixedPitch() || QFontInfo(editor->font()).fixedPitch());
+    EXPECT_FALSE(editor->tabChangesFocus());
+    editor->moveCursor(QTextCursor::End);
+
+    typeText(editor, QStringLiteral("\t\u00A0"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    typeText(editor, QStringLiteral("\u00FC"));
+    const QString expected = QStringLiteral("text 0\t\u00A0\n\u00FC");
+    EXPECT_EQ(store.snippets()[0].text, expected);
+    EXPECT_EQ(storedSnippets(m_path)[0].text, expected);
+    EXPECT_EQ(editor->textCursor().position(), expected.size());
+
+    editor->undo();
+    EXPECT_EQ(store.snippets()[0].text, QStringLiteral("text 0\t\u00A0\n"));
+}
+
+TEST_F(ContentViewTest, SelectingAndChangesFromElsewhereDoNotWrite)
+{
+    QList<Snippet> list = makeSnippets(2);
+    list[0].text = QStringLiteral("a\r\nb");
+    SnippetStore& store = storeWith(list);
+    ContentView view(store);
+    QSignalSpy changes(&store, &SnippetStore::snippetsChanged);
+    view.setSelection({list[0].id});
+    EXPECT_EQ(changes.count(), 0) << "showing a snippet changes nothing";
+
+    // Another view renames the snippet; the editor follows, the text stays as stored.
+    QList<Snippet> renamed = store.snippets();
+    renamed[0].title = QStringLiteral("Renamed");
+    store.setSnippets(renamed);
+    EXPECT_EQ(view.editor()->titleField()->text(), QStringLiteral("Renamed"));
+    EXPECT_EQ(store.snippets()[0].text, QStringLiteral("a\r\nb"));
+    EXPECT_EQ(changes.count(), 1);
+}
+
+TEST_F(ContentViewTest, HelpTextReadsAsWritten)
+{
+    EXPECT_EQ(SnippetEditor::helpText(),
+              QStringLiteral("A tab moves to the next form field and a newline presses Return, so "
+                             "\u201Cemail\u21E5password\u23CE\u201D fills and submits a login form."));
+}

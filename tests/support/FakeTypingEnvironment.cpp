@@ -62,3 +62,13 @@ void drainEvents(int rounds)
     for (int i = 0; i < rounds; ++i)
         QCoreApplication::processEvents();
 }
+
+bool runEventsUntil(const std::function<bool()>& condition, int maxRounds)
+{
+    for (int i = 0; i < maxRounds; ++i) {
+        if (condition())
+            return true;
+        QCoreApplication::processEvents();
+    }
+    return condition();
+}

@@ -53,3 +53,6 @@ private:
 
 // Runs the event loop's pending work (queued starts, ended waits) a bounded number of rounds.
 void drainEvents(int rounds = 50);
+// Runs the event loop round by round, without sleeping, until `condition` holds (true) or the
+// rounds run out (false). For deliveries on an instant clock, where every step is a queued call.
+bool runEventsUntil(const std::function<bool()>& condition, int maxRounds = 1'000'000);

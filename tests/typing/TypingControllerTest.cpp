@@ -1,0 +1,395 @@
+#include "typing/TypingController.h"
+
+#include "support/FakeTypingEnvironment.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+Snippet snippet(const QString& text)
+{
+    return Snippet{QUuid::createUuid(), QStringLiteral("title"), text};
+}
+
+TypingSettings typing(double charactersPerSecond, bool humanize)
+{
+    return TypingSettings{TypingMode::type, charactersPerSecond, humanize};
+}
+
+const TypingSettings pasting{TypingMode::paste, 25, true};
+
+Keystroke u(const QString& text)
+{
+    return Keystroke::unicode(text);
+}
+const Keystroke returnKey = Keystroke::key(36);
+const Keystroke tabKey = Keystroke::key(48);
+const Keystroke pasteChord = Keystroke::key(9, 0x100000);
+
+struct Outcome
+{
+    std::vector<Keystroke> keystrokes;
+    std::vector<double> pauses;
+};
+
+// One whole delivery on an instant clock, run through the event loop to its end.
+Outcome deliverToEnd(const QString& text, const TypingSettings& settings)
+{
+    FakeTypingEnvironment fake;
+    fake.setSettings(settings);
+    TypingController controller(fake.environment());
+    EXPECT_NE(controller.deliver(snippet(text)), nullptr);
+    EXPECT_TRUE(runEventsUntil([&] { return !controller.isTyping(); }));
+    EXPECT_EQ(fake.poster()->openSessions(), 0);
+    return {fake.poster()->keystrokes(), fake.clock()->requests()};
+}
+
+// A controller over a clock the test advances by hand.
+class ManualDelivery : public ::testing::Test
+{
+protected:
+    ManualDelivery() { fake.setSettings(typing(10, false)); }
+
+    FakeTypingEnvironment fake{VirtualClock::Mode::manual};
+    TypingController controller{fake.environment()};
+    QSignalSpy typingSpy{&controller, &TypingController::isTypingChanged};
+    QSignalSpy taskSpy{&controller, &TypingController::taskChanged};
+
+    const std::vector<Keystroke>& posted() const { return fake.poster()->keystrokes(); }
+    QList<bool> typingChanges() const
+    {
+        QList<bool> changes;
+        for (const auto& args : typingSpy)
+            changes << args.at(0).toBool();
+        return changes;
+    }
+};
+
+} // namespace
+
+TEST(TypingControllerTest, EachUserPerceivedCharacterIsOneKeystroke)
+{
+    const struct
+    {
+        const char* name;
+        QString text;
+        std::vector<Keystroke> expected;
+    } rows[] = {
+        {"CR LF is one Return", "a\r\nb", {u("a"), returnKey, u("b")}},
+        {"LF CR is two Returns", "a\n\rb", {u("a"), returnKey, returnKey, u("b")}},
+        {"lone CR and LF press Return", "\r.\n", {returnKey, u("."), returnKey}},
+        {"tab", "x\ty", {u("x"), tabKey, u("y")}},
+        {"combining accent stays with its letter", "e\u0301!", {u("e\u0301"), u("!")}},
+        {"a control character never takes a mark", "\r\u0301", {returnKey, u("\u0301")}},
+        {"flag", "\U0001F1EB\U0001F1F7", {u("\U0001F1EB\U0001F1F7")}},
+        {"ZWJ family",
+         "\U0001F468\u200D\U0001F469\u200D\U0001F467",
+         {u("\U0001F468\u200D\U0001F469\u200D\U0001F467")}},
+        {"supplementary-plane letter", "\U0001D400", {u("\U0001D400")}},
+        {"empty", "", {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Outcome outcome = deliverToEnd(row.text, typing(25, false));
+        EXPECT_EQ(outcome.keystrokes, row.expected);
+        EXPECT_EQ(outcome.pauses.size(), row.expected.size())
+            << "every character, the last included, is followed by a pause";
+    }
+}
+
+TEST(TypingControllerTest, WithoutHumanizeEveryPauseIsTheBaseInterval)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct
+    {
+        double rate;
+        double pause;
+    } rows[] = {{10, 0.1}, {120, 1.0 / 120}, {1, 1}, {0.5, 1}, {0, 1}, {-4, 1}, {nan, 1}};
+    const QString text = "a. \n\t,!?\r\r\nz";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << "rate " << row.rate);
+        const Outcome outcome = deliverToEnd(text, typing(row.rate, false));
+        ASSERT_EQ(outcome.pauses.size(), 11u);
+        for (const double pause : outcome.pauses)
+            EXPECT_DOUBLE_EQ(pause, row.pause);
+    }
+}
+
+TEST(TypingControllerTest, HumanizedPausesCoverTheirRangeForEachKindOfCharacter)
+{
+    // Factor ranges: letters and "\r" [0.5, 1.6]; space ×1.4; . , ! ? \n \t ×2.5; "\r\n" no extra.
+    const struct
+    {
+        QString character;
+        double low, high;
+    } kinds[] = {
+        {"a", 0.5, 1.6},  {" ", 0.7, 2.24}, {".", 1.25, 4.0},   {",", 1.25, 4.0},
+        {"!", 1.25, 4.0}, {"?", 1.25, 4.0}, {"\t", 1.25, 4.0},  {"\n", 1.25, 4.0},
+        {"\r", 0.5, 1.6}, {"x", 0.5, 1.6},  {"\r\n", 0.5, 1.6},
+    };
+    // "\r" is followed by "x" and "\n" by "\r\n", so the characters come back as written.
+    QString text;
+    const int draws = 2000;
+    for (int i = 0; i < draws; ++i)
+        for (const auto& kind : kinds)
+            text += kind.character;
+
+    const double base = 0.1;
+    const Outcome outcome = deliverToEnd(text, typing(10, true));
+    ASSERT_EQ(outcome.pauses.size(), std::size(kinds) * draws);
+
+    for (size_t k = 0; k < std::size(kinds); ++k) {
+        const auto& kind = kinds[k];
+        SCOPED_TRACE(testing::Message()
+                     << "character U+" << std::hex << unsigned(kind.character.back().unicode()));
+        double lowest = INFINITY, highest = -INFINITY;
+        for (int i = 0; i < draws; ++i) {
+            const double factor = outcome.pauses[i * std::size(kinds) + k] / base;
+            lowest = std::min(lowest, factor);
+            highest = std::max(highest, factor);
+        }
+        EXPECT_GE(lowest, kind.low * (1 - 1e-9));
+        EXPECT_LE(highest, kind.high * (1 + 1e-9));
+        // Spread: a constant or narrowed factor fails this (chance of a false alarm ~1e-80).
+        const double tenth = (kind.high - kind.low) / 10;
+        EXPECT_LT(lowest, kind.low + tenth);
+        EXPECT_GT(highest, kind.high - tenth);
+    }
+}
+
+TEST_F(ManualDelivery, SettingsAreReadOncePerDelivery)
+{
+    controller.deliver(snippet("abc"));
+    drainEvents();
+    fake.setSettings(TypingSettings{TypingMode::paste, 50, true});
+    fake.clock()->advanceUntilIdle();
+
+    EXPECT_EQ(posted(), (std::vector<Keystroke>{u("a"), u("b"), u("c")}));
+    EXPECT_EQ(fake.clock()->requests(), (std::vector<double>{0.1, 0.1, 0.1}));
+    EXPECT_EQ(fake.settingsReads(), 1);
+    EXPECT_FALSE(controller.isTyping());
+}
+
+TEST_F(ManualDelivery, TypingStartsOnlyAfterDeliverReturnedAndEndsAfterTheLastPause)
+{
+    const DeliveryHandle handle = controller.deliver(snippet("ab"));
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(controller.task(), handle);
+    EXPECT_TRUE(controller.isTyping());
+    EXPECT_EQ(fake.prepareCount(), 0);
+    EXPECT_TRUE(posted().empty());
+
+    drainEvents();
+    EXPECT_EQ(posted(), std::vector<Keystroke>{u("a")});
+    fake.clock()->advance(0.1);
+    EXPECT_EQ(posted(), (std::vector<Keystroke>{u("a"), u("b")}));
+    EXPECT_TRUE(controller.isTyping()) << "the last character's pause is still running";
+    fake.clock()->advance(0.1);
+    EXPECT_FALSE(controller.isTyping());
+    EXPECT_EQ(controller.task(), handle) << "a delivery that finishes keeps its handle";
+    EXPECT_EQ(typingChanges(), QList<bool>({true, false}));
+}
+
+TEST_F(ManualDelivery, StopEndsThePendingPauseAtOnceAndPostsNothingMore)
+{
+    const DeliveryHandle handle = controller.deliver(snippet("abc"));
+    drainEvents();
+    ASSERT_EQ(posted().size(), 1u);
+    ASSERT_EQ(fake.clock()->pendingCount(), 1);
+
+    controller.stop();
+    EXPECT_FALSE(controller.isTyping());
+    EXPECT_EQ(controller.task(), nullptr);
+    EXPECT_TRUE(handle->isCancelled());
+    EXPECT_EQ(typingChanges(), QList<bool>({true, false}));
+    EXPECT_EQ(taskSpy.count(), 2);
+
+    drainEvents(); // the cancelled pause ends without the clock moving
+    EXPECT_EQ(fake.clock()->pendingCount(), 0);
+    EXPECT_EQ(fake.clock()->now(), 0);
+    EXPECT_EQ(fake.poster()->openSessions(), 0) << "the typing session must end when stopped";
+    fake.clock()->advanceUntilIdle();
+    EXPECT_EQ(posted().size(), 1u);
+    EXPECT_EQ(typingChanges(), QList<bool>({true, false}))
+        << "a cancelled delivery must not write isTyping";
+}
+
+TEST_F(ManualDelivery, DeliverDuringADeliveryReplacesItWithoutDroppingIsTyping)
+{
+    const DeliveryHandle first = controller.deliver(snippet("aaa"));
+    drainEvents();
+    ASSERT_EQ(posted(), std::vector<Keystroke>{u("a")});
+
+    const DeliveryHandle second = controller.deliver(snippet("bb"));
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(first->isCancelled());
+    EXPECT_EQ(controller.task(), second);
+    drainEvents();
+    EXPECT_EQ(posted(), (std::vector<Keystroke>{u("a"), u("b")}))
+        << "the first delivery must post nothing more";
+    EXPECT_TRUE(controller.isTyping());
+
+    fake.clock()->advanceUntilIdle();
+    EXPECT_EQ(posted(), (std::vector<Keystroke>{u("a"), u("b"), u("b")}));
+    EXPECT_FALSE(controller.isTyping());
+    EXPECT_EQ(typingChanges(), QList<bool>({true, false}))
+        << "isTyping must stay true across the hand-over";
+    EXPECT_EQ(controller.task(), second);
+
+    using Event = RecordingPoster::Event;
+    const std::vector<Event> expected = {
+        {Event::Kind::begin, {}, "aaa"},      {Event::Kind::keystroke, u("a"), {}},
+        {Event::Kind::end, {}, {}},           {Event::Kind::begin, {}, "bb"},
+        {Event::Kind::keystroke, u("b"), {}}, {Event::Kind::keystroke, u("b"), {}},
+        {Event::Kind::end, {}, {}},
+    };
+    EXPECT_EQ(fake.poster()->events(), expected);
+}
+
+TEST_F(ManualDelivery, WithoutAccessDeliverOnlyRequestsItAndLeavesEverythingAsItWas)
+{
+    fake.setTrusted(false);
+    EXPECT_EQ(controller.deliver(snippet("x")), nullptr);
+    EXPECT_EQ(fake.requestAccessCount(), 1);
+    EXPECT_EQ(fake.settingsReads(), 0);
+    EXPECT_FALSE(controller.isTyping());
+    EXPECT_EQ(controller.task(), nullptr);
+
+    // Also while another delivery runs: it goes on untouched.
+    fake.setTrusted(true);
+    const DeliveryHandle running = controller.deliver(snippet("ab"));
+    drainEvents();
+    typingSpy.clear();
+    taskSpy.clear();
+    fake.setTrusted(false);
+    EXPECT_EQ(controller.deliver(snippet("zz")), nullptr);
+    EXPECT_EQ(fake.requestAccessCount(), 2);
+    EXPECT_EQ(controller.task(), running);
+    EXPECT_FALSE(running->isCancelled());
+    EXPECT_TRUE(controller.isTyping());
+    EXPECT_EQ(typingSpy.count() + taskSpy.count(), 0);
+
+    fake.clock()->advanceUntilIdle();
+    EXPECT_EQ(posted(), (std::vector<Keystroke>{u("a"), u("b")}));
+    EXPECT_FALSE(controller.isTyping());
+}
+
+TEST_F(ManualDelivery, StopNotifiesOnlyWhatChanges)
+{
+    controller.stop();
+    EXPECT_EQ(typingSpy.count() + taskSpy.count(), 0);
+
+    controller.deliver(snippet("a"));
+    drainEvents();
+    fake.clock()->advanceUntilIdle();
+    ASSERT_FALSE(controller.isTyping());
+    typingSpy.clear();
+    taskSpy.clear();
+
+    controller.stop(); // after a delivery that finished on its own
+    EXPECT_EQ(controller.task(), nullptr);
+    EXPECT_EQ(taskSpy.count(), 1);
+    EXPECT_EQ(typingSpy.count(), 0);
+}
+
+TEST(TypingControllerTest, PasteSwapsTheClipboardForOneChordAndPutsThePlainTextBack)
+{
+    const struct
+    {
+        const char* name;
+        std::optional<QString> before;
+        QString text;
+    } rows[] = {
+        {"earlier text comes back", QString("earlier"), "snippet\twith\ttabs"},
+        {"an empty clipboard stays empty", std::nullopt, "snippet"},
+        {"an empty snippet is still pasted", QString("earlier"), ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeTypingEnvironment fake;
+        fake.setSettings(pasting);
+        fake.pasteboard()->preset(row.before);
+        std::vector<std::optional<QString>> heldAtPost;
+        fake.poster()->setOnPost(
+            [&](const Keystroke&) { heldAtPost.push_back(fake.pasteboard()->string()); });
+        TypingController controller(fake.environment());
+
+        controller.deliver(snippet(row.text));
+        EXPECT_TRUE(runEventsUntil([&] { return !controller.isTyping(); }));
+
+        EXPECT_EQ(fake.poster()->keystrokes(), std::vector<Keystroke>{pasteChord});
+        EXPECT_EQ(heldAtPost, std::vector<std::optional<QString>>{row.text});
+        EXPECT_EQ(fake.pasteboard()->string(), row.before);
+        EXPECT_EQ(fake.pasteboard()->writes(),
+                  (std::vector<std::optional<QString>>{row.text, row.before}));
+        EXPECT_EQ(fake.clock()->requests(), std::vector<double>{0.3});
+    }
+}
+
+TEST_F(ManualDelivery, StopDuringThePasteWaitPutsTheEarlierTextBackAtOnce)
+{
+    fake.setSettings(pasting);
+    fake.pasteboard()->preset(QString("earlier"));
+    controller.deliver(snippet("secret"));
+    drainEvents();
+    ASSERT_EQ(fake.pasteboard()->string(), QString("secret"));
+
+    controller.stop();
+    drainEvents();
+    EXPECT_EQ(fake.pasteboard()->string(), QString("earlier"));
+    EXPECT_EQ(fake.clock()->now(), 0);
+}
+
+TEST_F(ManualDelivery, StoppedWhilePreparingTypesNothingButStillRestoresTheClipboard)
+{
+    fake.setHoldPrepare(true);
+    controller.deliver(snippet("abc"));
+    drainEvents();
+    ASSERT_EQ(fake.prepareCount(), 1);
+    controller.stop();
+    drainEvents();
+    EXPECT_TRUE(posted().empty());
+    EXPECT_EQ(fake.poster()->openSessions(), 0);
+
+    fake.setSettings(pasting);
+    fake.pasteboard()->preset(QString("earlier"));
+    controller.deliver(snippet("secret"));
+    drainEvents();
+    controller.stop();
+    drainEvents();
+    EXPECT_EQ(fake.pasteboard()->string(), QString("earlier"));
+    EXPECT_EQ(fake.clock()->pendingCount(), 0);
+    EXPECT_EQ(fake.clock()->now(), 0);
+    EXPECT_EQ(typingChanges(), QList<bool>({true, false, true, false}));
+}
+
+TEST(TypingControllerTest, TheEventLoopKeepsRunningBetweenKeystrokes)
+{
+    // Real timers: the null environment's waits, made trusted, with a recording poster.
+    auto poster = std::make_shared<RecordingPoster>();
+    TypingEnvironment environment = TypingEnvironment::null();
+    environment.poster = poster;
+    environment.isTrusted = [] { return true; };
+    environment.settings = [] { return typing(120, false); };
+    TypingController controller(environment);
+
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(0);
+    std::vector<int> ticksAtPost;
+    poster->setOnPost([&](const Keystroke&) { ticksAtPost.push_back(ticks); });
+
+    controller.deliver(snippet("abc"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller.isTyping(); }, 5000));
+    ASSERT_EQ(ticksAtPost.size(), 3u);
+    EXPECT_LT(ticksAtPost[0], ticksAtPost[1]);
+    EXPECT_LT(ticksAtPost[1], ticksAtPost[2]);
+}

@@ -426,10 +426,11 @@ void X11KeystrokePoster::beginTyping(const QString& text)
         return;
     m_restoreTimer.stop();
     m_typing = true;
+    ++m_depth;
     if (!loadKeymap())
         return;
     // Caps Lock would invert letters; it is locked again when the delivery ends.
-    if (capsLocked()) {
+    if (!m_relockCaps && capsLocked()) {
         setCapsLock(false);
         m_relockCaps = true;
     }
@@ -457,7 +458,7 @@ void X11KeystrokePoster::beginTyping(const QString& text)
 
 void X11KeystrokePoster::endTyping()
 {
-    if (!m_typing)
+    if (!m_typing || --m_depth > 0)
         return;
     m_typing = false;
     if (m_relockCaps && ready()) {

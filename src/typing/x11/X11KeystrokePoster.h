@@ -76,6 +76,7 @@ private:
     // The delivery under way: its code points in order, and the keysyms among them that the
     // keymap lacks, so bindings can be made ahead of need.
     bool m_typing = false;
+    int m_depth = 0; // a replaced delivery may end after its successor began
     bool m_relockCaps = false;
     std::vector<std::uint32_t> m_codePoints;
     std::vector<bool> m_missing;

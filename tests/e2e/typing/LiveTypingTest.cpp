@@ -1,0 +1,281 @@
+// The live typing environment against real X clients: the test form (Qt) and xterm.
+#include "FormClient.h"
+#include "X11Session.h"
+#include "typing/TypingController.h"
+#include "typing/x11/X11KeystrokePoster.h"
+#include "typing/x11/X11TypingEnvironment.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+namespace {
+// Every script and sequence users complain about: accents precomposed and combining, other
+// Latin, Cyrillic, Greek, CJK, emoji with joiners, flags and skin tones, tabs and newlines.
+const QString mixedText =
+    QString::fromUtf8("Plain ASCII: {x} [y] ~@#$%^&*_+|<>?\n"
+                      "Latin-1: café naïve Ñandú ÆØÅ ß ÿ ¿¡ «»\n"
+                      "Other Latin: Łódź Œuvre ĞİŞ ő ű Ž Ș\n"
+                      "Cyrillic: Съешь же ещё этих булок\tGreek: Ωμέγα ΣΊΣΥΦΟΣ\n"
+                      "CJK: 漢字かなカナ한국어\n"
+                      "Emoji: 👨‍👩‍👧‍👦 🇩🇪 👍🏽 ❤️\n"
+                      "Combining: e\u0301 a\u0308\u0301 n\u0303 end");
+
+TypingSettings typingAt(double charactersPerSecond)
+{
+    TypingSettings settings;
+    settings.mode = TypingMode::type;
+    settings.charactersPerSecond = charactersPerSecond;
+    settings.humanize = false;
+    return settings;
+}
+
+TypingSettings pasting()
+{
+    TypingSettings settings;
+    settings.mode = TypingMode::paste;
+    return settings;
+}
+
+Snippet snippet(const QString& text)
+{
+    return Snippet{QUuid::createUuid(), QStringLiteral("test"), text};
+}
+
+class LiveTypingTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_environment = new TypingEnvironment(makeX11TypingEnvironment());
+        s_form = new FormClient;
+        ASSERT_TRUE(s_form->start()) << "the test form did not start";
+        s_pristineKeymap = new QString(X11Session::keymapDump());
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete s_form;
+        s_form = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_form->clear());
+        s_form->forgetEvents();
+    }
+
+    void TearDown() override
+    {
+        // A test that leaves a key down, Caps Lock on or another layout breaks the next one.
+        X11Session::setCapsLock(false);
+        X11Session::lockGroup(0);
+        EXPECT_EQ(X11Session::keysDown(), QStringList());
+    }
+
+    // Delivers `text` through a controller over the live environment with fixed settings and
+    // waits until it has finished.
+    static void deliver(const QString& text, const TypingSettings& settings, int timeoutMs = 60000)
+    {
+        TypingController controller(environmentWith(settings));
+        controller.deliver(snippet(text));
+        QDeadlineTimer deadline(timeoutMs);
+        while (controller.isTyping() && !deadline.hasExpired())
+            X11Session::pumpFor(5);
+        EXPECT_FALSE(controller.isTyping()) << "delivery did not finish in time";
+    }
+
+    static TypingEnvironment environmentWith(const TypingSettings& settings)
+    {
+        TypingEnvironment environment = *s_environment;
+        environment.settings = [settings] { return settings; };
+        return environment;
+    }
+
+    static FormClient::Contents contents()
+    {
+        s_form->waitForQuiet(300, 10000);
+        const auto contents = s_form->contents();
+        return contents.value_or(FormClient::Contents{});
+    }
+
+    // The keymap as it was before any delivery, once the poster has put it back.
+    static void expectKeymapRestored()
+    {
+        X11Session::pumpFor(X11KeystrokePoster::restoreDelayMs + 500);
+        EXPECT_EQ(X11Session::keymapDump(), *s_pristineKeymap);
+    }
+
+    static inline TypingEnvironment* s_environment = nullptr;
+    static inline FormClient* s_form = nullptr;
+    static inline QString* s_pristineKeymap = nullptr;
+};
+
+TEST_F(LiveTypingTest, TypesEveryScriptExactlyAtFullSpeedAndPutsTheKeymapBack)
+{
+    ASSERT_TRUE(s_form->activate(QStringLiteral("area")));
+    deliver(mixedText, typingAt(TypingSettings::maximumSpeed));
+    EXPECT_EQ(contents().area, mixedText);
+    expectKeymapRestored();
+}
+
+TEST_F(LiveTypingTest, PastesEveryScriptExactly)
+{
+    ASSERT_TRUE(s_form->activate(QStringLiteral("area")));
+    deliver(mixedText, pasting());
+    EXPECT_EQ(contents().area, mixedText);
+}
+
+TEST_F(LiveTypingTest, TabMovesToTheNextFieldAndNewlineSubmits)
+{
+    ASSERT_TRUE(s_form->activate(QStringLiteral("first")));
+    deliver(QStringLiteral("user@example.org\tSecret \u00e9\u20ac\n"), typingAt(60));
+    const auto submitted =
+        s_form->waitFor([](const QJsonObject& e) { return e.value("event") == "return"; }, 5000);
+    ASSERT_TRUE(submitted);
+    EXPECT_EQ(s_form->events()[*submitted].value("field").toString(), QStringLiteral("second"));
+    const FormClient::Contents fields = contents();
+    EXPECT_EQ(fields.first, QStringLiteral("user@example.org"));
+    EXPECT_EQ(fields.second, QStringLiteral("Secret \u00e9\u20ac"));
+}
+
+// More distinct missing characters than spare keycodes: bindings change in batches while
+// typing, and no press may be read with a later binding.
+TEST_F(LiveTypingTest, TypesMoreMissingCharactersThanSpareKeysHold)
+{
+    QString text;
+    for (char32_t codePoint = 0x4E00; codePoint < 0x4E00 + 150; ++codePoint)
+        text += QString::fromUcs4(&codePoint, 1);
+    text += text.left(40); // and back to characters bound long ago
+    ASSERT_TRUE(s_form->activate(QStringLiteral("area")));
+    deliver(text, typingAt(TypingSettings::maximumSpeed));
+    EXPECT_EQ(contents().area, text);
+    expectKeymapRestored();
+}
+
+TEST_F(LiveTypingTest, CapsLockDoesNotChangeTheCaseAndStaysOn)
+{
+    const QString text =
+        QStringLiteral("Hello WORLD \u00c4rger \u00e9COLE stra\u00dfe \u0416\u0436 Xy");
+    X11Session::setCapsLock(true);
+    ASSERT_TRUE(s_form->activate(QStringLiteral("area")));
+    deliver(text, typingAt(TypingSettings::maximumSpeed));
+    EXPECT_EQ(contents().area, text);
+    EXPECT_TRUE(X11Session::capsLocked());
+}
+
+TEST_F(LiveTypingTest, TypesExactlyOnTheSecondGroupOfATwoGroupLayout)
+{
+    ASSERT_TRUE(X11Session::setLayout({"-layout", "us,ru"}));
+    const QString twoGroups = X11Session::keymapDump();
+    X11Session::lockGroup(1);
+    ASSERT_TRUE(s_form->activate(QStringLiteral("area")));
+    const QString text =
+        QStringLiteral("Latin abc XYZ, \u043a\u0438\u0440\u0438\u043b\u043b\u0438\u0446\u0430 "
+                       "\u0401\u0436! 1+2=3 ?");
+    deliver(text, typingAt(TypingSettings::maximumSpeed));
+    EXPECT_EQ(contents().area, text);
+    EXPECT_EQ(X11Session::lockedGroup(), 1);
+    X11Session::pumpFor(X11KeystrokePoster::restoreDelayMs + 500);
+    EXPECT_EQ(X11Session::keymapDump(), twoGroups);
+
+    X11Session::lockGroup(0);
+    ASSERT_TRUE(X11Session::setLayout({"-layout", "us"}));
+    EXPECT_EQ(X11Session::keymapDump(), *s_pristineKeymap);
+}
+
+TEST_F(LiveTypingTest, PasteLeavesTheClipboardAsItWas)
+{
+    struct Row
+    {
+        const char* name;
+        std::optional<QString> earlier;
+    };
+    const Row rows[] = {
+        {"plain text", QStringLiteral("earlier \u2713 text")},
+        {"empty string", QString()},
+        {"nothing", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(s_form->clear());
+        ASSERT_TRUE(s_form->setClipboard(row.earlier));
+        ASSERT_TRUE(s_form->activate(QStringLiteral("area")));
+        deliver(QStringLiteral("pasted \U0001F642 text"), pasting());
+        EXPECT_EQ(contents().area, QStringLiteral("pasted \U0001F642 text"));
+        EXPECT_EQ(s_form->clipboard(), std::optional<std::optional<QString>>(row.earlier));
+    }
+}
+
+TEST_F(LiveTypingTest, StopMidDeliveryLeavesNoKeyDownCapsLockAndKeymapAsTheyWere)
+{
+    QString text;
+    for (int i = 0; i < 20; ++i)
+        text += QStringLiteral("Ab\u00e7\u0434\u03a9\u6f22\U0001F600 ");
+    X11Session::setCapsLock(true);
+    ASSERT_TRUE(s_form->activate(QStringLiteral("area")));
+    TypingController controller(environmentWith(typingAt(40)));
+    controller.deliver(snippet(text));
+    X11Session::pumpFor(900);
+    ASSERT_TRUE(controller.isTyping());
+    controller.stop();
+    X11Session::pumpFor(50);
+
+    EXPECT_EQ(X11Session::keysDown(), QStringList());
+    EXPECT_TRUE(X11Session::capsLocked());
+    const QString typed = contents().area;
+    EXPECT_FALSE(typed.isEmpty());
+    EXPECT_LT(typed.size(), text.size());
+    EXPECT_TRUE(text.startsWith(typed)) << "typed so far: " << typed.toStdString();
+    expectKeymapRestored();
+}
+
+TEST_F(LiveTypingTest, TypesExactlyIntoXterm)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("typed.txt"));
+    const QString title =
+        QStringLiteral("keyloom-xterm-") + QString::number(QCoreApplication::applicationPid());
+    QProcess xterm;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    xterm.setProcessEnvironment(environment);
+    // Raw input so every byte reaches cat at once; the shell quotes the path.
+    xterm.start(QStringLiteral("xterm"), {"-u8", "-T", title, "-e", "sh", "-c",
+                                          "stty raw -echo; exec cat > \"$1\"", "sh", file});
+    ASSERT_TRUE(xterm.waitForStarted(10000));
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {"search", "--sync", "--name", title});
+    QDeadlineTimer deadline(15000);
+    while (search.state() != QProcess::NotRunning && !deadline.hasExpired())
+        X11Session::pumpFor(20);
+    const QString window = QString::fromUtf8(search.readAllStandardOutput()).split('\n').value(0);
+    ASSERT_FALSE(window.isEmpty()) << "xterm window not found";
+    ASSERT_TRUE(runXdotool({"windowactivate", "--sync", window}));
+    X11Session::pumpFor(300);
+
+    const QString text = mixedText;
+    deliver(text, typingAt(TypingSettings::maximumSpeed));
+    QString received;
+    QDeadlineTimer settle(10000);
+    QString expected = text;
+    expected.replace(QLatin1Char('\n'), QLatin1Char('\r')); // raw mode: Return reads as CR
+    while (!settle.hasExpired()) {
+        QFile typed(file);
+        if (typed.open(QIODevice::ReadOnly))
+            received = QString::fromUtf8(typed.readAll());
+        if (received == expected)
+            break;
+        X11Session::pumpFor(50);
+    }
+    EXPECT_EQ(received, expected);
+    xterm.kill();
+    xterm.waitForFinished(5000);
+}
+} // namespace

@@ -1,0 +1,97 @@
+#include "X11Session.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QThread>
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+
+namespace {
+Display* display()
+{
+    static Display* display = XOpenDisplay(nullptr);
+    return display;
+}
+
+QByteArray run(const QString& program, const QStringList& arguments, bool* ok = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForStarted(5000);
+    QByteArray output;
+    QDeadlineTimer deadline(20000);
+    while (process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        process.waitForFinished(5);
+        output += process.readAllStandardOutput();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    output += process.readAllStandardOutput();
+    if (ok)
+        *ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return output;
+}
+} // namespace
+
+namespace X11Session {
+QString keymapDump()
+{
+    return QString::fromUtf8(
+        run(QStringLiteral("xkbcomp"), {"-xkb", qEnvironmentVariable("DISPLAY"), "-"}));
+}
+
+QStringList keysDown()
+{
+    char keys[32] = {};
+    XQueryKeymap(display(), keys);
+    QStringList down;
+    for (int i = 0; i < 256; ++i) {
+        if (keys[i / 8] & (1 << (i % 8)))
+            down << QString::number(i);
+    }
+    return down;
+}
+
+bool capsLocked()
+{
+    XkbStateRec state{};
+    XkbGetState(display(), XkbUseCoreKbd, &state);
+    return state.locked_mods & LockMask;
+}
+
+void setCapsLock(bool locked)
+{
+    XkbLockModifiers(display(), XkbUseCoreKbd, LockMask, locked ? LockMask : 0);
+    XSync(display(), False);
+}
+
+void lockGroup(int group)
+{
+    XkbLockGroup(display(), XkbUseCoreKbd, group);
+    XSync(display(), False);
+}
+
+int lockedGroup()
+{
+    XkbStateRec state{};
+    XkbGetState(display(), XkbUseCoreKbd, &state);
+    return state.locked_group;
+}
+
+bool setLayout(const QStringList& arguments)
+{
+    bool ok = false;
+    run(QStringLiteral("setxkbmap"), arguments, &ok);
+    return ok;
+}
+
+void pumpFor(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+}
+} // namespace X11Session

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Inspects and adjusts the test X server from a connection of its own, the way another client
+// would see it.
+namespace X11Session {
+// The whole keymap as xkbcomp prints it.
+QString keymapDump();
+// Keycodes the server reports as down.
+QStringList keysDown();
+bool capsLocked();
+void setCapsLock(bool locked);
+void lockGroup(int group);
+int lockedGroup();
+// Runs setxkbmap with the arguments; true on success.
+bool setLayout(const QStringList& arguments);
+// Waits, keeping the event loop running.
+void pumpFor(int ms);
+} // namespace X11Session

@@ -26,7 +26,8 @@ QList<Snippet> makeSnippets(int count)
 {
     QList<Snippet> list;
     for (int i = 0; i < count; ++i)
-        list << Snippet{QUuid::createUuid(), QStringLiteral("S%1").arg(i), QStringLiteral("text %1").arg(i)};
+        list << Snippet{QUuid::createUuid(), QStringLiteral("S%1").arg(i),
+                        QStringLiteral("text %1").arg(i)};
     return list;
 }
 
@@ -103,9 +104,10 @@ TEST_F(ContentViewTest, EmptyStoreShowsThePlaceholderAndNoDelete)
     EXPECT_EQ(button(view, "deleteSnippet")->text(), QStringLiteral("Delete Snippet"));
 
     // The placeholder is one element named by its texts.
-    EXPECT_EQ(view.findChild<SnippetPlaceholder*>()->accessibleName(),
-              QStringLiteral("No Snippet Selected, Drag to reorder \u2014 the first nine snippets get "
-                             "Ctrl+Alt+1\u20269."));
+    EXPECT_EQ(
+        view.findChild<SnippetPlaceholder*>()->accessibleName(),
+        QStringLiteral("No Snippet Selected, Drag to reorder \u2014 the first nine snippets get "
+                       "Ctrl+Alt+1\u20269."));
     EXPECT_TRUE(view.findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size() > 0);
     EXPECT_TRUE(view.findChild<SnippetPlaceholder*>()->findChildren<QWidget*>().isEmpty());
 
@@ -129,7 +131,8 @@ TEST_F(ContentViewTest, RowsCarryShortcutTagsForTheFirstNine)
         SCOPED_TRACE(row);
         const QModelIndex index = model.index(row);
         EXPECT_EQ(index.data(Qt::DisplayRole).toString(), ten[row].title);
-        EXPECT_EQ(index.data(SnippetListModel::IdentifierRole).toString(), QStringLiteral("snippetRow"));
+        EXPECT_EQ(index.data(SnippetListModel::IdentifierRole).toString(),
+                  QStringLiteral("snippetRow"));
         if (row < 9) {
             EXPECT_EQ(index.data(SnippetListModel::ShortcutRole).toString(),
                       QStringLiteral("Ctrl+Alt+%1").arg(row + 1));
@@ -229,7 +232,10 @@ TEST_F(ContentViewTest, DroppingRowsMovesThemInTheStore)
         int dropRow;
         QStringList expected;
     } cases[] = {
-        {"last of twelve to the top", 12, {11}, 0,
+        {"last of twelve to the top",
+         12,
+         {11},
+         0,
          {"S11", "S0", "S1", "S2", "S3", "S4", "S5", "S6", "S7", "S8", "S9", "S10"}},
         {"two rows to the end", 4, {0, 2}, 4, {"S1", "S3", "S0", "S2"}},
         {"onto the empty area below the rows", 4, {1}, -1, {"S0", "S2", "S3", "S1"}},
@@ -292,7 +298,8 @@ TEST_F(ContentViewTest, EditingWritesEachKeystrokeAndUpdatesOnlyItsRow)
     title->setFocus();
     title->end(false);
     QString expected = QStringLiteral("S1");
-    for (const QString& key : {QStringLiteral("x"), QStringLiteral("\u00E9"), QStringLiteral("\u6F22")}) {
+    for (const QString& key :
+         {QStringLiteral("x"), QStringLiteral("\u00E9"), QStringLiteral("\u6F22")}) {
         typeText(title, key);
         expected += key;
         SCOPED_TRACE(expected.toStdString());
@@ -355,7 +362,8 @@ TEST_F(ContentViewTest, SelectingAndChangesFromElsewhereDoNotWrite)
 
 TEST_F(ContentViewTest, HelpTextReadsAsWritten)
 {
-    EXPECT_EQ(SnippetEditor::helpText(),
-              QStringLiteral("A tab moves to the next form field and a newline presses Return, so "
-                             "\u201Cemail\u21E5password\u23CE\u201D fills and submits a login form."));
+    EXPECT_EQ(
+        SnippetEditor::helpText(),
+        QStringLiteral("A tab moves to the next form field and a newline presses Return, so "
+                       "\u201Cemail\u21E5password\u23CE\u201D fills and submits a login form."));
 }

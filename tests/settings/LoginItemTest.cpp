@@ -38,11 +38,13 @@ TEST(AutostartEntry, QuotesAndEscapesTheProgramPath)
 {
     const ExecCase cases[] = {
         {"plain", QStringLiteral("/usr/bin/keyloom"), QStringLiteral("/usr/bin/keyloom")},
-        {"space", QStringLiteral("/opt/My Apps/keyloom"), QStringLiteral("\"/opt/My Apps/keyloom\"")},
+        {"space", QStringLiteral("/opt/My Apps/keyloom"),
+         QStringLiteral("\"/opt/My Apps/keyloom\"")},
         {"percent", QStringLiteral("/opt/100%/keyloom"), QStringLiteral("/opt/100%%/keyloom")},
         {"dollar and quote", QStringLiteral("/opt/$HOME \"x\"/keyloom"),
          QStringLiteral("\"/opt/\\\\$HOME \\\\\"x\\\\\"/keyloom\"")},
-        {"backslash", QStringLiteral("/opt/a\\b/keyloom"), QStringLiteral("\"/opt/a\\\\\\\\b/keyloom\"")},
+        {"backslash", QStringLiteral("/opt/a\\b/keyloom"),
+         QStringLiteral("\"/opt/a\\\\\\\\b/keyloom\"")},
         {"backtick and semicolon", QStringLiteral("/opt/`rm -rf ~`;/keyloom"),
          QStringLiteral("\"/opt/\\\\`rm -rf ~\\\\`;/keyloom\"")},
         {"newline", QStringLiteral("/opt/a\nb/keyloom"), QStringLiteral("\"/opt/a\\nb/keyloom\"")},
@@ -71,13 +73,16 @@ TEST(AutostartEntry, HasTheKeysTheDesktopStartsItBy)
 TEST(AutostartEntry, RefusesPathsThatCannotBeWritten)
 {
     EXPECT_FALSE(autostartEntryText(QString()));
-    EXPECT_FALSE(autostartEntryText(QStringLiteral("/opt/a\x01" "b/keyloom")));
-    EXPECT_FALSE(autostartEntryText(QStringLiteral("/opt/a\x1b" "b/keyloom")));
+    EXPECT_FALSE(autostartEntryText(QStringLiteral("/opt/a\x01"
+                                                   "b/keyloom")));
+    EXPECT_FALSE(autostartEntryText(QStringLiteral("/opt/a\x1b"
+                                                   "b/keyloom")));
 }
 
 TEST(AutostartEntry, PassesTheDesktopEntryValidator)
 {
-    const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    const QString validator =
+        QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
     if (validator.isEmpty())
         GTEST_SKIP() << "desktop-file-validate is not installed";
     QTemporaryDir dir;
@@ -95,8 +100,9 @@ TEST(AutostartEntry, PassesTheDesktopEntryValidator)
 
 TEST(DesktopExec, ParsesArgumentsAndRejectsBrokenQuoting)
 {
-    EXPECT_EQ(parseDesktopExec(QStringLiteral("keyloom --flag \"a b\"")),
-              (QStringList{QStringLiteral("keyloom"), QStringLiteral("--flag"), QStringLiteral("a b")}));
+    EXPECT_EQ(
+        parseDesktopExec(QStringLiteral("keyloom --flag \"a b\"")),
+        (QStringList{QStringLiteral("keyloom"), QStringLiteral("--flag"), QStringLiteral("a b")}));
     // String escapes are undone before the value is split into arguments.
     EXPECT_EQ(parseDesktopExec(QStringLiteral("a\\sb \"c\\sd\"")),
               (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c d")}));
@@ -142,12 +148,14 @@ TEST_F(AutostartLoginItemTest, OnlyAnEntryThatStartsThisProgramCountsAsEnabled)
     } cases[] = {
         {"ours", ours, LoginItem::Status::enabled},
         {"hidden", ours + "Hidden=true\n", LoginItem::Status::notRegistered},
-        {"switched off", QByteArray(ours).replace("X-GNOME-Autostart-enabled=true",
-                                                  "X-GNOME-Autostart-enabled=false"),
+        {"switched off",
+         QByteArray(ours).replace("X-GNOME-Autostart-enabled=true",
+                                  "X-GNOME-Autostart-enabled=false"),
          LoginItem::Status::notRegistered},
         {"other program", "[Desktop Entry]\nType=Application\nExec=/usr/bin/other\n",
          LoginItem::Status::notRegistered},
-        {"Exec in another group", "[Other]\nExec=" + execLine(QString::fromUtf8(ours)).toUtf8() + "\n",
+        {"Exec in another group",
+         "[Other]\nExec=" + execLine(QString::fromUtf8(ours)).toUtf8() + "\n",
          LoginItem::Status::notRegistered},
         {"garbage", QByteArray("\x00\xff\xfe", 3), LoginItem::Status::notRegistered},
     };
@@ -187,7 +195,8 @@ TEST(AutostartDirectory, FollowsXdgConfigHomeOnlyWhenAbsolute)
 {
     const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", "/tmp/some-config");
-    EXPECT_EQ(AutostartLoginItem::userAutostartDirectory(), QStringLiteral("/tmp/some-config/autostart"));
+    EXPECT_EQ(AutostartLoginItem::userAutostartDirectory(),
+              QStringLiteral("/tmp/some-config/autostart"));
     qputenv("XDG_CONFIG_HOME", "relative/config");
     EXPECT_EQ(AutostartLoginItem::userAutostartDirectory(),
               QDir::homePath() + QLatin1String("/.config/autostart"));

@@ -106,7 +106,8 @@ TEST_F(SettingsViewTest, FreshPreferencesShowTheDefaultsAndWriteNothing)
     EXPECT_EQ(view.size(), QSize(460, 505));
     EXPECT_EQ(view.minimumSize(), view.maximumSize()) << "the window cannot be resized";
     EXPECT_EQ(view.accessibleName(), QStringLiteral("Keyloom Settings"));
-    EXPECT_EQ(child<QSlider>(view, "speedSlider")->accessibleName(), QStringLiteral("Typing speed"));
+    EXPECT_EQ(child<QSlider>(view, "speedSlider")->accessibleName(),
+              QStringLiteral("Typing speed"));
     EXPECT_EQ(child<QLabel>(view, "hotkeysReminder")->text(),
               QStringLiteral("Ctrl+Alt+Space picker \u00B7 Ctrl+Alt+1\u20269 type snippet"));
 }
@@ -183,10 +184,9 @@ TEST(SpeedLabel, ShowsTheIntegerPart)
         double speed;
         const char* text;
     } cases[] = {
-        {5, "5 chars/s"},      {120, "120 chars/s"},        {37.8, "37 chars/s"},
-        {25.9, "25 chars/s"},  {500, "500 chars/s"},        {-3.5, "-3 chars/s"},
-        {NAN, "25 chars/s"},   {inf, "25 chars/s"},         {-inf, "25 chars/s"},
-        {1e300, "120 chars/s"}, {-1e300, "5 chars/s"},
+        {5, "5 chars/s"},     {120, "120 chars/s"},   {37.8, "37 chars/s"},  {25.9, "25 chars/s"},
+        {500, "500 chars/s"}, {-3.5, "-3 chars/s"},   {NAN, "25 chars/s"},   {inf, "25 chars/s"},
+        {-inf, "25 chars/s"}, {1e300, "120 chars/s"}, {-1e300, "5 chars/s"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.speed);
@@ -234,9 +234,24 @@ TEST_F(SettingsViewTest, FailedLoginItemChangesSnapBack)
         {"switch on", LoginItem::Status::notRegistered, true, true, {"register"}, true},
         {"switch off", LoginItem::Status::enabled, true, true, {"unregister"}, false},
         // After a failed registration the corrected value runs the handler again: unregister.
-        {"register fails", LoginItem::Status::notRegistered, false, true, {"register", "unregister"}, false},
-        {"both fail", LoginItem::Status::notRegistered, false, false, {"register", "unregister"}, false},
-        {"unregister fails", LoginItem::Status::enabled, true, false, {"unregister", "register"}, true},
+        {"register fails",
+         LoginItem::Status::notRegistered,
+         false,
+         true,
+         {"register", "unregister"},
+         false},
+        {"both fail",
+         LoginItem::Status::notRegistered,
+         false,
+         false,
+         {"register", "unregister"},
+         false},
+        {"unregister fails",
+         LoginItem::Status::enabled,
+         true,
+         false,
+         {"unregister", "register"},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -254,7 +269,8 @@ TEST_F(SettingsViewTest, FailedLoginItemChangesSnapBack)
 TEST_F(SettingsViewTest, LaunchAtLoginWritesTheAutostartEntry)
 {
     const QString autostart = m_dir.filePath(QStringLiteral("config/autostart"));
-    auto item = std::make_shared<AutostartLoginItem>(autostart, m_dir.filePath(QStringLiteral("keyloom")));
+    auto item =
+        std::make_shared<AutostartLoginItem>(autostart, m_dir.filePath(QStringLiteral("keyloom")));
     SettingsView view(m_prefs, environment(item));
     auto* toggle = child<QCheckBox>(view, "launchAtLoginToggle");
     toggle->click();
@@ -268,7 +284,8 @@ TEST_F(SettingsViewTest, LaunchAtLoginWritesTheAutostartEntry)
     QFile blocker(m_dir.filePath(QStringLiteral("blocked")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    auto blocked = std::make_shared<AutostartLoginItem>(blocker.fileName(), m_dir.filePath(QStringLiteral("keyloom")));
+    auto blocked = std::make_shared<AutostartLoginItem>(blocker.fileName(),
+                                                        m_dir.filePath(QStringLiteral("keyloom")));
     SettingsView failing(m_prefs, environment(blocked));
     child<QCheckBox>(failing, "launchAtLoginToggle")->click();
     EXPECT_FALSE(failing.launchAtLogin());

@@ -12,16 +12,22 @@ TEST(VersionString, MissingOrNonStringPartsReadAsEnDash)
         std::optional<QVariantMap> information;
         QString expected;
     } cases[] = {
-        {"both", QVariantMap{{shortVersionKey, QStringLiteral("1.2")}, {buildVersionKey, QStringLiteral("45")}},
+        {"both",
+         QVariantMap{{shortVersionKey, QStringLiteral("1.2")},
+                     {buildVersionKey, QStringLiteral("45")}},
          QStringLiteral("Version 1.2 (45)")},
         {"no build", QVariantMap{{shortVersionKey, QStringLiteral("1.2")}},
          QStringLiteral("Version 1.2 (") + dash + u')'},
-        {"number short version", QVariantMap{{shortVersionKey, 1.2}, {buildVersionKey, QStringLiteral("45")}},
+        {"number short version",
+         QVariantMap{{shortVersionKey, 1.2}, {buildVersionKey, QStringLiteral("45")}},
          QStringLiteral("Version ") + dash + QStringLiteral(" (45)")},
-        {"byte-array build", QVariantMap{{shortVersionKey, QStringLiteral("1.2")}, {buildVersionKey, QByteArray("45")}},
+        {"byte-array build",
+         QVariantMap{{shortVersionKey, QStringLiteral("1.2")}, {buildVersionKey, QByteArray("45")}},
          QStringLiteral("Version 1.2 (") + dash + u')'},
-        {"empty dictionary", QVariantMap{}, QStringLiteral("Version ") + dash + QStringLiteral(" (") + dash + u')'},
-        {"no dictionary", std::nullopt, QStringLiteral("Version ") + dash + QStringLiteral(" (") + dash + u')'},
+        {"empty dictionary", QVariantMap{},
+         QStringLiteral("Version ") + dash + QStringLiteral(" (") + dash + u')'},
+        {"no dictionary", std::nullopt,
+         QStringLiteral("Version ") + dash + QStringLiteral(" (") + dash + u')'},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,151 @@
+// The hot keys and the picker against a real X server, window manager and client: chords are
+// pressed from outside with xdotool while the test form has the focus.
+#include "FormClient.h"
+#include "hotkeys/HotKeyCenter.h"
+#include "hotkeys/x11/X11HotKeyBackend.h"
+#include "library/SnippetStore.h"
+#include "picker/PickerController.h"
+#include "picker/PickerPanel.h"
+#include "picker/PickerView.h"
+#include "picker/x11/X11WindowActivation.h"
+#include "typing/TypingController.h"
+#include "typing/x11/X11TypingEnvironment.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+namespace {
+
+const Snippet alpha{QUuid::createUuid(), "Alpha", QStringLiteral("H\u00e9llo\tw\u00f6rld \u2713")};
+const Snippet bravo{QUuid::createUuid(), "Bravo", "bravo text"};
+const Snippet charlie{QUuid::createUuid(), "Charlie", "charlie text"};
+const Snippet delta{QUuid::createUuid(), "Delta", "delta text"};
+
+// Another X client that owns Ctrl+Alt+3 before we ask for it.
+class ChordOwner
+{
+public:
+    ChordOwner()
+    {
+        m_connection = xcb_connect(nullptr, nullptr);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        const xcb_keycode_t three = 12; // "3" on the server's default keymap
+        for (int locks : {0, 2, 16, 18}) // none, Lock, Mod2 (Num Lock), both
+            xcb_grab_key(m_connection, 0, screen->root, uint16_t(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | locks),
+                         three, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
+    ~ChordOwner() { xcb_disconnect(m_connection); }
+
+private:
+    xcb_connection_t* m_connection;
+};
+
+class HotKeysE2E : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        TypingEnvironment::setLiveProvider(makeX11TypingEnvironment);
+        HotKeyCenter::setBackendProvider([] { return X11HotKeyBackend::create(); });
+        PickerController::setWindowActivationProvider([] { return X11WindowActivation::create(); });
+        owner = new ChordOwner;
+        HotKeyCenter::shared().registerDefaultHotKeys();
+        form = new FormClient;
+        ASSERT_TRUE(form->start());
+    }
+    static void TearDownTestSuite()
+    {
+        delete form;
+        delete owner;
+    }
+    void SetUp() override
+    {
+        SnippetStore::shared().setSnippets({alpha, bravo, charlie, delta});
+        ASSERT_TRUE(form->clear());
+        ASSERT_TRUE(form->activate());
+    }
+
+    // Presses a chord from outside and waits until the delivery it started is over.
+    static void press(const QString& chord)
+    {
+        ASSERT_TRUE(runXdotool({"key", chord}));
+        QTest::qWait(100);
+        QTRY_VERIFY_WITH_TIMEOUT(!TypingController::shared().isTyping(), 10000);
+        form->waitForQuiet(300, 3000);
+    }
+    static FormClient::Contents contents()
+    {
+        const auto c = form->contents();
+        return c.value_or(FormClient::Contents{"<no answer>", {}, {}});
+    }
+
+    static inline ChordOwner* owner = nullptr;
+    static inline FormClient* form = nullptr;
+};
+
+TEST_F(HotKeysE2E, ChordOwnedByAnotherProgramLeavesTheOtherNine)
+{
+    EXPECT_EQ(HotKeyCenter::shared().refs(), (QList<uint32_t>{1, 2, 3, 5, 6, 7, 8, 9, 10}));
+    press("ctrl+alt+3");
+    EXPECT_EQ(contents().first, "");
+    press("ctrl+alt+4");
+    EXPECT_EQ(contents().first, "delta text");
+}
+
+TEST_F(HotKeysE2E, DigitTypesTheSnippetAtItsPositionIntoTheFocusedWindow)
+{
+    press("ctrl+alt+1");
+    FormClient::Contents c = contents();
+    EXPECT_EQ(c.first, QStringLiteral("H\u00e9llo"));
+    EXPECT_EQ(c.second, QStringLiteral("w\u00f6rld \u2713"));
+
+    ASSERT_TRUE(form->clear());
+    ASSERT_TRUE(form->activate());
+    press("ctrl+alt+5"); // four snippets: nothing at position 5
+    EXPECT_EQ(contents().first, "");
+
+    SnippetStore::shared().move({3}, 0);
+    press("ctrl+alt+1");
+    EXPECT_EQ(contents().first, "delta text");
+}
+
+TEST_F(HotKeysE2E, PickerOpensAtThePointerAndTypesThePickIntoThePreviousWindow)
+{
+    ASSERT_TRUE(runXdotool({"mousemove", "300", "200"}));
+    ASSERT_TRUE(runXdotool({"key", "ctrl+alt+space"}));
+    PickerController& picker = PickerController::shared();
+    QTRY_VERIFY_WITH_TIMEOUT(picker.panel() && picker.panel()->isActiveWindow(), 5000);
+    EXPECT_EQ(picker.panel()->pos(), QPoint(300, 200));
+    EXPECT_EQ(picker.previousApp(), form->windowId());
+    auto* search = picker.panel()->findChild<PickerView*>()->searchField();
+    EXPECT_TRUE(search->hasFocus());
+
+    ASSERT_TRUE(runXdotool({"type", "--delay", "20", "char"}));
+    QTRY_COMPARE(search->text(), "char");
+    press("Return");
+    EXPECT_EQ(picker.panel(), nullptr);
+    EXPECT_EQ(contents().first, "charlie text");
+}
+
+TEST_F(HotKeysE2E, EscapeAndTheHotKeyCloseThePickerWithoutTyping)
+{
+    PickerController& picker = PickerController::shared();
+    for (const char* closer : {"Escape", "ctrl+alt+space"}) {
+        SCOPED_TRACE(closer);
+        ASSERT_TRUE(runXdotool({"key", "ctrl+alt+space"}));
+        QTRY_VERIFY_WITH_TIMEOUT(picker.panel() && picker.panel()->isActiveWindow(), 5000);
+        ASSERT_TRUE(runXdotool({"key", closer}));
+        QTRY_COMPARE_WITH_TIMEOUT(picker.panel(), nullptr, 5000);
+        form->waitForQuiet(500, 3000);
+        EXPECT_EQ(contents().first, "");
+        EXPECT_FALSE(TypingController::shared().isTyping());
+    }
+}
+
+} // namespace

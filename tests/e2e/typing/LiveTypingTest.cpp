@@ -235,6 +235,27 @@ TEST_F(LiveTypingTest, StopMidDeliveryLeavesNoKeyDownCapsLockAndKeymapAsTheyWere
     expectKeymapRestored();
 }
 
+TEST_F(LiveTypingTest, PrepareWaitsWhileControlIsHeldButNotForCapsLock)
+{
+    int done = 0;
+    X11Session::setCapsLock(true);
+    waitForModifierRelease(std::make_shared<Cancellation>(), [&] { ++done; });
+    QDeadlineTimer limit(5000);
+    while (!done && !limit.hasExpired())
+        X11Session::pumpFor(10);
+    EXPECT_EQ(done, 1) << "Caps Lock is not a held modifier";
+
+    ASSERT_TRUE(runXdotool({"keydown", "ctrl"}));
+    waitForModifierRelease(std::make_shared<Cancellation>(), [&] { ++done; });
+    X11Session::pumpFor(500);
+    EXPECT_EQ(done, 1) << "went on while Control was held";
+    ASSERT_TRUE(runXdotool({"keyup", "ctrl"}));
+    limit = QDeadlineTimer(5000);
+    while (done < 2 && !limit.hasExpired())
+        X11Session::pumpFor(10);
+    EXPECT_EQ(done, 2);
+}
+
 TEST_F(LiveTypingTest, TypesExactlyIntoXterm)
 {
     QTemporaryDir dir;

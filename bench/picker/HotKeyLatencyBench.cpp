@@ -49,8 +49,8 @@ int main(int argc, char** argv)
     qint64 focusedAt = -1;
     QObject::connect(&app, &QApplication::focusChanged, [&](QWidget*, QWidget* now) {
         PickerPanel* panel = picker.panel();
-        if (focusedAt < 0 && panel && now && panel->isAncestorOf(now)
-            && now == panel->findChild<PickerView*>()->searchField())
+        if (focusedAt < 0 && panel && now && panel->isAncestorOf(now) &&
+            now == panel->findChild<PickerView*>()->searchField())
             focusedAt = clock.nsecsElapsed();
     });
 

@@ -18,8 +18,8 @@ constexpr int snippetCount = 10000;
 
 QList<Snippet> manySnippets()
 {
-    static const QStringList words{"Invoice", "Meeting", "Résumé", "Address", "Greeting",
-                                   "Signature", "Reply", "Follow-up", "Über", "Café"};
+    static const QStringList words{"Invoice",   "Meeting", "Résumé",    "Address", "Greeting",
+                                   "Signature", "Reply",   "Follow-up", "Über",    "Café"};
     QList<Snippet> list;
     list.reserve(snippetCount);
     for (int i = 0; i < snippetCount; ++i) {
@@ -55,8 +55,8 @@ Fixture& fixture()
 }
 
 // Edits as a user types them: growing, shrinking, matching many, few and none.
-const QStringList edits{"c", "ca", "caf", "cafe", "caf", "ca", "c", "", "1", "12", "123",
-                        "1234", "x", "xy", "", "regards", "REGARD", "über", ""};
+const QStringList edits{"c",   "ca",   "caf", "cafe", "caf", "ca",      "c",      "",     "1", "12",
+                        "123", "1234", "x",   "xy",   "",    "regards", "REGARD", "über", ""};
 
 void BM_QueryEditRender(benchmark::State& state)
 {

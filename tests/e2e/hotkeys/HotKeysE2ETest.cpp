@@ -34,10 +34,11 @@ public:
     {
         m_connection = xcb_connect(nullptr, nullptr);
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
-        const xcb_keycode_t three = 12; // "3" on the server's default keymap
+        const xcb_keycode_t three = 12;  // "3" on the server's default keymap
         for (int locks : {0, 2, 16, 18}) // none, Lock, Mod2 (Num Lock), both
-            xcb_grab_key(m_connection, 0, screen->root, uint16_t(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | locks),
-                         three, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+            xcb_grab_key(m_connection, 0, screen->root,
+                         uint16_t(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | locks), three,
+                         XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
         free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
     }
     ~ChordOwner() { xcb_disconnect(m_connection); }
@@ -133,18 +134,30 @@ TEST_F(HotKeysE2E, PickerOpensAtThePointerAndTypesThePickIntoThePreviousWindow)
     EXPECT_EQ(contents().first, "charlie text");
 }
 
-TEST_F(HotKeysE2E, EscapeAndTheHotKeyCloseThePickerWithoutTyping)
+TEST_F(HotKeysE2E, EscapeTheHotKeyOrAClickElsewhereCloseThePickerWithoutTyping)
 {
     PickerController& picker = PickerController::shared();
-    for (const char* closer : {"Escape", "ctrl+alt+space"}) {
-        SCOPED_TRACE(closer);
+    const QString window = QString::number(form->windowId());
+    const QList<QStringList> closers{
+        {"key", "Escape"},
+        {"key", "ctrl+alt+space"},
+        {"mousemove", "--window", window, "20", "20", "click", "1"},
+    };
+    for (const QStringList& closer : closers) {
+        SCOPED_TRACE(closer.join(' ').toStdString());
+        ASSERT_TRUE(runXdotool({"mousemove", "500", "400"}));
         ASSERT_TRUE(runXdotool({"key", "ctrl+alt+space"}));
         QTRY_VERIFY_WITH_TIMEOUT(picker.panel() && picker.panel()->isActiveWindow(), 5000);
-        ASSERT_TRUE(runXdotool({"key", closer}));
+        ASSERT_TRUE(runXdotool(closer));
         QTRY_COMPARE_WITH_TIMEOUT(picker.panel(), nullptr, 5000);
         form->waitForQuiet(500, 3000);
         EXPECT_EQ(contents().first, "");
         EXPECT_FALSE(TypingController::shared().isTyping());
+        // The keyboard focus is back in the form.
+        ASSERT_TRUE(runXdotool({"type", "x"}));
+        form->waitForQuiet(300, 3000);
+        EXPECT_EQ(contents().first, "x");
+        ASSERT_TRUE(form->clear());
     }
 }
 

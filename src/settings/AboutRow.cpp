@@ -17,8 +17,10 @@ AboutRow::AboutRow(QWidget* parent) : QWidget(parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 4, 0, 4);
     row->setSpacing(14);
-    // Room for the icon that paintEvent draws.
-    row->addSpacerItem(new QSpacerItem(iconSize, iconSize, QSizePolicy::Fixed, QSizePolicy::Fixed));
+    // Room for the icon that paintEvent draws. A layout adds no spacing next to a spacer item.
+    m_iconSlot = new QSpacerItem(iconSize, iconSize, QSizePolicy::Fixed, QSizePolicy::Fixed);
+    row->addSpacerItem(m_iconSlot);
+    row->addSpacing(14);
 
     auto* lines = new QVBoxLayout;
     lines->setSpacing(3);

@@ -3,7 +3,7 @@
 #include <QIcon>
 #include <QWidget>
 
-class QLabel;
+class QSpacerItem;
 
 // The About section: the application icon, its name, the version line and the website link.
 // The icon is painted by the row itself so assistive technologies do not announce it.
@@ -20,4 +20,5 @@ protected:
 
 private:
     QIcon m_icon;
+    QSpacerItem* m_iconSlot = nullptr;
 };

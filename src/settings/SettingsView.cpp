@@ -66,7 +66,7 @@ SettingsView::SettingsView(Preferences& defaults, SettingsEnvironment environmen
     setAccessibleName(tr("Keyloom Settings"));
 
     auto* outer = new QVBoxLayout(this);
-    outer->setAlignment(Qt::AlignVCenter);
+    outer->addStretch(1);
     auto addSection = [&](const QString& title) {
         auto* box = new QGroupBox(title, this);
         auto* form = new QFormLayout(box);

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -42,6 +43,58 @@ bool isPlainFileName(const QString& name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
            !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+// True when the bytes can stand in a JSON string as they are (no quote, backslash or control).
+bool needsNoEscape(const QByteArray& bytes)
+{
+    unsigned char bad = 0;
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        bad |= static_cast<unsigned char>((u < 0x20) | (u == '"') | (u == '\\'));
+    }
+    return bad == 0;
+}
+
+// One value as compact JSON, through Qt's writer (which only writes whole documents).
+QByteArray compactJson(const QJsonValue& value)
+{
+    if (value.isObject())
+        return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    if (value.isArray())
+        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
+// The file's text: one member per line, in key order. Data values are written straight from
+// their base64 text, which needs no escaping: a large snippet list is most of the file, and
+// Qt's general writer would escape it character by character.
+QByteArray serialize(const QJsonObject& values)
+{
+    QByteArray out = "{";
+    bool first = true;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        out += first ? "\n    " : ",\n    ";
+        first = false;
+        out += compactJson(it.key());
+        out += ": ";
+        const QJsonValue value = it.value();
+        const QJsonObject o = value.isObject() ? value.toObject() : QJsonObject();
+        if (o.size() == 1 && o.begin().key() == dataMember && o.begin().value().isString()) {
+            const QString encoded = o.begin().value().toString();
+            const QByteArray bytes = encoded.toLatin1();
+            if (QtPrivate::isAscii(encoded) && needsNoEscape(bytes)) {
+                out += "{\"$data\": \"";
+                out += bytes;
+                out += "\"}";
+                continue;
+            }
+        }
+        out += compactJson(value);
+    }
+    out += first ? "}\n" : "\n}\n";
+    return out;
 }
 
 } // namespace
@@ -123,7 +176,7 @@ public:
             keepUnreadableFile();
         QSaveFile file(path);
         bool ok = file.open(QIODevice::WriteOnly);
-        ok = ok && file.write(QJsonDocument(next).toJson(QJsonDocument::Indented)) >= 0;
+        ok = ok && file.write(serialize(next)) >= 0;
         ok = ok && file.commit();
         if (!ok)
             qCWarning(lcLibrary) << "cannot write preferences file" << path;

@@ -104,6 +104,7 @@ class FoldCache
 {
 public:
     QMutex mutex;
+    std::vector<qsizetype> matches; // scratch space of filterSnippets
 
     // The folded form of each snippet of `list`, in order, with their sketches side by side.
     void prepare(const QList<Snippet>& list)
@@ -180,19 +181,25 @@ QList<Snippet> filterSnippets(const QString& query, const QList<Snippet>& snippe
     wanted.addText(needle);
     const QList<int> usedWords = wanted.usedWords();
 
-    QList<Snippet> result;
     FoldCache& cache = foldCache();
     QMutexLocker lock(&cache.mutex);
     cache.prepare(snippets);
     const auto& sketches = cache.sketches();
     const auto& folded = cache.folded();
+    // Positions first, so the result is allocated once at its final size.
+    std::vector<qsizetype>& matches = cache.matches;
+    matches.clear();
     for (qsizetype i = 0; i < snippets.size(); ++i) {
         if (!sketches[i].covers(wanted, usedWords))
             continue;
         const FoldedSnippet& f = *folded[i];
         if (contains(f.foldedTitle, needle) || contains(f.foldedText, needle))
-            result.append(snippets[i]);
+            matches.push_back(i);
     }
+    QList<Snippet> result;
+    result.reserve(qsizetype(matches.size()));
+    for (qsizetype i : matches)
+        result.append(snippets[i]);
     return result;
 }
 

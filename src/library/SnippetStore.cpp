@@ -33,6 +33,51 @@ std::optional<QUuid> parseCanonicalUuid(const QString& s)
     return QUuid::fromString(s);
 }
 
+// Appends `s` as a JSON string: UTF-8, with quote, backslash and control characters escaped.
+void appendJsonString(QByteArray& out, const QString& s)
+{
+    const QByteArray utf8 = s.toUtf8();
+    out += '"';
+    qsizetype plainFrom = 0;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(utf8.constData() + plainFrom, i - plainFrom);
+        plainFrom = i + 1;
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        default: {
+            static const char hex[] = "0123456789abcdef";
+            const char escape[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+            out.append(escape, sizeof escape);
+        }
+        }
+    }
+    out.append(utf8.constData() + plainFrom, utf8.size() - plainFrom);
+    out += '"';
+}
+
 } // namespace
 
 SnippetStore::SnippetStore(Preferences& defaults, QObject* parent)
@@ -140,13 +185,27 @@ void SnippetStore::change(Change&& apply)
 
 QByteArray SnippetStore::encode(const QList<Snippet>& snippets)
 {
-    QJsonArray array;
+    // Written by hand rather than through QJsonDocument: this runs on every edit, and the
+    // document tree would copy every text twice. The output is the same compact JSON.
+    QByteArray out;
+    qsizetype estimate = 2;
+    for (const Snippet& s : snippets)
+        estimate += 64 + s.title.size() + s.text.size();
+    out.reserve(estimate + estimate / 4);
+    out += '[';
     for (const Snippet& s : snippets) {
-        array.append(QJsonObject{{idKey, s.id.toString(QUuid::WithoutBraces).toUpper()},
-                                 {titleKey, s.title},
-                                 {textKey, s.text}});
+        if (out.size() > 1)
+            out += ',';
+        out += "{\"id\":\"";
+        out += s.id.toByteArray(QUuid::WithoutBraces).toUpper();
+        out += "\",\"title\":";
+        appendJsonString(out, s.title);
+        out += ",\"text\":";
+        appendJsonString(out, s.text);
+        out += '}';
     }
-    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+    out += ']';
+    return out;
 }
 
 std::optional<QList<Snippet>> SnippetStore::decode(const QByteArray& json)

@@ -78,7 +78,7 @@ TEST_F(PreferencesTest, EachAccessorSeesOnlyItsOwnShape)
 {
     writeFile(path, R"({"str":"x","num":3,"bool":true,"data":{"$data":"eHk="},
         "null":null,"arr":[1],"obj":{"a":1},"dataExtra":{"$data":"eHk=","b":1},
-        "dataNumber":{"$data":5},"dataBadBase64":{"$data":"**"}})");
+        "dataNumber":{"$data":5},"dataBadBase64":{"$data":"**"},"dataQuote":{"$data":"a\"\n"}})");
     Preferences prefs(path);
     struct Row
     {
@@ -91,7 +91,7 @@ TEST_F(PreferencesTest, EachAccessorSeesOnlyItsOwnShape)
         {"null", false, false, false, false},       {"arr", false, false, false, false},
         {"obj", false, false, false, false},        {"dataExtra", false, false, false, false},
         {"dataNumber", false, false, false, false}, {"dataBadBase64", false, false, false, false},
-        {"missing", false, false, false, false},
+        {"dataQuote", false, false, false, false},  {"missing", false, false, false, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.key);
@@ -102,6 +102,12 @@ TEST_F(PreferencesTest, EachAccessorSeesOnlyItsOwnShape)
     }
     EXPECT_EQ(prefs.data("data"), QByteArray("xy"));
     EXPECT_TRUE(prefs.object("missing").isUndefined());
+
+    // A write keeps every other value exactly, whatever its shape.
+    QJsonObject before = QJsonDocument::fromJson(readAll(path)).object();
+    prefs.setBoolean("added", true);
+    before.insert("added", true);
+    EXPECT_EQ(QJsonDocument::fromJson(readAll(path)).object(), before);
 }
 
 TEST_F(PreferencesTest, UnreadableFileReadsEmptyAndIsKeptBesideTheFirstWrite)

@@ -153,7 +153,7 @@ TEST_F(SnippetStoreTest, EncodedFormRoundTrips)
         {QUuid::createUuid(), "Tabs\tand\nlines", "a\tb\r\nc\"d\\e"},
         {QUuid::createUuid(), "Ελληνικά",
          "Crème brûlée, Straße, Москва, 東京, 👩‍💻🇫🇷"},
-        {QUuid::createUuid(), "", ""},
+        {QUuid::createUuid(), "", QString::fromUtf8("\x01\x1f\b\f\x7f/</script>")},
     };
     const QByteArray json = SnippetStore::encode(list);
     EXPECT_FALSE(json.contains('\n')) << "compact";

@@ -8,10 +8,13 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
 #include <QSaveFile>
 #include <QStandardPaths>
 
 #include <sys/stat.h>
+
+#include <utility>
 
 namespace {
 
@@ -67,35 +70,117 @@ QByteArray compactJson(const QJsonValue& value)
     return wrapped.mid(1, wrapped.size() - 2);
 }
 
-// The file's text: one member per line, in key order. Data values are written straight from
-// their base64 text, which needs no escaping: a large snippet list is most of the file, and
-// Qt's general writer would escape it character by character.
-QByteArray serialize(const QJsonObject& values)
+// The contents of one domain. Data values are kept apart as their base64 text: a snippet list
+// is most of the file and is rewritten on every edit, and going through QJsonValue would
+// convert and copy it several times per write.
+struct Values
 {
-    QByteArray out = "{";
-    bool first = true;
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        out += first ? "\n    " : ",\n    ";
-        first = false;
-        out += compactJson(it.key());
-        out += ": ";
-        const QJsonValue value = it.value();
-        const QJsonObject o = value.isObject() ? value.toObject() : QJsonObject();
-        if (o.size() == 1 && o.begin().key() == dataMember && o.begin().value().isString()) {
-            const QString encoded = o.begin().value().toString();
-            const QByteArray bytes = encoded.toLatin1();
-            if (QtPrivate::isAscii(encoded) && needsNoEscape(bytes)) {
-                out += "{\"$data\": \"";
-                out += bytes;
-                out += "\"}";
-                continue;
+    QJsonObject json;
+    QMap<QString, QByteArray> blobs; // base64 text, without quotes
+
+    static Values fromJson(QJsonObject object)
+    {
+        Values v;
+        for (auto it = object.begin(); it != object.end();) {
+            if (std::optional<QByteArray> blob = plainBlob(it.value())) {
+                v.blobs.insert(it.key(), std::move(*blob));
+                it = object.erase(it);
+            } else {
+                ++it;
             }
         }
-        out += compactJson(value);
+        v.json = std::move(object);
+        return v;
     }
-    out += first ? "}\n" : "\n}\n";
-    return out;
-}
+
+    // The text of a {"$data": "..."} value when it can be written back unescaped.
+    static std::optional<QByteArray> plainBlob(const QJsonValue& value)
+    {
+        if (!value.isObject())
+            return std::nullopt;
+        const QJsonObject o = value.toObject();
+        if (o.size() != 1 || o.begin().key() != dataMember || !o.begin().value().isString())
+            return std::nullopt;
+        const QString text = o.begin().value().toString();
+        QByteArray bytes = text.toLatin1();
+        if (!QtPrivate::isAscii(text) || !needsNoEscape(bytes))
+            return std::nullopt;
+        return bytes;
+    }
+
+    QJsonValue value(const QString& key) const
+    {
+        const auto blob = blobs.constFind(key);
+        if (blob != blobs.cend())
+            return QJsonObject{{dataMember, QString::fromLatin1(*blob)}};
+        return json.value(key);
+    }
+
+    bool sameAt(const Values& other, const QString& key) const
+    {
+        const auto a = blobs.constFind(key);
+        const auto b = other.blobs.constFind(key);
+        if ((a != blobs.cend()) != (b != other.blobs.cend()))
+            return false;
+        if (a != blobs.cend())
+            return *a == *b;
+        return json.value(key) == other.json.value(key);
+    }
+
+    QStringList keys() const
+    {
+        QStringList all = json.keys() + blobs.keys();
+        all.sort();
+        return all;
+    }
+
+    void set(const QString& key, const QJsonValue& value)
+    {
+        blobs.remove(key);
+        if (std::optional<QByteArray> blob = plainBlob(value)) {
+            json.remove(key);
+            blobs.insert(key, std::move(*blob));
+        } else if (value.isUndefined()) {
+            json.remove(key);
+        } else {
+            json.insert(key, value);
+        }
+    }
+
+    void setBlob(const QString& key, QByteArray base64)
+    {
+        json.remove(key);
+        blobs.insert(key, std::move(base64));
+    }
+
+    // The file's text: one member per line, in key order.
+    QByteArray serialize() const
+    {
+        qsizetype size = 64;
+        for (const QByteArray& blob : blobs)
+            size += blob.size() + 64;
+        QByteArray out;
+        out.reserve(size);
+        out += '{';
+        bool first = true;
+        for (const QString& key : keys()) {
+            out += first ? "\n    " : ",\n    ";
+            first = false;
+            out += compactJson(key);
+            out += ": ";
+            const auto blob = blobs.constFind(key);
+            if (blob != blobs.cend()) {
+                out += "{\"$data\": \"";
+                out += *blob;
+                out += "\"}";
+            } else {
+                out += compactJson(json.value(key));
+            }
+        }
+        out += first ? "}\n" : "\n}\n";
+        return out;
+    }
+};
 
 } // namespace
 
@@ -104,9 +189,9 @@ class Preferences::Private
 public:
     QString path;
     // The values as last read from or written to disk.
-    QJsonObject values;
+    Values values;
     // The values observers were last told about; reload() reports the keys that differ.
-    QJsonObject announced;
+    Values announced;
     FileStamp stamp;
     bool loaded = false;
     // The file on disk exists but is not a JSON object; it is kept aside before a write.
@@ -137,7 +222,7 @@ public:
             unreadable = true;
             return;
         }
-        values = doc.object();
+        values = Values::fromJson(doc.object());
     }
 
     // Keeps an unreadable file beside the one about to replace it, so no hand edit is lost.
@@ -154,33 +239,42 @@ public:
     }
 
     // Read-modify-write of the current file: `edit` changes the freshly read values; the whole
-    // object is then written atomically, even when the value was already there.
+    // object is then written atomically, even when the value was already there. Observers hear
+    // of `key` when it now differs from what they were last told.
     template <typename Edit>
-    void write(Edit&& edit)
+    bool write(const QString& key, Edit&& edit)
     {
         refresh();
-        QJsonObject next = values;
+        Values next = values;
         edit(next);
-        writeFile(next);
+        writeFile(std::move(next));
+        if (announced.sameAt(values, key))
+            return false;
+        const auto blob = values.blobs.constFind(key);
+        if (blob != values.blobs.cend())
+            announced.setBlob(key, *blob);
+        else
+            announced.set(key, values.json.value(key));
+        return true;
     }
 
-    void writeFile(const QJsonObject& next)
+    void writeFile(Values next)
     {
         const QFileInfo info(path);
         if (!QDir().mkpath(info.absolutePath())) {
             qCWarning(lcLibrary) << "cannot create preferences folder" << info.absolutePath();
-            values = next;
+            values = std::move(next);
             return;
         }
         if (unreadable && stampOf(path) == stamp)
             keepUnreadableFile();
         QSaveFile file(path);
         bool ok = file.open(QIODevice::WriteOnly);
-        ok = ok && file.write(serialize(next)) >= 0;
+        ok = ok && file.write(next.serialize()) >= 0;
         ok = ok && file.commit();
         if (!ok)
             qCWarning(lcLibrary) << "cannot write preferences file" << path;
-        values = next;
+        values = std::move(next);
         if (ok) {
             unreadable = false;
             stamp = stampOf(path);
@@ -229,15 +323,12 @@ QString Preferences::filePath() const
 
 std::optional<QByteArray> Preferences::data(const QString& key) const
 {
-    const QJsonValue v = object(key);
-    if (!v.isObject())
+    d->refresh();
+    // Every well-formed data value is kept as a blob; anything else under the key is not data.
+    const auto blob = d->values.blobs.constFind(key);
+    if (blob == d->values.blobs.cend())
         return std::nullopt;
-    const QJsonObject o = v.toObject();
-    const QJsonValue encoded = o.value(dataMember);
-    if (o.size() != 1 || !encoded.isString())
-        return std::nullopt;
-    auto decoded = QByteArray::fromBase64Encoding(encoded.toString().toLatin1(),
-                                                  QByteArray::AbortOnBase64DecodingErrors);
+    auto decoded = QByteArray::fromBase64Encoding(*blob, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
     return std::move(decoded.decoded);
@@ -275,25 +366,14 @@ QJsonValue Preferences::object(const QString& key) const
 
 void Preferences::setValue(const QString& key, const QJsonValue& value)
 {
-    d->write([&](QJsonObject& values) {
-        if (value.isUndefined())
-            values.remove(key);
-        else
-            values.insert(key, value);
-    });
-    const QJsonValue now = d->values.value(key);
-    if (d->announced.value(key) == now)
-        return;
-    if (now.isUndefined())
-        d->announced.remove(key);
-    else
-        d->announced.insert(key, now);
-    emit valueChanged(key);
+    if (d->write(key, [&](Values& values) { values.set(key, value); }))
+        emit valueChanged(key);
 }
 
 void Preferences::setData(const QString& key, const QByteArray& value)
 {
-    setValue(key, QJsonObject{{dataMember, QString::fromLatin1(value.toBase64())}});
+    if (d->write(key, [&](Values& values) { values.setBlob(key, value.toBase64()); }))
+        emit valueChanged(key);
 }
 
 void Preferences::setString(const QString& key, const QString& value)
@@ -331,12 +411,11 @@ void Preferences::removePersistentDomain(const QString& suiteName)
 void Preferences::reload()
 {
     d->refresh();
-    const QJsonObject before = d->announced;
-    d->announced = d->values;
+    const Values before = std::exchange(d->announced, d->values);
     QStringList keys = before.keys() + d->values.keys();
     keys.removeDuplicates();
     for (const QString& key : std::as_const(keys)) {
-        if (before.value(key) != d->values.value(key))
+        if (!before.sameAt(d->values, key))
             emit valueChanged(key);
     }
 }

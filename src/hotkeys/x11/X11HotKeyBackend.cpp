@@ -203,16 +203,23 @@ void X11HotKeyBackend::regrabIfMoved()
     const std::vector<uint16_t> oldVariants = lockVariants();
     loadKeyboard();
     const bool locksMoved = oldNumLock != m_numLockMask;
+    std::vector<std::pair<Binding*, xcb_keycode_t>> moved;
     for (Binding& b : m_bindings) {
         const xcb_keycode_t keycode = keycodeFor(b.keysym);
-        if (keycode == b.keycode && !locksMoved)
-            continue;
-        if (b.keycode) {
+        if (keycode != b.keycode || locksMoved)
+            moved.emplace_back(&b, keycode);
+    }
+    // Release every old grab before taking the new ones: two chords may trade keys.
+    for (const auto& [b, keycode] : moved) {
+        if (b->keycode) {
             for (uint16_t variant : oldVariants)
-                xcb_ungrab_key(m_connection, b.keycode, m_root, b.modifiers | variant);
+                xcb_ungrab_key(m_connection, b->keycode, m_root, b->modifiers | variant);
         }
-        b.keycode = (keycode && grabVariants(keycode, b.modifiers)) ? keycode : 0;
-        qCDebug(lcHotKeys) << "hot key" << b.id << "now on keycode" << b.keycode;
+    }
+    for (const auto& [b, keycode] : moved) {
+        b->keycode = (keycode && grabVariants(keycode, b->modifiers)) ? keycode : 0;
+        ++m_regrabCount;
+        qCDebug(lcHotKeys) << "hot key" << b->id << "now on keycode" << b->keycode;
     }
     xcb_flush(m_connection);
 }

@@ -32,6 +32,9 @@ public:
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
+    // How many chords were grabbed again after the keyboard mapping moved their keys.
+    int regrabCount() const { return m_regrabCount; }
+
     // Keysym and X modifier mask for a registry chord; false for keys this backend does not know.
     static bool translate(uint32_t keyCode, uint32_t modifiers, uint32_t* keysym,
                           uint16_t* xModifiers);
@@ -63,4 +66,5 @@ private:
     uint16_t m_numLockMask = 0;
     uint8_t m_xkbEventBase = 0;
     QTimer m_regrabTimer;
+    int m_regrabCount = 0;
 };

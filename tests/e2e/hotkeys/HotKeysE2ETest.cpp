@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <vector>
+
 namespace {
 
 const Snippet alpha{QUuid::createUuid(), "Alpha", QStringLiteral("H\u00e9llo\tw\u00f6rld \u2713")};
@@ -53,7 +55,7 @@ protected:
     static void SetUpTestSuite()
     {
         TypingEnvironment::setLiveProvider(makeX11TypingEnvironment);
-        HotKeyCenter::setBackendProvider([] { return X11HotKeyBackend::create(); });
+        HotKeyCenter::setBackendProvider([] { return backend = X11HotKeyBackend::create(); });
         PickerController::setWindowActivationProvider([] { return X11WindowActivation::create(); });
         owner = new ChordOwner;
         HotKeyCenter::shared().registerDefaultHotKeys();
@@ -86,6 +88,7 @@ protected:
         return c.value_or(FormClient::Contents{"<no answer>", {}, {}});
     }
 
+    static inline std::shared_ptr<X11HotKeyBackend> backend;
     static inline ChordOwner* owner = nullptr;
     static inline FormClient* form = nullptr;
 };
@@ -101,10 +104,15 @@ TEST_F(HotKeysE2E, ChordOwnedByAnotherProgramLeavesTheOtherNine)
 
 TEST_F(HotKeysE2E, DigitTypesTheSnippetAtItsPositionIntoTheFocusedWindow)
 {
+    ASSERT_TRUE(backend);
+    const int regrabs = backend->regrabCount();
     press("ctrl+alt+1");
     FormClient::Contents c = contents();
     EXPECT_EQ(c.first, QStringLiteral("H\u00e9llo"));
     EXPECT_EQ(c.second, QStringLiteral("w\u00f6rld \u2713"));
+    // Typing bound spare keys for the accented letters; the hot keys' own keys did not move.
+    QTest::qWait(1500);
+    EXPECT_EQ(backend->regrabCount(), regrabs);
 
     ASSERT_TRUE(form->clear());
     ASSERT_TRUE(form->activate());
@@ -114,6 +122,65 @@ TEST_F(HotKeysE2E, DigitTypesTheSnippetAtItsPositionIntoTheFocusedWindow)
     SnippetStore::shared().move({3}, 0);
     press("ctrl+alt+1");
     EXPECT_EQ(contents().first, "delta text");
+}
+
+// Swaps the symbols of two keycodes through another X client, and back on destruction.
+class KeySwap
+{
+public:
+    KeySwap(xcb_keycode_t a, xcb_keycode_t b) : m_a(a), m_b(b)
+    {
+        m_connection = xcb_connect(nullptr, nullptr);
+        swap();
+    }
+    ~KeySwap()
+    {
+        swap();
+        xcb_disconnect(m_connection);
+    }
+
+private:
+    void swap()
+    {
+        auto* reply = xcb_get_keyboard_mapping_reply(
+            m_connection, xcb_get_keyboard_mapping(m_connection, m_a, 1), nullptr);
+        auto* other = xcb_get_keyboard_mapping_reply(
+            m_connection, xcb_get_keyboard_mapping(m_connection, m_b, 1), nullptr);
+        const int per = reply->keysyms_per_keycode;
+        std::vector<xcb_keysym_t> a(xcb_get_keyboard_mapping_keysyms(reply),
+                                    xcb_get_keyboard_mapping_keysyms(reply) + per);
+        std::vector<xcb_keysym_t> b(xcb_get_keyboard_mapping_keysyms(other),
+                                    xcb_get_keyboard_mapping_keysyms(other) + per);
+        xcb_change_keyboard_mapping(m_connection, 1, m_a, uint8_t(per), b.data());
+        xcb_change_keyboard_mapping(m_connection, 1, m_b, uint8_t(per), a.data());
+        free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        free(reply);
+        free(other);
+    }
+
+    xcb_connection_t* m_connection;
+    xcb_keycode_t m_a, m_b;
+};
+
+TEST_F(HotKeysE2E, ChordsFollowTheirKeysWhenTheKeyboardMappingChanges)
+{
+    const int regrabs = backend->regrabCount();
+    {
+        KeySwap swap(10, 11); // "1" and "2" trade places
+        QTest::qWait(800);
+        EXPECT_EQ(backend->regrabCount(), regrabs + 2);
+        press("ctrl+alt+2");
+        EXPECT_EQ(contents().first, "bravo text");
+        ASSERT_TRUE(form->clear());
+        press("ctrl+alt+1");
+        EXPECT_EQ(contents().first.left(1), "H");
+        ASSERT_TRUE(form->clear());
+        ASSERT_TRUE(form->activate());
+    }
+    QTest::qWait(800);
+    EXPECT_EQ(backend->regrabCount(), regrabs + 4);
+    press("ctrl+alt+2");
+    EXPECT_EQ(contents().first, "bravo text");
 }
 
 TEST_F(HotKeysE2E, PickerOpensAtThePointerAndTypesThePickIntoThePreviousWindow)

@@ -65,10 +65,11 @@ void PacedSleep::sleep(double seconds, CancellationPtr cancellation, Done done)
     const std::int64_t now = nowNanoseconds();
     const std::int64_t interval = toNanoseconds(seconds);
     std::int64_t deadline = now + interval;
-    // Continue the schedule only right after the previous wait of this delivery; after a stall
-    // longer than one interval start afresh rather than send a burst.
+    // Continue the schedule of this delivery, catching up on a late wake-up; after a stall of
+    // more than a tenth of a second start afresh rather than send a long burst.
+    constexpr std::int64_t catchUpLimit = nanosPerSecond / 10;
     const bool sameDelivery = cancellation && m_lastOwner.lock() == cancellation;
-    if (sameDelivery && now >= m_lastDeadline && now - m_lastDeadline <= interval)
+    if (sameDelivery && now >= m_lastDeadline && now - m_lastDeadline <= std::max(interval, catchUpLimit))
         deadline = m_lastDeadline + interval;
     deadline = std::max(deadline, m_notBefore);
     m_notBefore = 0;

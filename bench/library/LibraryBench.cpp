@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <random>
 
 namespace {
@@ -24,23 +25,51 @@ const QStringList words =
         "🙂 👍 🎉 👩‍💻 🇫🇷 ✅")
         .split(u' ');
 
+// Made-up words from syllables of several scripts, so that texts are not all alike.
+QStringList makeVocabulary(std::mt19937& rng)
+{
+    const QStringList syllables =
+        QString::fromUtf8(
+            "ka lo mi ne ru sa te vi bra stre qua ion ent ing ver der sch ach é è ü ö ñ ç "
+            "ка ло ми не ру ст пр ов ен ий ть ше "
+            "κα λο μι νε ρο στ ου ει ία "
+            "東 京 会 議 報 告 日 本 語 中 文 한 국 어")
+            .split(u' ');
+    std::uniform_int_distribution<int> syllable(0, int(syllables.size()) - 1);
+    std::uniform_int_distribution<int> length(1, 4);
+    QStringList vocabulary;
+    for (int i = 0; i < 5000; ++i) {
+        QString word;
+        for (int n = length(rng); n > 0; --n)
+            word += syllables[syllable(rng)];
+        vocabulary << word;
+    }
+    return vocabulary;
+}
+
+// Titles of one to four words; texts of 50 to 2,000 characters, spread log-uniformly as in a
+// real collection (many short replies and addresses, a few long templates).
 QList<Snippet> makeSnippets(int count, unsigned seed = 42)
 {
     std::mt19937 rng(seed);
-    std::uniform_int_distribution<int> pick(0, int(words.size()) - 1);
+    const QStringList vocabulary = makeVocabulary(rng);
+    std::uniform_int_distribution<int> common(0, int(words.size()) - 1);
+    std::uniform_int_distribution<int> rare(0, int(vocabulary.size()) - 1);
+    std::bernoulli_distribution useCommon(0.5);
     std::uniform_int_distribution<int> titleWords(1, 4);
-    std::uniform_int_distribution<int> textLength(50, 2000);
+    std::uniform_real_distribution<double> logLength(std::log(50.0), std::log(2000.0));
     std::uniform_int_distribution<int> lineBreak(0, 11);
+    const auto word = [&] { return useCommon(rng) ? words[common(rng)] : vocabulary[rare(rng)]; };
     QList<Snippet> list;
     list.reserve(count);
     for (int i = 0; i < count; ++i) {
         QStringList title;
         for (int n = titleWords(rng); n > 0; --n)
-            title << words[pick(rng)];
+            title << word();
         QString text;
-        const int length = textLength(rng);
+        const auto length = qsizetype(std::exp(logLength(rng)));
         while (text.size() < length) {
-            text += words[pick(rng)];
+            text += word();
             text += lineBreak(rng) == 0 ? u'\n' : u' ';
         }
         list.append({QUuid::createUuid(), title.join(u' '), text});
@@ -48,10 +77,18 @@ QList<Snippet> makeSnippets(int count, unsigned seed = 42)
     return list;
 }
 
+qsizetype totalCharacters(const QList<Snippet>& list)
+{
+    qsizetype n = 0;
+    for (const Snippet& s : list)
+        n += s.title.size() + s.text.size();
+    return n;
+}
+
 const QStringList& queries(int length)
 {
     // Two queries of each length, alternated so that every call sees a changed query.
-    static const QStringList one{"e", "a"};
+    static const QStringList one{"e", "а"}; // Latin e, Cyrillic a
     static const QStringList three{"rep", "отч"};
     static const QStringList eight{"quarterl", "straßenb"};
     return length == 1 ? one : length == 3 ? three : eight;
@@ -70,6 +107,7 @@ void BM_FilterWarm(benchmark::State& state)
         benchmark::DoNotOptimize(result.constData());
     }
     state.counters["matched"] = benchmark::Counter(double(matched) / double(state.iterations()));
+    state.counters["chars"] = double(totalCharacters(list));
 }
 BENCHMARK(BM_FilterWarm)
     ->ArgsProduct({{1000, 10000}, {1, 3, 8}})
@@ -97,6 +135,7 @@ void BM_Save(benchmark::State& state)
     Preferences prefs(dir.filePath("Keyloom.json"));
     SnippetStore store(prefs);
     store.setSnippets(makeSnippets(int(state.range(0))));
+    state.counters["chars"] = double(totalCharacters(store.snippets()));
     for (auto _ : state)
         store.save();
     state.counters["bytes"] = double(QFileInfo(prefs.filePath()).size());

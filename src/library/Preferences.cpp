@@ -153,32 +153,29 @@ struct Values
         blobs.insert(key, std::move(base64));
     }
 
-    // The file's text: one member per line, in key order.
-    QByteArray serialize() const
+    // Writes the file's text: one member per line, in key order. Blobs go to the device as
+    // they are, without first being copied into one buffer with the rest.
+    bool writeTo(QIODevice& out) const
     {
-        qsizetype size = 64;
-        for (const QByteArray& blob : blobs)
-            size += blob.size() + 64;
-        QByteArray out;
-        out.reserve(size);
-        out += '{';
+        QByteArray text = "{";
         bool first = true;
         for (const QString& key : keys()) {
-            out += first ? "\n    " : ",\n    ";
+            text += first ? "\n    " : ",\n    ";
             first = false;
-            out += compactJson(key);
-            out += ": ";
+            text += compactJson(key);
+            text += ": ";
             const auto blob = blobs.constFind(key);
-            if (blob != blobs.cend()) {
-                out += "{\"$data\": \"";
-                out += *blob;
-                out += "\"}";
-            } else {
-                out += compactJson(json.value(key));
+            if (blob == blobs.cend()) {
+                text += compactJson(json.value(key));
+                continue;
             }
+            text += "{\"$data\": \"";
+            if (out.write(text) < 0 || out.write(*blob) < 0)
+                return false;
+            text = "\"}";
         }
-        out += first ? "}\n" : "\n}\n";
-        return out;
+        text += first ? "}\n" : "\n}\n";
+        return out.write(text) >= 0;
     }
 };
 
@@ -270,7 +267,7 @@ public:
             keepUnreadableFile();
         QSaveFile file(path);
         bool ok = file.open(QIODevice::WriteOnly);
-        ok = ok && file.write(next.serialize()) >= 0;
+        ok = ok && next.writeTo(file);
         ok = ok && file.commit();
         if (!ok)
             qCWarning(lcLibrary) << "cannot write preferences file" << path;

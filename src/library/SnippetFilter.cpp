@@ -9,6 +9,7 @@
 
 #include <array>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -80,20 +81,46 @@ bool sameBuffer(const QString& a, const QString& b)
            a.size() == b.size();
 }
 
-bool contains(QStringView haystack, QStringView needle)
+// A needle prepared for repeated searches: it is found by scanning for its least common
+// character (a vectorised scan in Qt), then compared whole.
+class Needle
 {
-    const QChar first = needle.front();
-    const QStringView rest = needle.sliced(1);
-    const qsizetype last = haystack.size() - needle.size();
-    for (qsizetype pos = 0; pos <= last; ++pos) {
-        pos = haystack.indexOf(first, pos);
-        if (pos < 0 || pos > last)
-            return false;
-        if (haystack.sliced(pos + 1, rest.size()) == rest)
-            return true;
+public:
+    explicit Needle(QString folded) : m_text(std::move(folded))
+    {
+        // Letters by their frequency in Latin-script text; any other character is rarer.
+        static constexpr std::string_view common = "etaoinshrdlcumwfgypbvkjxqz 0123456789";
+        int best = -1;
+        for (qsizetype i = 0; i < m_text.size(); ++i) {
+            const char16_t c = m_text[i].unicode();
+            const size_t rank = c < 0x80 ? common.find(char(c)) : std::string_view::npos;
+            const int score = rank == std::string_view::npos ? 1000 : int(rank);
+            if (score > best) {
+                best = score;
+                m_anchor = i;
+            }
+        }
     }
-    return false;
-}
+
+    bool isFoundIn(QStringView haystack) const
+    {
+        const qsizetype n = m_text.size();
+        const QChar anchor = m_text[m_anchor];
+        const qsizetype last = haystack.size() - n + m_anchor; // last possible anchor position
+        for (qsizetype pos = m_anchor; pos <= last; ++pos) {
+            pos = haystack.indexOf(anchor, pos);
+            if (pos < 0 || pos > last)
+                return false;
+            if (haystack.sliced(pos - m_anchor, n) == QStringView(m_text))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    QString m_text;
+    qsizetype m_anchor = 0;
+};
 
 using FoldedPtr = std::shared_ptr<const FoldedSnippet>;
 
@@ -122,14 +149,30 @@ public:
         m_folded.reserve(list.size());
         m_sketches.clear();
         m_sketches.reserve(list.size());
+        m_rows.clear();
+        m_rows.reserve(list.size());
+        m_titles.clear();
         for (const Snippet& s : list) {
             m_folded.push_back(lookup(s));
-            m_sketches.push_back(m_folded.back()->sketch);
+            const FoldedSnippet& f = *m_folded.back();
+            m_sketches.push_back(f.sketch);
+            m_rows.push_back({m_titles.size(), f.foldedTitle.size(), QStringView(f.foldedText)});
+            m_titles += f.foldedTitle;
         }
     }
 
-    const std::vector<FoldedPtr>& folded() const { return m_folded; }
+    // Where one snippet's folded title lies in titles(), and its folded text.
+    struct Row
+    {
+        qsizetype titleAt;
+        qsizetype titleSize;
+        QStringView text; // owned by the entry in m_folded
+    };
+
     const std::vector<PairSketch>& sketches() const { return m_sketches; }
+    const std::vector<Row>& rows() const { return m_rows; }
+    // All folded titles of the list back to back, so that scanning them reads memory in order.
+    QStringView titles() const { return m_titles; }
 
 private:
     FoldedPtr lookup(const Snippet& s)
@@ -154,6 +197,8 @@ private:
     QList<Snippet> m_list;
     std::vector<FoldedPtr> m_folded;
     std::vector<PairSketch> m_sketches;
+    std::vector<Row> m_rows;
+    QString m_titles;
 };
 
 FoldCache& foldCache()
@@ -174,26 +219,29 @@ QList<Snippet> filterSnippets(const QString& query, const QList<Snippet>& snippe
     if (trimmed.isEmpty())
         return snippets;
 
-    const QString needle = foldForSearch(trimmed);
-    if (needle.isEmpty())
+    QString folded = foldForSearch(trimmed);
+    if (folded.isEmpty())
         return {}; // only marks, which are ignored: nothing to look for
     PairSketch wanted;
-    wanted.addText(needle);
+    wanted.addText(folded);
     const QList<int> usedWords = wanted.usedWords();
+    const Needle needle(std::move(folded));
 
     FoldCache& cache = foldCache();
     QMutexLocker lock(&cache.mutex);
     cache.prepare(snippets);
     const auto& sketches = cache.sketches();
-    const auto& folded = cache.folded();
+    const auto& rows = cache.rows();
+    const QStringView titles = cache.titles();
     // Positions first, so the result is allocated once at its final size.
     std::vector<qsizetype>& matches = cache.matches;
     matches.clear();
     for (qsizetype i = 0; i < snippets.size(); ++i) {
         if (!sketches[i].covers(wanted, usedWords))
             continue;
-        const FoldedSnippet& f = *folded[i];
-        if (contains(f.foldedTitle, needle) || contains(f.foldedText, needle))
+        const auto& row = rows[i];
+        if (needle.isFoundIn(titles.sliced(row.titleAt, row.titleSize)) ||
+            needle.isFoundIn(row.text))
             matches.push_back(i);
     }
     QList<Snippet> result;

@@ -32,6 +32,7 @@ TEST(FilterSnippets, MatchesTitleOrTextIgnoringCaseAndDiacriticsInInputOrder)
         make("Office", "ﬁle ligature"),
         make("Emoji", "👩‍💻 coder 🇫🇷"),
         make("Plain", "nothing special"),
+        make("Zoo", "zebr xzeb zebrz"),
     };
     const struct
     {
@@ -43,7 +44,8 @@ TEST(FilterSnippets, MatchesTitleOrTextIgnoringCaseAndDiacriticsInInputOrder)
         {"STRASSE", {"Address"}},
         {"straße", {"Address"}},
         {"É",
-         {"Crème brûlée", "Address", "Login", "Résumé", "Greeting", "Office", "Emoji", "Plain"}},
+         {"Crème brûlée", "Address", "Login", "Résumé", "Greeting", "Office", "Emoji", "Plain",
+          "Zoo"}},
         {"resume", {"Résumé"}},
         {"ελληνικα", {"Ελληνικά"}},
         {"ΩΜΕΓΑ", {"Ελληνικά"}},
@@ -54,11 +56,13 @@ TEST(FilterSnippets, MatchesTitleOrTextIgnoringCaseAndDiacriticsInInputOrder)
         {"\n", {"Address", "Login"}},
         {"\t",
          {"Crème brûlée", "Address", "Login", "Résumé", "Ελληνικά", "Greeting", "Office", "Emoji",
-          "Plain"}},
+          "Plain", "Zoo"}},
         {"  \t login \u00a0\u3000", {"Login"}},
         {"SECRET", {"Login"}},
         {"berlin", {"Address"}},
         {"zzz", {}},
+        {"ebrz", {"Zoo"}},
+        {"zebra", {}},
         {"\u0301", {}},
         {"e c", {}},
     };

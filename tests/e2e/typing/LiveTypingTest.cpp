@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/X.h>
+
 namespace {
 // Every script and sequence users complain about: accents precomposed and combining, other
 // Latin, Cyrillic, Greek, CJK, emoji with joiners, flags and skin tones, tabs and newlines.
@@ -158,15 +160,28 @@ TEST_F(LiveTypingTest, TypesMoreMissingCharactersThanSpareKeysHold)
     expectKeymapRestored();
 }
 
-TEST_F(LiveTypingTest, CapsLockDoesNotChangeTheCaseAndStaysOn)
+TEST_F(LiveTypingTest, LockedModifiersDoNotChangeWhatArrivesAndStayLocked)
 {
-    const QString text =
-        QStringLiteral("Hello WORLD \u00c4rger \u00e9COLE stra\u00dfe \u0416\u0436 Xy");
-    X11Session::setCapsLock(true);
-    ASSERT_TRUE(s_form->activate(QStringLiteral("area")));
-    deliver(text, typingAt(TypingSettings::maximumSpeed));
-    EXPECT_EQ(contents().area, text);
-    EXPECT_TRUE(X11Session::capsLocked());
+    // Caps Lock would invert letters; Num Lock must not matter for digits and operators.
+    const QString text = QStringLiteral(
+        "Hello WORLD \u00c4rger \u00e9COLE stra\u00dfe \u0416\u0436 Xy 0123456789 +-*/.,");
+    struct Row
+    {
+        const char* name;
+        unsigned locks;
+    };
+    const Row rows[] = {
+        {"Caps Lock", LockMask}, {"Num Lock", Mod2Mask}, {"both", LockMask | Mod2Mask}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(s_form->clear());
+        X11Session::lockModifiers(LockMask | Mod2Mask, row.locks);
+        ASSERT_TRUE(s_form->activate(QStringLiteral("area")));
+        deliver(text, typingAt(TypingSettings::maximumSpeed));
+        EXPECT_EQ(contents().area, text);
+        EXPECT_EQ(X11Session::lockedModifiers() & (LockMask | Mod2Mask), row.locks);
+        X11Session::lockModifiers(LockMask | Mod2Mask, 0);
+    }
 }
 
 TEST_F(LiveTypingTest, TypesExactlyOnTheSecondGroupOfATwoGroupLayout)
@@ -180,6 +195,10 @@ TEST_F(LiveTypingTest, TypesExactlyOnTheSecondGroupOfATwoGroupLayout)
                        "\u0401\u0436! 1+2=3 ?");
     deliver(text, typingAt(TypingSettings::maximumSpeed));
     EXPECT_EQ(contents().area, text);
+    // The paste chord too: V is not on the Cyrillic group.
+    ASSERT_TRUE(s_form->clear());
+    deliver(QStringLiteral("\u043f\u0430\u0441\u0442\u0430 paste"), pasting());
+    EXPECT_EQ(contents().area, QStringLiteral("\u043f\u0430\u0441\u0442\u0430 paste"));
     EXPECT_EQ(X11Session::lockedGroup(), 1);
     X11Session::pumpFor(X11KeystrokePoster::restoreDelayMs + 500);
     EXPECT_EQ(X11Session::keymapDump(), twoGroups);

@@ -66,6 +66,19 @@ void setCapsLock(bool locked)
     XSync(display(), False);
 }
 
+unsigned lockedModifiers()
+{
+    XkbStateRec state{};
+    XkbGetState(display(), XkbUseCoreKbd, &state);
+    return state.locked_mods;
+}
+
+void lockModifiers(unsigned mask, unsigned values)
+{
+    XkbLockModifiers(display(), XkbUseCoreKbd, mask, values);
+    XSync(display(), False);
+}
+
 void lockGroup(int group)
 {
     XkbLockGroup(display(), XkbUseCoreKbd, group);

@@ -12,6 +12,9 @@ QString keymapDump();
 QStringList keysDown();
 bool capsLocked();
 void setCapsLock(bool locked);
+// The real modifiers locked now (LockMask, Mod2Mask for Num Lock, …) and setting them.
+unsigned lockedModifiers();
+void lockModifiers(unsigned mask, unsigned values);
 void lockGroup(int group);
 int lockedGroup();
 // Runs setxkbmap with the arguments; true on success.

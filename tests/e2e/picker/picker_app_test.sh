@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# The picker of the real keyloom executable, driven from outside with xdotool against xterm.
+# Runs inside tests/e2e/xsession.sh. Usage: picker_app_test.sh KEYLOOM
+set -uo pipefail
+keyloom=$1
+work=$(mktemp -d /tmp/keyloom-picker-test.XXXXXX)
+passed=0; failed=0
+pids=()
+
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+    for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+pass() { echo "PASS: $1"; passed=$((passed + 1)); }
+fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
+b64() { printf '%s' "$1" | base64 -w0; }
+
+mkdir -p "$XDG_CONFIG_HOME/keyloom"
+printf '{"snippets":{"$data":"%s"}}' "$(b64 '[
+ {"id":"11111111-1111-4111-8111-111111111111","title":"Greeting","text":"hello there"},
+ {"id":"22222222-2222-4222-8222-222222222222","title":"Address","text":"12 Main Street"},
+ {"id":"33333333-3333-4333-8333-333333333333","title":"Sign-off","text":"kind regards"},
+ {"id":"44444444-4444-4444-8444-444444444444","title":"Phone","text":"555 0100"}]')" \
+    >"$XDG_CONFIG_HOME/keyloom/Keyloom.json"
+
+out="$work/typed"
+: >"$out"
+xterm -T pickerterm -geometry 80x10+100+100 -e sh -c "stty -icanon -echo; exec cat > '$out'" &
+pids+=($!)
+term_win=$(xdotool search --sync --name '^pickerterm$' | head -n1)
+
+"$keyloom" >"$work/keyloom.log" 2>&1 &
+app_pid=$!
+pids+=($app_pid)
+for _ in $(seq 100); do
+    xdotool search --pid "$app_pid" >/dev/null 2>&1 && break
+    sleep 0.05
+done
+sleep 0.5
+xdotool windowactivate --sync "$term_win" >/dev/null 2>&1 || xdotool windowfocus --sync "$term_win"
+sleep 0.3
+
+# Waits for the picker (a window of keyloom holding the focus); prints its id.
+wait_picker() {
+    for _ in $(seq 50); do
+        local w
+        w=$(xdotool getwindowfocus 2>/dev/null)
+        if [ -n "$w" ] && [ "$w" != "$term_win" ] \
+            && [ "$(xdotool getwindowpid "$w" 2>/dev/null)" = "$app_pid" ]; then
+            echo "$w"; return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+expect_file() {
+    local expected=$1 name=$2
+    for _ in $(seq 60); do
+        [ "$(cat "$out")" = "$expected" ] && { pass "$name"; return; }
+        sleep 0.1
+    done
+    fail "$name (got '$(cat "$out")', wanted '$expected')"
+}
+
+# --- Ctrl+Alt+Space opens the picker at the pointer, focused; a query and Return type the pick.
+xdotool mousemove 400 300
+xdotool key ctrl+alt+space
+if panel=$(wait_picker); then
+    pass "Ctrl+Alt+Space opens a focused picker"
+    eval "$(xdotool getwindowgeometry --shell "$panel")"
+    [ "$X" = 400 ] && [ "$Y" = 300 ] && pass "picker opens at the pointer" \
+        || fail "picker opens at the pointer (at $X,$Y)"
+else
+    fail "Ctrl+Alt+Space opens a focused picker"
+fi
+xdotool type --delay 30 "main"
+xdotool key Return
+expect_file "12 Main Street" "Return types the chosen snippet into the terminal"
+
+# --- Escape closes it; nothing is typed and the terminal has the focus again.
+: >"$out"
+xdotool key ctrl+alt+space
+wait_picker >/dev/null || fail "picker opens a second time"
+xdotool key Escape
+sleep 2
+[ -s "$out" ] && fail "Escape types nothing (got '$(cat "$out")')" || pass "Escape types nothing"
+xdotool type --delay 30 "ok"
+expect_file "ok" "after Escape the terminal has the keyboard again"
+
+# --- Ctrl+Alt+5 with four snippets does nothing.
+: >"$out"
+xdotool key ctrl+alt+5
+sleep 2.5
+grep -q '[A-Za-z0-9]' "$out" && fail "Ctrl+Alt+5 with four snippets types nothing (got '$(cat "$out")')" \
+    || pass "Ctrl+Alt+5 with four snippets types nothing"
+
+echo "picker e2e: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

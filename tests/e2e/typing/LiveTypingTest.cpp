@@ -16,6 +16,14 @@
 
 #include <X11/X.h>
 
+#include <ostream>
+
+// Failures show the text, not its UTF-16 units.
+static void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 namespace {
 // Every script and sequence users complain about: accents precomposed and combining, other
 // Latin, Cyrillic, Greek, CJK, emoji with joiners, flags and skin tones, tabs and newlines.

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+
+// The launch work done once the application is up: nothing in a test launch mode; otherwise
+// register the default hot keys, then ask for input access only when it is missing.
+class AppDelegate
+{
+public:
+    struct Launch
+    {
+        std::function<bool()> isUITesting;
+        std::function<bool()> isRunningTests;
+        std::function<void()> registerDefaultHotKeys;
+        std::function<bool()> isTrusted;
+        std::function<void()> requestAccess;
+    };
+
+    // The launch over the process-wide instances.
+    static Launch live();
+
+    static void applicationDidFinishLaunching(const Launch& launch);
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class MenuContent;
+class QMenu;
+class QSystemTrayIcon;
+class QWidget;
+
+// The application's scenes: the tray item "Keyloom" with its menu, and the single windows
+// "Snippets" (id "snippets") and "Keyloom Settings" (id "settings"), each made once and shown,
+// raised and activated when asked for. Closing a window never quits.
+class KeyloomApp : public QObject
+{
+    Q_OBJECT
+public:
+    explicit KeyloomApp(QObject* parent = nullptr);
+    ~KeyloomApp() override;
+
+    // Shows the tray item; where the desktop has no tray, opens "Snippets" so the app is
+    // reachable (the hot keys work either way).
+    void start();
+
+    void openAppWindow(const QString& windowId);
+    QWidget* window(const QString& windowId) const;
+    QSystemTrayIcon* trayIcon() const { return m_tray; }
+
+private:
+    QWidget* makeWindow(const QString& windowId);
+
+    QSystemTrayIcon* m_tray = nullptr;
+    QMenu* m_menu = nullptr;
+    MenuContent* m_menuContent = nullptr;
+    QPointer<QWidget> m_snippets;
+    QPointer<QWidget> m_settings;
+};

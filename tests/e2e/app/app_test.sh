@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# End-to-end checks of the keyloom executable. Runs inside tests/e2e/xsession.sh (DISPLAY,
+# XDG_CONFIG_HOME and XDG_RUNTIME_DIR are private to this run). Usage: app_test.sh KEYLOOM
+set -uo pipefail
+keyloom=$1
+work=$(mktemp -d /tmp/keyloom-app-test.XXXXXX)
+passed=0; failed=0
+pids=()
+
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+    for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+pass() { echo "PASS: $1"; passed=$((passed + 1)); }
+fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
+
+config="$XDG_CONFIG_HOME/keyloom"
+mkdir -p "$config"
+
+# A terminal that writes what it receives to a file; returns its window id in $term_win.
+start_terminal() {
+    local out=$1 title=$2
+    : >"$out"
+    xterm -T "$title" -geometry 80x10+100+100 -e sh -c "stty -icanon -echo; exec cat > '$out'" &
+    pids+=($!)
+    term_win=$(xdotool search --sync --name "^$title\$" | head -n1)
+    xdotool windowactivate --sync "$term_win" >/dev/null 2>&1 || xdotool windowfocus --sync "$term_win"
+    sleep 0.3
+}
+
+# Starts keyloom with the given arguments; sets $app_pid once its tray icon or window exists.
+start_keyloom() {
+    "$keyloom" "$@" >"$work/keyloom.log" 2>&1 &
+    app_pid=$!
+    pids+=($app_pid)
+    for _ in $(seq 100); do
+        xdotool search --pid "$app_pid" >/dev/null 2>&1 && break
+        sleep 0.05
+    done
+    sleep 0.5
+}
+
+stop_keyloom() {
+    kill "$app_pid" 2>/dev/null
+    wait "$app_pid" 2>/dev/null
+}
+
+# Waits until FILE holds EXPECTED exactly (up to ~6 s).
+expect_file() {
+    local file=$1 expected=$2 name=$3
+    for _ in $(seq 60); do
+        [ "$(cat "$file")" = "$expected" ] && { pass "$name"; return; }
+        sleep 0.1
+    done
+    fail "$name (got '$(cat "$file")', wanted '$expected')"
+}
+
+# After a while FILE holds no snippet text. (Without a grab the terminal itself receives the
+# chord and may echo a meta character for it; letters would only come from a delivery.)
+expect_no_snippet() {
+    local file=$1 name=$2
+    sleep 2.5
+    grep -q '[A-Za-z]' "$file" && fail "$name (got '$(cat "$file")')" || pass "$name"
+}
+
+b64() { printf '%s' "$1" | base64 -w0; }
+
+# --- 1. A test launch uses a freshly erased suite and registers no hot key.
+printf '{"snippets":{"$data":"%s"}}' \
+    "$(b64 '[{"id":"6E9A7C5B-3F0D-4B8E-9A1C-2D3E4F5A6B7C","title":"Old","text":"left over"}]')" \
+    >"$config/Keyloom.UITests.json"
+printf '{"snippets":{"$data":"%s"}}' \
+    "$(b64 '[{"id":"0F1E2D3C-4B5A-4968-8776-A5B4C3D2E1F0","title":"Mine","text":"user text"}]')" \
+    >"$config/Keyloom.json"
+cp "$config/Keyloom.json" "$work/user.json"
+
+start_terminal "$work/typed1" term1
+start_keyloom -uiTesting
+if [ -e "$config/Keyloom.UITests.json" ]; then fail "test launch erases its suite"; else pass "test launch erases its suite"; fi
+xdotool key --clearmodifiers ctrl+alt+1
+expect_no_snippet "$work/typed1" "test launch registers no hot key"
+cmp -s "$config/Keyloom.json" "$work/user.json" && pass "test launch leaves the user's file alone" \
+    || fail "test launch leaves the user's file alone"
+stop_keyloom
+
+# --- 2. A normal launch registers the hot keys: Ctrl+Alt+1 types the first snippet.
+start_terminal "$work/typed2" term2
+start_keyloom
+xdotool windowactivate --sync "$term_win" >/dev/null 2>&1
+sleep 0.3
+xdotool key ctrl+alt+1
+expect_file "$work/typed2" "user text" "normal launch: Ctrl+Alt+1 types the first snippet"
+
+# --- 3. A second launch hands over to the first, which shows its "Snippets" window.
+timeout --foreground 10 "$keyloom" >"$work/second.log" 2>&1
+rc=$?
+[ $rc -eq 0 ] && pass "second launch exits at once" || fail "second launch exits at once (rc $rc)"
+kill -0 "$app_pid" 2>/dev/null && pass "first instance keeps running" || fail "first instance keeps running"
+win=$(xdotool search --sync --onlyvisible --pid "$app_pid" --name '^Snippets$' 2>/dev/null | head -n1)
+[ -n "$win" ] && pass "second launch opens Snippets in the first" || fail "second launch opens Snippets in the first"
+if [ -n "$win" ]; then
+    active=
+    for _ in $(seq 30); do
+        active="$(xdotool getactivewindow getwindowpid 2>/dev/null) $(xdotool getactivewindow getwindowname 2>/dev/null)"
+        [ "$active" = "$app_pid Snippets" ] && break
+        sleep 0.1
+    done
+    [ "$active" = "$app_pid Snippets" ] && pass "Snippets window is active" \
+        || fail "Snippets window is active (active: $active)"
+fi
+
+# --- 4. "Quit" from the tray menu ends the process.
+# The tray icon is keyloom's visible window titled after the app.
+tray=
+for w in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
+    [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "Keyloom" ] && { tray=$w; break; }
+done
+if [ -n "${tray:-}" ]; then
+    eval "$(xdotool getwindowgeometry --shell "$tray")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
+    sleep 0.5
+    xdotool key Up Return   # "Quit" is the last item
+    for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$app_pid" 2>/dev/null && fail "Quit ends the process" || pass "Quit ends the process"
+else
+    fail "tray icon found"
+fi
+stop_keyloom
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

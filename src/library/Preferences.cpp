@@ -14,6 +14,8 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
+
 #include <utility>
 
 namespace {
@@ -380,7 +382,8 @@ void Preferences::setString(const QString& key, const QString& value)
 
 void Preferences::setNumber(const QString& key, double value)
 {
-    setValue(key, value);
+    // JSON has no infinity or NaN; the file holds null for them, and so does this domain.
+    setValue(key, std::isfinite(value) ? QJsonValue(value) : QJsonValue(QJsonValue::Null));
 }
 
 void Preferences::setBoolean(const QString& key, bool value)

@@ -70,13 +70,15 @@ TEST(TypingSettingsLoad, DefaultsBoundsAndWrongKinds)
         EXPECT_EQ(TypingSettings::load(prefs), TypingSettings::load(prefs));
     }
 
-    // JSON holds no infinity or NaN; whatever a non-finite set leaves behind reads as 25.
+    // JSON holds no infinity or NaN: a non-finite set leaves a valid file that reads as 25.
     for (double speed : {inf, -inf, std::numeric_limits<double>::quiet_NaN()}) {
         SCOPED_TRACE(speed);
         Preferences prefs(dir.filePath("nonfinite.json"));
+        prefs.setBoolean("humanize", false);
         prefs.setNumber("typingSpeed", speed);
         EXPECT_EQ(TypingSettings::load(prefs).charactersPerSecond, 25.0);
-        EXPECT_EQ(TypingSettings::load(Preferences(prefs.filePath())).charactersPerSecond, 25.0);
+        Preferences reread(prefs.filePath());
+        EXPECT_EQ(TypingSettings::load(reread), (TypingSettings{TypingMode::type, 25, false}));
     }
 }
 

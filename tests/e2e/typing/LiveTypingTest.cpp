@@ -85,6 +85,8 @@ protected:
         // A test that leaves a key down, Caps Lock on or another layout breaks the next one.
         X11Session::setCapsLock(false);
         X11Session::lockGroup(0);
+        if (m_layoutChanged)
+            EXPECT_TRUE(X11Session::setLayout({"-layout", "us"}));
         EXPECT_EQ(X11Session::keysDown(), QStringList());
     }
 
@@ -121,6 +123,7 @@ protected:
         EXPECT_EQ(X11Session::keymapDump(), *s_pristineKeymap);
     }
 
+    bool m_layoutChanged = false;
     static inline TypingEnvironment* s_environment = nullptr;
     static inline FormClient* s_form = nullptr;
     static inline QString* s_pristineKeymap = nullptr;
@@ -194,6 +197,7 @@ TEST_F(LiveTypingTest, LockedModifiersDoNotChangeWhatArrivesAndStayLocked)
 
 TEST_F(LiveTypingTest, TypesExactlyOnTheSecondGroupOfATwoGroupLayout)
 {
+    m_layoutChanged = true;
     ASSERT_TRUE(X11Session::setLayout({"-layout", "us,ru"}));
     const QString twoGroups = X11Session::keymapDump();
     X11Session::lockGroup(1);
@@ -213,6 +217,7 @@ TEST_F(LiveTypingTest, TypesExactlyOnTheSecondGroupOfATwoGroupLayout)
 
     X11Session::lockGroup(0);
     ASSERT_TRUE(X11Session::setLayout({"-layout", "us"}));
+    m_layoutChanged = false;
     EXPECT_EQ(X11Session::keymapDump(), *s_pristineKeymap);
 }
 

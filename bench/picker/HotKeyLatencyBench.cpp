@@ -10,8 +10,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
-#include <QTest>
+#include <QTimer>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -20,6 +21,18 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+namespace {
+
+// Lets the event loop run for `ms` milliseconds.
+void wait(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -60,7 +73,7 @@ int main(int argc, char** argv)
         XTestFakeKeyEvent(outside, control, True, CurrentTime);
         XTestFakeKeyEvent(outside, alt, True, CurrentTime);
         XSync(outside, False);
-        QTest::qWait(50);
+        wait(50);
         focusedAt = -1;
         clock.start();
         XTestFakeKeyEvent(outside, space, True, CurrentTime);
@@ -80,9 +93,9 @@ int main(int argc, char** argv)
         } else {
             ms.push_back(focusedAt / 1e6);
         }
-        QTest::qWait(100);
+        wait(100);
         picker.close();
-        QTest::qWait(150);
+        wait(150);
     }
     XCloseDisplay(outside);
     if (ms.empty())

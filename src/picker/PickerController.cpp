@@ -36,7 +36,9 @@ PickerController::PickerController(std::shared_ptr<WindowActivation> activation,
 
 PickerController::~PickerController()
 {
-    close();
+    // The shared controller outlives the application object: leave its windows alone then.
+    if (QCoreApplication::instance())
+        close();
 }
 
 PickerController& PickerController::shared()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PickerPanel.h"
 #include "PickerPlacement.h"
 #include "WindowActivation.h"
 #include "library/Snippet.h"
@@ -10,7 +11,6 @@
 #include <functional>
 #include <memory>
 
-class PickerPanel;
 class SnippetStore;
 
 // Opens the picker panel at the pointer, remembers the window the user was in, and hands the
@@ -55,6 +55,6 @@ private:
     std::shared_ptr<WindowActivation> m_activation;
     Deliver m_deliver;
     SnippetStore* m_store = nullptr;
-    PickerPanel* m_panel = nullptr;
+    QPointer<PickerPanel> m_panel;
     WindowRef m_previousApp = 0;
 };

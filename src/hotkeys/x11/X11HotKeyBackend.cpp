@@ -17,6 +17,10 @@ constexpr uint32_t xkNumLock = 0xff7f;
 constexpr uint16_t modifierBits = 0x00ff;
 // Our own typing binds spare keycodes many times a second: wait for the mapping to settle.
 constexpr int regrabDelayMs = 300;
+// A press of a held chord this soon after the previous one is the key repeating (first repeat
+// after the server's delay, usually 250–660 ms, then every few tens of milliseconds), not the
+// user. Past it a press counts again, in case the release went astray.
+constexpr xcb_timestamp_t repeatWindowMs = 1500;
 
 template <typename Reply>
 using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
@@ -235,13 +239,25 @@ bool X11HotKeyBackend::nativeEventFilter(const QByteArray& eventType, void* mess
         auto* press = reinterpret_cast<xcb_key_press_event_t*>(event);
         const uint16_t state =
             press->state & modifierBits & uint16_t(~(XCB_MOD_MASK_LOCK | m_numLockMask));
-        for (const Binding& b : m_bindings) {
+        for (Binding& b : m_bindings) {
             if (b.keycode && b.keycode == press->detail && b.modifiers == state) {
+                // Holding a chord must not toggle the picker or restart a delivery over and over.
+                const bool repeat = b.held && press->time - b.lastPress < repeatWindowMs;
+                b.held = true;
+                b.lastPress = press->time;
                 const uint32_t id = b.id; // the action may grab more chords
-                if (m_handler)
+                if (!repeat && m_handler)
                     m_handler(id);
                 return true;
             }
+        }
+        return false;
+    }
+    if (type == XCB_KEY_RELEASE) {
+        auto* release = reinterpret_cast<xcb_key_release_event_t*>(event);
+        for (Binding& b : m_bindings) {
+            if (b.keycode == release->detail)
+                b.held = false;
         }
         return false;
     }

@@ -46,6 +46,8 @@ private:
         uint32_t keysym;
         uint16_t modifiers;
         xcb_keycode_t keycode; // 0 while the chord is not grabbed
+        bool held = false;     // pressed and not yet released
+        xcb_timestamp_t lastPress = 0;
     };
 
     void loadKeyboard();

@@ -201,6 +201,33 @@ TEST_F(HotKeysE2E, PickerOpensAtThePointerAndTypesThePickIntoThePreviousWindow)
     EXPECT_EQ(contents().first, "charlie text");
 }
 
+TEST_F(HotKeysE2E, AHeldChordActsOncePerPress)
+{
+    PickerController& picker = PickerController::shared();
+    ASSERT_EQ(picker.panel(), nullptr);
+    // Presses and releases of Ctrl+Alt+Space as the server reports them, keys repeating while held.
+    const auto send = [](uint8_t type, xcb_timestamp_t time) {
+        xcb_key_press_event_t event{};
+        event.response_type = type;
+        event.detail = 65; // space on the server's default keymap
+        event.state = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_2;
+        event.time = time;
+        backend->nativeEventFilter("xcb_generic_event_t", &event, nullptr);
+    };
+    send(XCB_KEY_PRESS, 1000);
+    for (xcb_timestamp_t t = 1660; t < 3000; t += 40)
+        send(XCB_KEY_PRESS, t);
+    EXPECT_NE(picker.panel(), nullptr);
+    send(XCB_KEY_RELEASE, 3000);
+    send(XCB_KEY_PRESS, 3100);
+    EXPECT_EQ(picker.panel(), nullptr);
+    // A release that never came does not keep the chord dead.
+    send(XCB_KEY_PRESS, 5000);
+    EXPECT_NE(picker.panel(), nullptr);
+    picker.close();
+    QTest::qWait(200);
+}
+
 TEST_F(HotKeysE2E, EscapeTheHotKeyOrAClickElsewhereCloseThePickerWithoutTyping)
 {
     PickerController& picker = PickerController::shared();

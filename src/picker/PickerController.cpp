@@ -55,6 +55,7 @@ void PickerController::setWindowActivationProvider(
 
 void PickerController::show()
 {
+    close(); // one panel at a time, even if asked twice
     m_previousApp = m_activation->activeWindow();
 
     auto* panel = new PickerPanel;

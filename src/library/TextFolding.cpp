@@ -25,8 +25,10 @@ void foldCodePoint(QString& out, char32_t cp)
         const QString parts = QChar::decomposition(cp);
         for (qsizetype i = 0; i < parts.size(); ++i) {
             char32_t part = parts[i].unicode();
-            if (parts[i].isHighSurrogate() && i + 1 < parts.size())
-                part = QChar::surrogateToUcs4(parts[i], parts[++i]);
+            if (parts[i].isHighSurrogate() && i + 1 < parts.size()) {
+                part = QChar::surrogateToUcs4(parts[i], parts[i + 1]);
+                ++i;
+            }
             foldCodePoint(out, part);
         }
         return;
@@ -49,8 +51,10 @@ QString foldForSearch(QStringView text)
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         char32_t cp = text[i].unicode();
-        if (text[i].isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate())
-            cp = QChar::surrogateToUcs4(text[i], text[++i]);
+        if (text[i].isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
+            cp = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
         foldCodePoint(folded, cp);
     }
     return folded;

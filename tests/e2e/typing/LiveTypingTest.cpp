@@ -85,8 +85,9 @@ protected:
         // A test that leaves a key down, Caps Lock on or another layout breaks the next one.
         X11Session::setCapsLock(false);
         X11Session::lockGroup(0);
-        if (m_layoutChanged)
+        if (m_layoutChanged) {
             EXPECT_TRUE(X11Session::setLayout({"-layout", "us"}));
+        }
         EXPECT_EQ(X11Session::keysDown(), QStringList());
     }
 

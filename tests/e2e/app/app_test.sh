@@ -130,5 +130,15 @@ else
 fi
 stop_keyloom
 
+# --- 5. SIGTERM (a session ending) quits the way "Quit" does.
+start_keyloom
+kill -TERM "$app_pid"
+rc=124
+for _ in $(seq 50); do
+    kill -0 "$app_pid" 2>/dev/null || { wait "$app_pid"; rc=$?; break; }
+    sleep 0.1
+done
+[ $rc -eq 0 ] && pass "SIGTERM quits cleanly" || fail "SIGTERM quits cleanly (status $rc)"
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

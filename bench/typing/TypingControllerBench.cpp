@@ -48,12 +48,3 @@ void deliveryPerCharacter(benchmark::State& state, bool humanize)
 
 BENCHMARK_CAPTURE(deliveryPerCharacter, steady, false)->Arg(1000);
 BENCHMARK_CAPTURE(deliveryPerCharacter, humanized, true)->Arg(1000);
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

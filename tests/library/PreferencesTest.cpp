@@ -1,4 +1,5 @@
 #include "library/Preferences.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,21 +23,6 @@ QByteArray readAll(const QString& path)
 }
 
 // Replaces the file the way another process would: a new file renamed over the old one.
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    ASSERT_TRUE(f.commit());
-}
-
-ino_t inodeOf(const QString& path)
-{
-    struct stat st;
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
-}
-
 QStringList corruptCopies(const QString& path)
 {
     const QFileInfo info(path);

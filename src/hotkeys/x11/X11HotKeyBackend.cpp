@@ -1,4 +1,5 @@
 #include "X11HotKeyBackend.h"
+#include "x11/QtXcbConnection.h"
 
 #include "hotkeys/HotKeyCenter.h"
 #include "hotkeys/HotKeysLog.h"
@@ -35,14 +36,10 @@ ReplyPtr<Reply> own(Reply* reply)
 
 std::shared_ptr<X11HotKeyBackend> X11HotKeyBackend::create()
 {
-    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection())
+    const QtXcbConnection x11 = QtXcbConnection::get();
+    if (!x11.connection)
         return nullptr;
-    xcb_connection_t* connection = x11->connection();
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    if (!screen)
-        return nullptr;
-    return std::make_shared<X11HotKeyBackend>(connection, screen->root);
+    return std::make_shared<X11HotKeyBackend>(x11.connection, x11.root);
 }
 
 X11HotKeyBackend::X11HotKeyBackend(xcb_connection_t* connection, xcb_window_t root)

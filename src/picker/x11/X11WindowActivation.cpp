@@ -1,4 +1,5 @@
 #include "X11WindowActivation.h"
+#include "x11/QtXcbConnection.h"
 
 #include <QGuiApplication>
 
@@ -20,14 +21,10 @@ constexpr uint32_t sourcePager = 2; // a request on the user's behalf, not a foc
 
 std::shared_ptr<X11WindowActivation> X11WindowActivation::create()
 {
-    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection())
+    const QtXcbConnection x11 = QtXcbConnection::get();
+    if (!x11.connection)
         return nullptr;
-    xcb_connection_t* connection = x11->connection();
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    if (!screen)
-        return nullptr;
-    return std::make_shared<X11WindowActivation>(connection, screen->root);
+    return std::make_shared<X11WindowActivation>(x11.connection, x11.root);
 }
 
 X11WindowActivation::X11WindowActivation(xcb_connection_t* connection, xcb_window_t root)

@@ -3,60 +3,10 @@
 # XDG_CONFIG_HOME and XDG_RUNTIME_DIR are private to this run). Usage: app_test.sh KEYLOOM
 set -uo pipefail
 keyloom=$1
-work=$(mktemp -d /tmp/keyloom-app-test.XXXXXX)
-passed=0; failed=0
-pids=()
-
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-    for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-pass() { echo "PASS: $1"; passed=$((passed + 1)); }
-fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
+source "$(dirname "$0")/../lib.sh"
 
 config="$XDG_CONFIG_HOME/keyloom"
 mkdir -p "$config"
-
-# A terminal that writes what it receives to a file; returns its window id in $term_win.
-start_terminal() {
-    local out=$1 title=$2
-    : >"$out"
-    xterm -T "$title" -geometry 80x10+100+100 -e sh -c "stty -icanon -echo; exec cat > '$out'" &
-    pids+=($!)
-    term_win=$(xdotool search --sync --name "^$title\$" | head -n1)
-    xdotool windowactivate --sync "$term_win" >/dev/null 2>&1 || xdotool windowfocus --sync "$term_win"
-    sleep 0.3
-}
-
-# Starts keyloom with the given arguments; sets $app_pid once its tray icon or window exists.
-start_keyloom() {
-    "$keyloom" "$@" >"$work/keyloom.log" 2>&1 &
-    app_pid=$!
-    pids+=($app_pid)
-    for _ in $(seq 100); do
-        xdotool search --pid "$app_pid" >/dev/null 2>&1 && break
-        sleep 0.05
-    done
-    sleep 0.5
-}
-
-stop_keyloom() {
-    kill "$app_pid" 2>/dev/null
-    wait "$app_pid" 2>/dev/null
-}
-
-# Waits until FILE holds EXPECTED exactly (up to ~6 s).
-expect_file() {
-    local file=$1 expected=$2 name=$3
-    for _ in $(seq 60); do
-        [ "$(cat "$file")" = "$expected" ] && { pass "$name"; return; }
-        sleep 0.1
-    done
-    fail "$name (got '$(cat "$file")', wanted '$expected')"
-}
 
 # After a while FILE holds no snippet text. (Without a grab the terminal itself receives the
 # chord and may echo a meta character for it; letters would only come from a delivery.)
@@ -65,8 +15,6 @@ expect_no_snippet() {
     sleep 2.5
     grep -q '[A-Za-z]' "$file" && fail "$name (got '$(cat "$file")')" || pass "$name"
 }
-
-b64() { printf '%s' "$1" | base64 -w0; }
 
 # --- 1. A test launch uses a freshly erased suite and registers no hot key.
 printf '{"snippets":{"$data":"%s"}}' \
@@ -78,7 +26,7 @@ printf '{"snippets":{"$data":"%s"}}' \
 cp "$config/Keyloom.json" "$work/user.json"
 
 start_terminal "$work/typed1" term1
-start_keyloom -uiTesting
+start_keyloom "$keyloom" -uiTesting
 if [ -e "$config/Keyloom.UITests.json" ]; then fail "test launch erases its suite"; else pass "test launch erases its suite"; fi
 xdotool key --clearmodifiers ctrl+alt+1
 expect_no_snippet "$work/typed1" "test launch registers no hot key"
@@ -88,9 +36,8 @@ stop_keyloom
 
 # --- 2. A normal launch registers the hot keys: Ctrl+Alt+1 types the first snippet.
 start_terminal "$work/typed2" term2
-start_keyloom
-xdotool windowactivate --sync "$term_win" >/dev/null 2>&1
-sleep 0.3
+start_keyloom "$keyloom"
+focus_terminal
 xdotool key ctrl+alt+1
 expect_file "$work/typed2" "user text" "normal launch: Ctrl+Alt+1 types the first snippet"
 
@@ -131,7 +78,7 @@ fi
 stop_keyloom
 
 # --- 5. SIGTERM (a session ending) quits the way "Quit" does.
-start_keyloom
+start_keyloom "$keyloom"
 kill -TERM "$app_pid"
 rc=124
 for _ in $(seq 50); do
@@ -140,5 +87,4 @@ for _ in $(seq 50); do
 done
 [ $rc -eq 0 ] && pass "SIGTERM quits cleanly" || fail "SIGTERM quits cleanly (status $rc)"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

@@ -3,20 +3,7 @@
 # Runs inside tests/e2e/xsession.sh. Usage: picker_app_test.sh KEYLOOM
 set -uo pipefail
 keyloom=$1
-work=$(mktemp -d /tmp/keyloom-picker-test.XXXXXX)
-passed=0; failed=0
-pids=()
-
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-    for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-pass() { echo "PASS: $1"; passed=$((passed + 1)); }
-fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
-b64() { printf '%s' "$1" | base64 -w0; }
+source "$(dirname "$0")/../lib.sh"
 
 mkdir -p "$XDG_CONFIG_HOME/keyloom"
 printf '{"snippets":{"$data":"%s"}}' "$(b64 '[
@@ -27,21 +14,9 @@ printf '{"snippets":{"$data":"%s"}}' "$(b64 '[
     >"$XDG_CONFIG_HOME/keyloom/Keyloom.json"
 
 out="$work/typed"
-: >"$out"
-xterm -T pickerterm -geometry 80x10+100+100 -e sh -c "stty -icanon -echo; exec cat > '$out'" &
-pids+=($!)
-term_win=$(xdotool search --sync --name '^pickerterm$' | head -n1)
-
-"$keyloom" >"$work/keyloom.log" 2>&1 &
-app_pid=$!
-pids+=($app_pid)
-for _ in $(seq 100); do
-    xdotool search --pid "$app_pid" >/dev/null 2>&1 && break
-    sleep 0.05
-done
-sleep 0.5
-xdotool windowactivate --sync "$term_win" >/dev/null 2>&1 || xdotool windowfocus --sync "$term_win"
-sleep 0.3
+start_terminal "$out" pickerterm
+start_keyloom "$keyloom"
+focus_terminal
 
 # Waits for the picker (a window of keyloom holding the focus); prints its id.
 wait_picker() {
@@ -57,15 +32,6 @@ wait_picker() {
     return 1
 }
 
-expect_file() {
-    local expected=$1 name=$2
-    for _ in $(seq 60); do
-        [ "$(cat "$out")" = "$expected" ] && { pass "$name"; return; }
-        sleep 0.1
-    done
-    fail "$name (got '$(cat "$out")', wanted '$expected')"
-}
-
 # --- Ctrl+Alt+Space opens the picker at the pointer, focused; a query and Return type the pick.
 xdotool mousemove 400 300
 xdotool key ctrl+alt+space
@@ -79,7 +45,7 @@ else
 fi
 xdotool type --delay 30 "main"
 xdotool key Return
-expect_file "12 Main Street" "Return types the chosen snippet into the terminal"
+expect_file "$out" "12 Main Street" "Return types the chosen snippet into the terminal"
 
 # --- Escape closes it; nothing is typed and the terminal has the focus again.
 : >"$out"
@@ -89,7 +55,7 @@ xdotool key Escape
 sleep 2
 [ -s "$out" ] && fail "Escape types nothing (got '$(cat "$out")')" || pass "Escape types nothing"
 xdotool type --delay 30 "ok"
-expect_file "ok" "after Escape the terminal has the keyboard again"
+expect_file "$out" "ok" "after Escape the terminal has the keyboard again"
 
 # --- Ctrl+Alt+5 with four snippets does nothing.
 : >"$out"
@@ -98,5 +64,4 @@ sleep 2.5
 grep -q '[A-Za-z0-9]' "$out" && fail "Ctrl+Alt+5 with four snippets types nothing (got '$(cat "$out")')" \
     || pass "Ctrl+Alt+5 with four snippets types nothing"
 
-echo "picker e2e: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

@@ -1,0 +1,68 @@
+# Helpers of the shell-driven end-to-end tests; source it from a test that runs inside
+# xsession.sh. It makes a work folder, counts passes and failures, and stops every process a
+# test registered in `pids` when the test exits.
+work=$(mktemp -d /tmp/keyloom-e2e.XXXXXX)
+passed=0
+failed=0
+pids=()
+
+e2e_cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+    for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
+    rm -rf "$work"
+}
+trap e2e_cleanup EXIT
+
+pass() { echo "PASS: $1"; passed=$((passed + 1)); }
+fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
+b64() { printf '%s' "$1" | base64 -w0; }
+
+# Prints the tally and fails when anything failed.
+finish() {
+    echo "$passed passed, $failed failed"
+    [ "$failed" -eq 0 ]
+}
+
+# An xterm that writes what it receives to OUT, focused; sets $term_win.
+start_terminal() {
+    local out=$1 title=$2
+    : >"$out"
+    xterm -T "$title" -geometry 80x10+100+100 -e sh -c "stty -icanon -echo; exec cat > '$out'" &
+    pids+=($!)
+    term_win=$(xdotool search --sync --name "^$title\$" | head -n1)
+    focus_terminal
+}
+
+focus_terminal() {
+    xdotool windowactivate --sync "$term_win" >/dev/null 2>&1 || xdotool windowfocus --sync "$term_win"
+    sleep 0.3
+}
+
+# Starts KEYLOOM with ARGS; sets $app_pid once the app has a window (its tray icon).
+start_keyloom() {
+    local keyloom=$1
+    shift
+    "$keyloom" "$@" >"$work/keyloom.log" 2>&1 &
+    app_pid=$!
+    pids+=($app_pid)
+    for _ in $(seq 100); do
+        xdotool search --pid "$app_pid" >/dev/null 2>&1 && break
+        sleep 0.05
+    done
+    sleep 0.5
+}
+
+stop_keyloom() {
+    kill "$app_pid" 2>/dev/null
+    wait "$app_pid" 2>/dev/null
+}
+
+# Waits up to ~6 s for FILE to hold exactly EXPECTED.
+expect_file() {
+    local file=$1 expected=$2 name=$3
+    for _ in $(seq 60); do
+        [ "$(cat "$file")" = "$expected" ] && { pass "$name"; return; }
+        sleep 0.1
+    done
+    fail "$name (got '$(cat "$file")', wanted '$expected')"
+}

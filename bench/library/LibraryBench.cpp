@@ -147,4 +147,37 @@ BENCHMARK(BM_Save)
     ->ArgName("snippets")
     ->Unit(benchmark::kMillisecond);
 
+// What one keystroke in the manager's editor costs the store: one snippet's text changes and
+// the whole list is assigned and saved.
+void BM_SaveAfterEdit(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    Preferences prefs(dir.filePath("Keyloom.json"));
+    SnippetStore store(prefs);
+    QList<Snippet> list = makeSnippets(int(state.range(0)));
+    store.setSnippets(list);
+    qsizetype n = 0;
+    for (auto _ : state) {
+        list[list.size() / 2].text += QChar(char16_t(u'a' + n++ % 26));
+        store.setSnippets(list);
+    }
+}
+BENCHMARK(BM_SaveAfterEdit)->Arg(1000)->ArgName("snippets")->Unit(benchmark::kMillisecond);
+
+// The first save of a list: every snippet encoded afresh.
+void BM_SaveCold(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    Preferences prefs(dir.filePath("Keyloom.json"));
+    const QList<Snippet> list = makeSnippets(int(state.range(0)));
+    for (auto _ : state)
+        prefs.setData("snippets", SnippetStore::encode(list));
+}
+BENCHMARK(BM_SaveCold)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->ArgName("snippets")
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace

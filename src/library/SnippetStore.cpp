@@ -171,7 +171,7 @@ void SnippetStore::move(const QSet<int>& fromOffsets, int toOffset)
 
 void SnippetStore::save()
 {
-    m_defaults.setData(QString::fromLatin1(key), encode(m_snippets));
+    m_defaults.setData(QString::fromLatin1(key), encodeForSave());
 }
 
 template <typename Change>
@@ -183,28 +183,66 @@ void SnippetStore::change(Change&& apply)
     emit snippetsChanged();
 }
 
-QByteArray SnippetStore::encode(const QList<Snippet>& snippets)
+namespace {
+
+// One element of the stored array, compact JSON.
+QByteArray encodeSnippet(const Snippet& s)
 {
-    // Written by hand rather than through QJsonDocument: this runs on every edit, and the
-    // document tree would copy every text twice. The output is the same compact JSON.
+    QByteArray out;
+    out.reserve(64 + s.title.size() + s.text.size() + s.text.size() / 4);
+    out += "{\"id\":\"";
+    out += s.id.toByteArray(QUuid::WithoutBraces).toUpper();
+    out += "\",\"title\":";
+    appendJsonString(out, s.title);
+    out += ",\"text\":";
+    appendJsonString(out, s.text);
+    out += '}';
+    return out;
+}
+
+// Joins the elements into the array; `element` gives the JSON of the i-th snippet.
+template <typename Element>
+QByteArray encodeList(const QList<Snippet>& snippets, Element&& element)
+{
     QByteArray out;
     qsizetype estimate = 2;
     for (const Snippet& s : snippets)
         estimate += 64 + s.title.size() + s.text.size();
     out.reserve(estimate + estimate / 4);
     out += '[';
-    for (const Snippet& s : snippets) {
-        if (out.size() > 1)
+    for (qsizetype i = 0; i < snippets.size(); ++i) {
+        if (i > 0)
             out += ',';
-        out += "{\"id\":\"";
-        out += s.id.toByteArray(QUuid::WithoutBraces).toUpper();
-        out += "\",\"title\":";
-        appendJsonString(out, s.title);
-        out += ",\"text\":";
-        appendJsonString(out, s.text);
-        out += '}';
+        out += element(i);
     }
     out += ']';
+    return out;
+}
+
+} // namespace
+
+// Written by hand rather than through QJsonDocument: this runs on every edit, and the document
+// tree would copy every text twice. The output is the same compact JSON.
+QByteArray SnippetStore::encode(const QList<Snippet>& snippets)
+{
+    return encodeList(snippets, [&](qsizetype i) { return encodeSnippet(snippets[i]); });
+}
+
+// Like encode, but reuses the JSON of every snippet that has not changed since the last save:
+// an edit in the manager changes one snippet and saves the whole list on every keystroke.
+QByteArray SnippetStore::encodeForSave()
+{
+    QHash<QUuid, EncodedSnippet> encoded;
+    encoded.reserve(m_snippets.size());
+    QByteArray out = encodeList(m_snippets, [&](qsizetype i) {
+        const Snippet& s = m_snippets[i];
+        const auto cached = m_encoded.constFind(s.id);
+        QByteArray json =
+            cached != m_encoded.cend() && cached->source == s ? cached->json : encodeSnippet(s);
+        encoded.insert(s.id, EncodedSnippet{s, json});
+        return json;
+    });
+    m_encoded = std::move(encoded);
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Snippet.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -53,7 +54,16 @@ signals:
 private:
     template <typename Change>
     void change(Change&& apply);
+    QByteArray encodeForSave();
+
+    struct EncodedSnippet
+    {
+        Snippet source;
+        QByteArray json;
+    };
 
     Preferences& m_defaults;
     QList<Snippet> m_snippets;
+    // The JSON of each snippet as last saved, by id.
+    QHash<QUuid, EncodedSnippet> m_encoded;
 };

@@ -158,6 +158,32 @@ TEST_F(SnippetStoreTest, EncodedFormRoundTrips)
     EXPECT_EQ(SnippetStore(reopened).snippets(), list);
 }
 
+// Saves reuse the JSON of unchanged snippets; every kind of change must still reach the disk.
+TEST_F(SnippetStoreTest, EverySaveWritesTheCurrentList)
+{
+    Preferences prefs(path);
+    SnippetStore store(prefs);
+    QList<Snippet> list{{QUuid::createUuid(), "A", "alpha"},
+                        {QUuid::createUuid(), "B", "bravo"},
+                        {QUuid::createUuid(), "C", "charlie"}};
+    store.setSnippets(list);
+    const std::function<void(QList<Snippet>&)> edits[] = {
+        [](QList<Snippet>& l) { l[1].text += "!"; },
+        [](QList<Snippet>& l) { l[0].title = "A2"; },
+        [](QList<Snippet>& l) { l[2].text.clear(); },
+        [](QList<Snippet>& l) { l.move(0, 2); },
+        [](QList<Snippet>& l) {
+            l[1] = {l[1].id, "same id", "new text"};
+        },
+        [](QList<Snippet>& l) { l.removeAt(1); },
+    };
+    for (const auto& edit : edits) {
+        edit(list);
+        store.setSnippets(list);
+        ASSERT_EQ(onDisk(path), list);
+    }
+}
+
 // Observers hear "about to change" while the old list is on disk and "changed" once the new
 // one is; an equal assignment writes but tells nobody.
 TEST_F(SnippetStoreTest, ObserversHearOfAChangeOnlyAfterTheNewListIsOnDisk)

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 constexpr WindowActivation::WindowRef editor = 42;
@@ -92,7 +94,9 @@ TEST_F(PickerControllerTest, ReturnClosesAndDeliversActivatingOnlyWhenFocusMoved
         EXPECT_EQ(picker->panel(), nullptr);
         ASSERT_EQ(delivered.size(), 1);
         EXPECT_EQ(delivered[0].first, second);
-        EXPECT_EQ(delivered[0].second, row.requests);
+        // As vectors: Qt 6.4 compares two empty QLists with memcmp on null pointers.
+        EXPECT_EQ(std::vector(delivered[0].second.begin(), delivered[0].second.end()),
+                  std::vector(row.requests.begin(), row.requests.end()));
         EXPECT_EQ(picker->previousApp(), row.atShow);
     }
 }

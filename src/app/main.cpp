@@ -16,7 +16,7 @@ namespace {
 
 // Keyloom types into X11 windows; without an X display there is nothing it can do, so say so
 // plainly instead of letting the platform plugin fail.
-bool haveDisplay()
+bool haveDisplay(const char* program)
 {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (!platform.isEmpty() && !platform.startsWith("xcb"))
@@ -29,11 +29,12 @@ bool haveDisplay()
                    "session.\n",
                    stderr);
     } else {
-        std::fputs("keyloom: no X display (DISPLAY is not set).\n"
-                   "Keyloom is an X11 desktop app: start it from your desktop session, or try it "
-                   "on a virtual display:\n"
-                   "  xvfb-run -a build/src/app/keyloom\n",
-                   stderr);
+        std::fprintf(stderr,
+                     "keyloom: no X display (DISPLAY is not set).\n"
+                     "Keyloom is an X11 desktop app: start it from your desktop session, or try "
+                     "it on a virtual display (Debian package xvfb):\n"
+                     "  xvfb-run -a %s\n",
+                     program);
     }
     return false;
 }
@@ -67,7 +68,7 @@ void quitOnTerminationSignals(QApplication& app)
 
 int main(int argc, char** argv)
 {
-    if (!haveDisplay())
+    if (!haveDisplay(argv[0]))
         return 1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb"); // synthetic input and grabs are X11 facilities

@@ -66,3 +66,17 @@ expect_file() {
     done
     fail "$name (got '$(cat "$file")', wanted '$expected')"
 }
+
+# Size of FILE now, to look only at what arrives after this point (the terminal's cat keeps
+# writing at its own offset, so the file is never truncated under it).
+mark() { stat -c %s "$1"; }
+
+# Waits up to ~6 s for FILE to hold exactly EXPECTED after byte offset MARK.
+expect_appended() {
+    local file=$1 from=$2 expected=$3 name=$4
+    for _ in $(seq 60); do
+        [ "$(tail -c +$((from + 1)) "$file")" = "$expected" ] && { pass "$name"; return; }
+        sleep 0.1
+    done
+    fail "$name (got '$(tail -c +$((from + 1)) "$file")', wanted '$expected')"
+}

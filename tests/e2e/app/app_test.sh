@@ -3,6 +3,7 @@
 # XDG_CONFIG_HOME and XDG_RUNTIME_DIR are private to this run). Usage: app_test.sh KEYLOOM
 set -uo pipefail
 keyloom=$1
+chord_owner=$2
 source "$(dirname "$0")/../lib.sh"
 
 config="$XDG_CONFIG_HOME/keyloom"
@@ -34,12 +35,31 @@ cmp -s "$config/Keyloom.json" "$work/user.json" && pass "test launch leaves the 
     || fail "test launch leaves the user's file alone"
 stop_keyloom
 
-# --- 2. A normal launch registers the hot keys: Ctrl+Alt+1 types the first snippet.
-start_terminal "$work/typed2" term2
+# --- 2. A normal launch registers the hot keys; a chord another program owns is skipped and
+# the other nine still work.
+printf '{"snippets":{"$data":"%s"}}' "$(b64 '[
+ {"id":"11111111-1111-4111-8111-111111111111","title":"Greeting","text":"hello there"},
+ {"id":"22222222-2222-4222-8222-222222222222","title":"Address","text":"12 Main Street"},
+ {"id":"33333333-3333-4333-8333-333333333333","title":"Sign-off","text":"kind regards"},
+ {"id":"44444444-4444-4444-8444-444444444444","title":"Phone","text":"555 0100"}]')" \
+    >"$config/Keyloom.json"
+"$chord_owner" 3 >"$work/owner.out" &
+pids+=($!)
+for _ in $(seq 50); do grep -q ready "$work/owner.out" && break; sleep 0.1; done
+
+typed="$work/typed2"
+start_terminal "$typed" term2
 start_keyloom "$keyloom"
 focus_terminal
-xdotool key ctrl+alt+1
-expect_file "$work/typed2" "user text" "normal launch: Ctrl+Alt+1 types the first snippet"
+at=$(mark "$typed"); xdotool key ctrl+alt+1
+expect_appended "$typed" "$at" "hello there" "normal launch: Ctrl+Alt+1 types the first snippet"
+at=$(mark "$typed"); xdotool key ctrl+alt+4
+expect_appended "$typed" "$at" "555 0100" "Ctrl+Alt+4 types the fourth snippet"
+at=$(mark "$typed"); xdotool key ctrl+alt+3; sleep 2.5
+[ "$(mark "$typed")" = "$at" ] && pass "Ctrl+Alt+3, owned by another program, types nothing" \
+    || fail "Ctrl+Alt+3, owned by another program, types nothing"
+at=$(mark "$typed"); xdotool key ctrl+alt+2
+expect_appended "$typed" "$at" "12 Main Street" "Ctrl+Alt+2 still works beside the refused chord"
 
 # --- 3. A second launch hands over to the first, which shows its "Snippets" window.
 timeout --foreground 10 "$keyloom" >"$work/second.log" 2>&1

@@ -4,6 +4,7 @@
 //   form received), and the interval between the first key presses of consecutive characters
 //   as the form saw them: mean, mean deviation from 1/speed, and p99 of |deviation|.
 // Run inside an X session: bench/typing_pacing/run.sh BUILD_DIR [--chars N] [--rates 25,120]
+//   [--corpus mixed|latin]  (mixed scripts, the default, or everyday Latin-script text)
 #include "FormClient.h"
 #include "typing/TypingController.h"
 #include "typing/x11/X11TypingEnvironment.h"
@@ -33,12 +34,21 @@ const char* const corpusLines[] = {
     "n\u0303\n",
 };
 
-QString corpus(int characters)
+// Everyday snippet text: ASCII with the accented letters of a few Latin-script languages, few
+// enough distinct missing characters that they all fit the spare keycodes at once.
+const char* const latinLines[] = {
+    "Dear Mr. Müller, thank you for your order #4711 (2 items).\n",
+    "Best regards,\tJosé Núñez — café crème & naïve façade.\n",
+    "user.name@example.com\tcorrect-horse-battery-staple\n",
+};
+
+QString corpus(int characters, bool latin)
 {
     QString text;
     int count = 0;
     for (int line = 0; count < characters; ++line) {
-        const QString next = QString::fromUtf8(corpusLines[line % std::size(corpusLines)]);
+        const QString next = latin ? QString::fromUtf8(latinLines[line % std::size(latinLines)])
+                                   : QString::fromUtf8(corpusLines[line % std::size(corpusLines)]);
         QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, next);
         int start = 0;
         for (int end = finder.toNextBoundary(); end > 0 && count < characters;
@@ -189,10 +199,13 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     int count = 2000;
     QList<double> rates{25, 120};
+    bool latin = false;
     const QStringList arguments = app.arguments();
     for (qsizetype i = 1; i + 1 < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--chars"))
             count = arguments[i + 1].toInt();
+        else if (arguments[i] == QLatin1String("--corpus"))
+            latin = arguments[i + 1] == QLatin1String("latin");
         else if (arguments[i] == QLatin1String("--rates")) {
             rates.clear();
             for (const QString& rate : arguments[i + 1].split(QLatin1Char(',')))
@@ -205,7 +218,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the test form did not start\n");
         return 1;
     }
-    const QString text = corpus(count);
+    const QString text = corpus(count, latin);
     std::printf("%-8s %6s %6s %11s %10s %9s %10s\n", "typist", "chars/s", "chars", "wrong/lost",
                 "mean ms", "mean dev", "p99 |dev|");
     std::vector<Result> results;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the typing pacing benchmark inside a private Xvfb + jwm session.
-# Usage: bench/typing_pacing/run.sh BUILD_DIR [--chars N] [--rates 25,120]
+# Usage: bench/typing_pacing/run.sh BUILD_DIR [--chars N] [--rates 25,120] [--corpus mixed|latin]
 set -euo pipefail
 here=$(dirname "$(readlink -f "$0")")
 build=${1:?usage: run.sh BUILD_DIR [--chars N] [--rates 25,120]}

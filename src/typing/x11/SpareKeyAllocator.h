@@ -26,8 +26,10 @@ public:
         int level = 0;
     };
 
+    // A second of quiet: clients can fall that far behind while they draw glyphs they have not
+    // shown before (xterm with CJK and emoji lost characters at 200 ms).
     explicit SpareKeyAllocator(std::vector<unsigned> keycodes = {},
-                               Clock::duration quiet = std::chrono::milliseconds(200));
+                               Clock::duration quiet = std::chrono::milliseconds(1000));
 
     // Replaces the spare keycodes (after the keymap changed under us): every binding is forgotten.
     void reset(std::vector<unsigned> keycodes);

@@ -37,12 +37,7 @@ stop_keyloom
 
 # --- 2. A normal launch registers the hot keys; a chord another program owns is skipped and
 # the other nine still work.
-printf '{"snippets":{"$data":"%s"}}' "$(b64 '[
- {"id":"11111111-1111-4111-8111-111111111111","title":"Greeting","text":"hello there"},
- {"id":"22222222-2222-4222-8222-222222222222","title":"Address","text":"12 Main Street"},
- {"id":"33333333-3333-4333-8333-333333333333","title":"Sign-off","text":"kind regards"},
- {"id":"44444444-4444-4444-8444-444444444444","title":"Phone","text":"555 0100"}]')" \
-    >"$config/Keyloom.json"
+write_four_snippets
 "$chord_owner" 3 >"$work/owner.out" &
 pids+=($!)
 for _ in $(seq 50); do grep -q ready "$work/owner.out" && break; sleep 0.1; done

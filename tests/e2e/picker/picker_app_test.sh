@@ -5,13 +5,7 @@ set -uo pipefail
 keyloom=$1
 source "$(dirname "$0")/../lib.sh"
 
-mkdir -p "$XDG_CONFIG_HOME/keyloom"
-printf '{"snippets":{"$data":"%s"}}' "$(b64 '[
- {"id":"11111111-1111-4111-8111-111111111111","title":"Greeting","text":"hello there"},
- {"id":"22222222-2222-4222-8222-222222222222","title":"Address","text":"12 Main Street"},
- {"id":"33333333-3333-4333-8333-333333333333","title":"Sign-off","text":"kind regards"},
- {"id":"44444444-4444-4444-8444-444444444444","title":"Phone","text":"555 0100"}]')" \
-    >"$XDG_CONFIG_HOME/keyloom/Keyloom.json"
+write_four_snippets
 
 out="$work/typed"
 start_terminal "$out" pickerterm

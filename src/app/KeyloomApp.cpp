@@ -33,7 +33,7 @@ KeyloomApp::~KeyloomApp()
     delete m_menu;
 }
 
-void KeyloomApp::start()
+void KeyloomApp::start(bool openSnippetsWithoutTray)
 {
     m_menu = new QMenu;
     m_menuContent = new MenuContent(SnippetStore::shared(), TypingController::shared(),
@@ -56,7 +56,7 @@ void KeyloomApp::start()
     });
     m_tray->show();
 
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
+    if (openSnippetsWithoutTray && !QSystemTrayIcon::isSystemTrayAvailable())
         openAppWindow(snippetsId);
 }
 

@@ -20,8 +20,10 @@ public:
     ~KeyloomApp() override;
 
     // Shows the tray item; where the desktop has no tray, opens "Snippets" so the app is
-    // reachable (the hot keys work either way).
-    void start();
+    // reachable (the hot keys work either way) unless `openSnippetsWithoutTray` is false: an app
+    // started for a command is reached through commands, and a window of its own would take
+    // the focus from the window the command is meant for.
+    void start(bool openSnippetsWithoutTray = true);
 
     void openAppWindow(const QString& windowId);
     QWidget* window(const QString& windowId) const;

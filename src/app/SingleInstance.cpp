@@ -1,5 +1,7 @@
 #include "SingleInstance.h"
 
+#include "control/ControlClient.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -16,7 +18,7 @@ Q_LOGGING_CATEGORY(lcApp, "keyloom.app", QtWarningMsg)
 namespace {
 QString socketPath(const QString& folder)
 {
-    return folder + QStringLiteral("/keyloom.socket");
+    return ControlProtocol::socketPath(folder);
 }
 } // namespace
 
@@ -47,7 +49,7 @@ QString SingleInstance::runtimeFolder()
     return path;
 }
 
-bool SingleInstance::claim()
+bool SingleInstance::claim(bool showRunning)
 {
     if (m_folder.isEmpty())
         return true; // nowhere safe to meet: run alone rather than not at all
@@ -56,7 +58,8 @@ bool SingleInstance::claim()
     m_lock->setStaleLockTime(0); // a lock whose process is gone is stale, however young
     if (!m_lock->tryLock(0)) {
         m_lock.reset();
-        handOver();
+        if (showRunning)
+            handOver();
         return false;
     }
 
@@ -66,19 +69,9 @@ bool SingleInstance::claim()
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(path)) {
         qCWarning(lcApp) << "cannot listen for later launches:" << m_server->errorString();
-        return true;
+        delete m_server;
+        m_server = nullptr;
     }
-    connect(m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* peer = m_server->nextPendingConnection()) {
-            connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-            connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
-                while (peer->canReadLine()) {
-                    if (peer->readLine(256) == openSnippetsMessage)
-                        emit openSnippetsRequested();
-                }
-            });
-        }
-    });
     return true;
 }
 
@@ -86,17 +79,13 @@ bool SingleInstance::handOver()
 {
     // The running instance may still be starting: give it a moment to listen.
     QDeadlineTimer deadline(3000);
+    ControlProtocol::Request request;
+    request.command = ControlProtocol::Request::Command::snippets;
     while (!deadline.hasExpired()) {
-        QLocalSocket socket;
-        socket.connectToServer(socketPath(m_folder));
-        if (socket.waitForConnected(500)) {
-            socket.write(openSnippetsMessage);
-            socket.waitForBytesWritten(1000);
-            socket.disconnectFromServer();
-            if (socket.state() != QLocalSocket::UnconnectedState)
-                socket.waitForDisconnected(1000);
-            return true;
-        }
+        const ControlClient::Exchange exchange =
+            ControlClient::send(socketPath(m_folder), request, 500, 3000);
+        if (exchange.reached)
+            return exchange.reply.has_value();
         QThread::msleep(50);
     }
     qCWarning(lcApp) << "another Keyloom holds the lock but does not answer";

@@ -9,8 +9,8 @@
 class QLocalServer;
 
 // One Keyloom per user session. The first process holds a lock in the user's private runtime
-// folder and listens on a local socket there; a later launch finds the lock taken, asks the
-// running process to open its "Snippets" window, and exits.
+// folder and listens on the control socket there (only the user's own connections); a later
+// launch finds the lock taken, asks the running process to open its "Snippets" window, and exits.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -24,13 +24,12 @@ public:
     static QString runtimeFolder();
 
     // True when this process is now the running instance; false when another one is (it has
-    // been asked to open its window) or the handover failed.
-    bool claim();
+    // been asked to open its window, when `showRunning` is true) or the handover failed.
+    bool claim(bool showRunning = true);
 
-    static constexpr const char* openSnippetsMessage = "open snippets\n";
-
-signals:
-    void openSnippetsRequested();
+    // The control socket's server once claim() succeeded (nullptr otherwise): its connections
+    // are the control server's to answer.
+    QLocalServer* server() const { return m_server; }
 
 private:
     bool handOver();

@@ -1,9 +1,18 @@
 #include "AppDelegate.h"
+#include "ControlWiring.h"
 #include "KeyloomApp.h"
 #include "LiveBackends.h"
 #include "SingleInstance.h"
+#include "control/CommandLine.h"
+#include "control/ControlProtocol.h"
+#include "library/Preferences.h"
+#include "library/SnippetStore.h"
+#include "picker/PickerController.h"
+#include "typing/TypingController.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QProcess>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -64,10 +73,67 @@ void quitOnTerminationSignals(QApplication& app)
     sigaction(SIGINT, &action, nullptr);
 }
 
+// Set in the environment of a Keyloom that a command starts in the background.
+constexpr const char* startedForCommandVariable = "KEYLOOM_STARTED_FOR_COMMAND";
+
+// `keyloom VERB …`: talks to the running instance and needs no display of its own.
+int runCommand(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Keyloom"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KEYLOOM_VERSION));
+
+    const QString folder = SingleInstance::runtimeFolder();
+    CommandLine::Environment environment;
+    environment.socketPath = folder.isEmpty() ? QString() : ControlProtocol::socketPath(folder);
+    environment.preferencesPath = Preferences::configDirectory() + QLatin1Char('/') +
+                                  QLatin1String(Preferences::standardDomainName) +
+                                  QStringLiteral(".json");
+    environment.startInstance = [program = argv[0]]() -> std::optional<qint64> {
+        if (!haveDisplay(program))
+            return std::nullopt;
+        QProcess keyloom;
+        keyloom.setProgram(QCoreApplication::applicationFilePath());
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        variables.insert(QLatin1String(startedForCommandVariable), QStringLiteral("1"));
+        keyloom.setProcessEnvironment(variables);
+        keyloom.setWorkingDirectory(QDir::homePath());
+        keyloom.setStandardInputFile(QProcess::nullDevice());
+        keyloom.setStandardOutputFile(QProcess::nullDevice());
+        keyloom.setStandardErrorFile(QProcess::nullDevice());
+        qint64 pid = 0;
+        if (!keyloom.startDetached(&pid)) {
+            std::fprintf(stderr, "keyloom: cannot start Keyloom: %s\n",
+                         qPrintable(keyloom.errorString()));
+            return std::nullopt;
+        }
+        return pid;
+    };
+    environment.out = [](const QByteArray& text) {
+        std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+        std::fflush(stdout);
+    };
+    environment.err = [](const QByteArray& text) {
+        std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+    };
+    return CommandLine::run(QCoreApplication::arguments(), environment);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    if (CommandLine::isCommand(arguments))
+        return runCommand(argc, argv);
+
+    // Started in the background for a command: stay out of the way (no window at launch, no
+    // handover when another instance won the race), and do not pass the mark on.
+    const bool forCommand = qEnvironmentVariableIsSet(startedForCommandVariable);
+    qunsetenv(startedForCommandVariable);
+
     if (!haveDisplay(argv[0]))
         return 1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -80,16 +146,19 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     SingleInstance instance(SingleInstance::runtimeFolder());
-    if (!instance.claim())
+    if (!instance.claim(!forCommand))
         return 0;
 
     quitOnTerminationSignals(app);
     installLiveBackends();
 
     KeyloomApp keyloom;
-    QObject::connect(&instance, &SingleInstance::openSnippetsRequested, &keyloom,
-                     [&keyloom] { keyloom.openAppWindow(QStringLiteral("snippets")); });
-    keyloom.start();
+    ControlServer control(controlHandlers(SnippetStore::shared(), TypingController::shared(),
+                                          PickerController::shared(), keyloom,
+                                          [] { QApplication::quit(); }));
+    if (instance.server())
+        control.listen(instance.server());
+    keyloom.start(!forCommand);
 
     // Once the event loop runs, like a finished launch.
     QTimer::singleShot(0, &keyloom,

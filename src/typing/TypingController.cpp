@@ -109,7 +109,7 @@ TypingController& TypingController::shared()
     return *instance;
 }
 
-DeliveryHandle TypingController::deliver(Snippet snippet)
+DeliveryHandle TypingController::deliver(Snippet snippet, std::optional<TypingMode> mode)
 {
     if (!m_environment.isTrusted()) {
         qCInfo(lcTyping) << "synthetic input unavailable; requesting access";
@@ -118,7 +118,9 @@ DeliveryHandle TypingController::deliver(Snippet snippet)
     }
     if (m_task)
         m_task->cancel();
-    const TypingSettings settings = m_environment.settings();
+    TypingSettings settings = m_environment.settings();
+    if (mode)
+        settings.mode = *mode;
     setIsTyping(true);
 
     auto handle = std::make_shared<Cancellation>();
@@ -171,11 +173,16 @@ MainLoopTask TypingController::run(QPointer<TypingController> owner, TypingEnvir
 
     if (cancel->isCancelled()) {
         qCDebug(lcTyping) << "cancelled delivery wound down";
-        co_return; // the successor (or stop) owns isTyping now
+        // The successor (or stop) owns isTyping now.
+        if (owner)
+            emit owner->deliveryEnded(cancel, DeliveryOutcome::stopped, QString());
+        co_return;
     }
     qCDebug(lcTyping) << "delivery finished";
-    if (owner)
+    if (owner) {
         owner->setIsTyping(false);
+        emit owner->deliveryEnded(cancel, DeliveryOutcome::finished, QString());
+    }
 }
 
 MainLoopTask TypingController::typeText(QString text, bool humanize, double charactersPerSecond,

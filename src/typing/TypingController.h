@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DeliveryOutcome.h"
 #include "TypingEnvironment.h"
 #include "library/Snippet.h"
 
@@ -7,6 +8,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 class MainLoopTask;
 
@@ -27,8 +29,9 @@ public:
     static TypingController& shared();
 
     // Starts a delivery (it begins once control returns to the event loop). Returns its handle,
-    // or nullptr when synthetic input is not possible (access is requested instead).
-    DeliveryHandle deliver(Snippet snippet);
+    // or nullptr when synthetic input is not possible (access is requested instead). `mode`
+    // overrides the configured typing mode for this delivery only.
+    DeliveryHandle deliver(Snippet snippet, std::optional<TypingMode> mode = std::nullopt);
     void stop();
 
     bool isTyping() const { return m_isTyping; }
@@ -45,6 +48,8 @@ public:
 signals:
     void isTypingChanged(bool isTyping);
     void taskChanged();
+    // Once for every delivery that deliver() started, when it ends; `reason` says why it failed.
+    void deliveryEnded(DeliveryHandle handle, DeliveryOutcome outcome, QString reason);
 
 private:
     void setIsTyping(bool value);

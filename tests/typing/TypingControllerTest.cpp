@@ -393,3 +393,52 @@ TEST(TypingControllerTest, TheEventLoopKeepsRunningBetweenKeystrokes)
     EXPECT_LT(ticksAtPost[0], ticksAtPost[1]);
     EXPECT_LT(ticksAtPost[1], ticksAtPost[2]);
 }
+
+// Every started delivery reports how it ended, exactly once: finished, or stopped when stop or a
+// later deliver cut it short.
+TEST_F(ManualDelivery, EachStartedDeliveryReportsItsEndOnce)
+{
+    std::vector<std::pair<DeliveryHandle, DeliveryOutcome>> ended;
+    QObject::connect(&controller, &TypingController::deliveryEnded,
+                     [&](DeliveryHandle handle, DeliveryOutcome outcome, const QString&) {
+                         ended.emplace_back(handle, outcome);
+                     });
+
+    const DeliveryHandle replaced = controller.deliver(snippet("aaa"));
+    drainEvents();
+    const DeliveryHandle stopped = controller.deliver(snippet("bbb"));
+    drainEvents();
+    controller.stop();
+    drainEvents();
+    const DeliveryHandle finished = controller.deliver(snippet("c"));
+    drainEvents();
+    fake.clock()->advanceUntilIdle();
+    drainEvents();
+
+    using Ended = std::pair<DeliveryHandle, DeliveryOutcome>;
+    EXPECT_EQ(ended, (std::vector<Ended>{{replaced, DeliveryOutcome::stopped},
+                                         {stopped, DeliveryOutcome::stopped},
+                                         {finished, DeliveryOutcome::finished}}));
+
+    fake.setTrusted(false);
+    EXPECT_EQ(controller.deliver(snippet("x")), nullptr);
+    drainEvents();
+    EXPECT_EQ(ended.size(), 3u) << "a delivery that never started reports nothing";
+}
+
+TEST_F(ManualDelivery, AModeGivenToDeliverOverridesTheSettingForThatDeliveryOnly)
+{
+    fake.pasteboard()->setString(QStringLiteral("mine"));
+    controller.deliver(snippet("ab"), TypingMode::paste);
+    drainEvents();
+    fake.clock()->advanceUntilIdle();
+    drainEvents();
+    EXPECT_EQ(posted(), std::vector<Keystroke>{pasteChord});
+
+    fake.setSettings(pasting);
+    controller.deliver(snippet("ab"), TypingMode::type);
+    drainEvents();
+    fake.clock()->advanceUntilIdle();
+    drainEvents();
+    EXPECT_EQ(posted(), (std::vector<Keystroke>{pasteChord, u("a"), u("b")}));
+}

@@ -1,0 +1,348 @@
+#include "CommandLine.h"
+
+#include "ControlClient.h"
+#include "SnippetTransfer.h"
+#include "library/Preferences.h"
+#include "library/SnippetStore.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QThread>
+
+#include <csignal>
+#include <memory>
+
+using ControlProtocol::Reply;
+using ControlProtocol::Request;
+using Command = Request::Command;
+using Status = Reply::Status;
+
+namespace {
+
+constexpr int usageStatus = 2;
+constexpr int failureStatus = 1;
+
+const char* const commandsHelp = R"(
+Commands:
+  (none)             Start Keyloom, or show "Snippets" in the running one.
+  type N             Type snippet N (1 is the first) into the focused window.
+  paste N            Paste snippet N into the focused window.
+  deliver N          Deliver snippet N by typing or pasting, as set in Settings.
+                     Instead of N, --title TEXT picks the first snippet with that exact title.
+                     These return when the delivery has ended.
+  pick               Open the picker (or close it when it is open).
+  stop               Stop the current delivery.
+  list [--json]      The snippets: positions and titles, or a JSON array of id, title, text.
+  import FILE        Append the snippets of FILE, a JSON array of {"title", "text"} objects
+                     ("id" optional). A file with any invalid entry is refused whole.
+  export [FILE]      Write the snippets as such an array to FILE (readable only by you), or
+                     to standard output.
+  settings           Open the settings window.
+  quit               Quit Keyloom.
+
+type, paste, deliver and pick start Keyloom when it is not running; list and export read the
+preferences file then. Other commands need Keyloom to be running.
+
+Exit status: 0 done; 1 the delivery was stopped or replaced, or Keyloom is not running;
+2 bad usage (unknown position or title, invalid import file); 3 the delivery failed.
+)";
+
+class Run
+{
+public:
+    explicit Run(const CommandLine::Environment& environment) : m_env(environment) {}
+
+    int operator()(const QStringList& arguments);
+
+private:
+    int usage(const QString& message)
+    {
+        say(message + QStringLiteral("\nTry 'keyloom --help'."));
+        return usageStatus;
+    }
+    void say(const QString& message) { m_env.err("keyloom: " + message.toUtf8() + '\n'); }
+
+    std::optional<Request> parse(const QStringList& arguments, int& status);
+    int exchange(const Request& request);
+    int startAndSend(const Request& request);
+    int answered(const Request& request, const Reply& reply);
+    int offline(const Request& request);
+    int show(const QList<Snippet>& snippets);
+
+    const CommandLine::Environment& m_env;
+    bool m_json = false;
+    bool m_export = false;
+    QString m_exportFile;
+};
+
+std::optional<int> positionFrom(const QString& text)
+{
+    bool ok = false;
+    const int position = text.toInt(&ok);
+    for (const QChar c : text) {
+        if (!c.isDigit() || c.unicode() > 0x7f)
+            return std::nullopt;
+    }
+    if (!ok || position < 1)
+        return std::nullopt;
+    return position;
+}
+
+int Run::operator()(const QStringList& arguments)
+{
+    int status = 0;
+    const std::optional<Request> request = parse(arguments, status);
+    if (!request)
+        return status;
+    return exchange(*request);
+}
+
+std::optional<Request> Run::parse(const QStringList& arguments, int& status)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Type or paste text snippets into any window."));
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and exit."));
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Show the version and exit."));
+    const QCommandLineOption title(QStringLiteral("title"),
+                                   QStringLiteral("With type, paste, deliver: the snippet with "
+                                                  "this exact title."),
+                                   QStringLiteral("TEXT"));
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("With list: print JSON."));
+    parser.addOptions({help, version, title, json});
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("See Commands."),
+                                 QStringLiteral("[command]"));
+    parser.addPositionalArgument(QStringLiteral("argument"),
+                                 QStringLiteral("N or FILE, as the command takes."),
+                                 QStringLiteral("[N | FILE]"));
+
+    if (!parser.parse(arguments)) {
+        status = usage(parser.errorText());
+        return std::nullopt;
+    }
+    if (parser.isSet(help)) {
+        QString text = parser.helpText();
+        text.replace(QRegularExpression(QStringLiteral("^Usage: \\S+")),
+                     QStringLiteral("Usage: keyloom"));
+        m_env.out(text.toUtf8() + commandsHelp);
+        return std::nullopt;
+    }
+    if (parser.isSet(version)) {
+        m_env.out("keyloom " + QCoreApplication::applicationVersion().toUtf8() + '\n');
+        return std::nullopt;
+    }
+
+    QStringList words = parser.positionalArguments();
+    if (words.isEmpty()) {
+        status = usage(QStringLiteral("no command given"));
+        return std::nullopt;
+    }
+    const QString verb = words.takeFirst();
+    Request request;
+    const std::optional<Command> command = ControlProtocol::commandNamed(verb);
+    m_export = verb == QLatin1String("export");
+    if (m_export) {
+        request.command = Command::list;
+    } else if (!command || *command == Command::snippets) {
+        status = usage(QStringLiteral("unknown command \"%1\"").arg(verb));
+        return std::nullopt;
+    } else {
+        request.command = *command;
+    }
+
+    auto refuse = [&](const QString& message) {
+        status = usage(message);
+        return std::nullopt;
+    };
+    if (parser.isSet(title) && !request.isDelivery())
+        return refuse(QStringLiteral("--title goes with type, paste and deliver"));
+    m_json = parser.isSet(json);
+    if (m_json && (request.command != Command::list || m_export))
+        return refuse(QStringLiteral("--json goes with list"));
+
+    if (request.isDelivery()) {
+        if (parser.isSet(title)) {
+            if (!words.isEmpty())
+                return refuse(QStringLiteral("give either N or --title, not both"));
+            request.title = parser.value(title);
+        } else if (words.size() != 1) {
+            return refuse(QStringLiteral("%1 needs the snippet's position N (1 is the first)")
+                              .arg(verb));
+        } else if (!(request.position = positionFrom(words.first()))) {
+            return refuse(QStringLiteral("\"%1\" is not a position (1 is the first)")
+                              .arg(words.first()));
+        }
+    } else if (request.command == Command::import) {
+        if (words.size() != 1)
+            return refuse(QStringLiteral("import needs one FILE"));
+        QFile file(words.first());
+        if (!file.open(QIODevice::ReadOnly)) {
+            say(QStringLiteral("cannot read %1: %2").arg(words.first(), file.errorString()));
+            status = usageStatus;
+            return std::nullopt;
+        }
+        // The whole list goes to Keyloom in one request, so it must fit in one.
+        const QByteArray bytes = file.read(ControlProtocol::maxRequestBytes / 2 + 1);
+        if (bytes.size() > ControlProtocol::maxRequestBytes / 2) {
+            say(QStringLiteral("%1 is too large to import (more than %2 bytes)")
+                    .arg(words.first())
+                    .arg(ControlProtocol::maxRequestBytes / 2));
+            status = usageStatus;
+            return std::nullopt;
+        }
+        const auto entries = SnippetTransfer::readFile(bytes);
+        if (const auto* reason = std::get_if<QString>(&entries)) {
+            say(QStringLiteral("%1 refused, nothing imported: %2").arg(words.first(), *reason));
+            status = usageStatus;
+            return std::nullopt;
+        }
+        request.snippets = QJsonDocument::fromJson(bytes).array();
+    } else if (m_export) {
+        if (words.size() > 1)
+            return refuse(QStringLiteral("export takes at most one FILE"));
+        m_exportFile = words.value(0);
+    } else if (!words.isEmpty()) {
+        return refuse(QStringLiteral("%1 takes no argument").arg(verb));
+    }
+    return request;
+}
+
+int Run::exchange(const Request& request)
+{
+    if (!m_env.socketPath.isEmpty()) {
+        const ControlClient::Exchange exchange = ControlClient::send(m_env.socketPath, request);
+        if (exchange.reached) {
+            if (!exchange.reply) {
+                say(exchange.error);
+                return ControlProtocol::exitCode(Status::error, request.isDelivery());
+            }
+            return answered(request, *exchange.reply);
+        }
+    }
+    switch (request.command) {
+    case Command::type:
+    case Command::paste:
+    case Command::deliver:
+    case Command::pick:
+        return startAndSend(request);
+    case Command::list:
+        return offline(request);
+    default:
+        say(QStringLiteral("Keyloom is not running"));
+        return failureStatus;
+    }
+}
+
+int Run::startAndSend(const Request& request)
+{
+    if (m_env.socketPath.isEmpty()) {
+        say(QStringLiteral("no private runtime folder to reach Keyloom through"));
+        return failureStatus;
+    }
+    const std::optional<qint64> pid = m_env.startInstance();
+    if (!pid)
+        return failureStatus;
+    // Wait until it listens; if it went away (it may have lost the race to another one just
+    // started), give that other one a little longer.
+    const QDeadlineTimer deadline(m_env.startTimeoutMs);
+    std::optional<QDeadlineTimer> graceAfterExit;
+    while (!deadline.hasExpired() && !(graceAfterExit && graceAfterExit->hasExpired())) {
+        const ControlClient::Exchange exchange = ControlClient::send(m_env.socketPath, request, 250);
+        if (exchange.reached) {
+            if (!exchange.reply) {
+                say(exchange.error);
+                return ControlProtocol::exitCode(Status::error, request.isDelivery());
+            }
+            return answered(request, *exchange.reply);
+        }
+        if (!graceAfterExit && ::kill(pid_t(*pid), 0) != 0)
+            graceAfterExit = QDeadlineTimer(2000);
+        QThread::msleep(50);
+    }
+    say(QStringLiteral("Keyloom did not start"));
+    return failureStatus;
+}
+
+int Run::answered(const Request& request, const Reply& reply)
+{
+    if (reply.status == Status::ok && reply.snippets)
+        return show(*reply.snippets);
+    if (!reply.message.isEmpty() && reply.status != Status::ok && reply.status != Status::finished)
+        say(reply.message);
+    return ControlProtocol::exitCode(reply.status, request.isDelivery());
+}
+
+int Run::offline(const Request& request)
+{
+    Q_UNUSED(request);
+    // Read-only: the running app owns the file, and none runs now to be told of a change.
+    Preferences preferences(m_env.preferencesPath);
+    const SnippetStore store(preferences);
+    return show(store.snippets());
+}
+
+int Run::show(const QList<Snippet>& snippets)
+{
+    if (m_export) {
+        const QByteArray text = SnippetTransfer::exportFile(snippets);
+        if (m_exportFile.isEmpty()) {
+            m_env.out(text);
+            return 0;
+        }
+        // Snippets may be passwords: the file is the user's alone, also when it existed before.
+        QSaveFile file(m_exportFile);
+        const bool ok = file.open(QIODevice::WriteOnly) &&
+                        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+                        file.write(text) == text.size() && file.commit();
+        if (!ok) {
+            say(QStringLiteral("cannot write %1: %2").arg(m_exportFile, file.errorString()));
+            return failureStatus;
+        }
+        return 0;
+    }
+    if (m_json) {
+        m_env.out(QJsonDocument(SnippetTransfer::toJson(snippets)).toJson(QJsonDocument::Compact) +
+                  '\n');
+        return 0;
+    }
+    QByteArray text;
+    for (qsizetype i = 0; i < snippets.size(); ++i) {
+        QString title = snippets.at(i).title;
+        // One line per snippet, whatever the title holds.
+        for (QChar& c : title) {
+            if (c.category() == QChar::Other_Control)
+                c = u' ';
+        }
+        text += QByteArray::number(i + 1) + '\t' + title.toUtf8() + '\n';
+    }
+    m_env.out(text);
+    return 0;
+}
+
+} // namespace
+
+bool CommandLine::isCommand(const QStringList& arguments)
+{
+    if (arguments.size() < 2)
+        return false;
+    const QString& first = arguments.at(1);
+    if (!first.startsWith(QLatin1Char('-')))
+        return true; // a verb, or a word that is not one (refused as such)
+    static const QStringList own{QStringLiteral("-h"), QStringLiteral("--help"),
+                                 QStringLiteral("-v"), QStringLiteral("--version"),
+                                 QStringLiteral("--title"), QStringLiteral("--json")};
+    return own.contains(first) || first.startsWith(QLatin1String("--title="));
+}
+
+int CommandLine::run(const QStringList& arguments, const Environment& environment)
+{
+    return Run(environment)(arguments);
+}

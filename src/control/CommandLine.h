@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// The keyloom command line: `keyloom VERB …` drives the running app over the control socket.
+//
+// Exit status: 0 done (a delivery finished); 1 the delivery was stopped or replaced, or Keyloom is
+// not running; 2 bad usage (unknown command or option, no snippet at that position or with that
+// title, an import file refused); 3 the delivery failed.
+namespace CommandLine {
+
+struct Environment
+{
+    // The control socket of the running instance; empty when the user has no private folder.
+    QString socketPath;
+    // The standard preferences file, read (never written) by list and export when no instance
+    // runs.
+    QString preferencesPath;
+    // Starts Keyloom in the background for a command that needs it; its process id, or nullopt
+    // after saying why on standard error.
+    std::function<std::optional<qint64>()> startInstance;
+    std::function<void(const QByteArray&)> out;
+    std::function<void(const QByteArray&)> err;
+    // How long a started Keyloom may take to answer.
+    int startTimeoutMs = 20000;
+};
+
+// True when the program's arguments ask for a command, --help or --version rather than for the
+// app itself (no arguments, or only options the app understands, such as -uiTesting).
+bool isCommand(const QStringList& arguments);
+
+// Runs the command in `arguments` (program name first) and returns the exit status.
+int run(const QStringList& arguments, const Environment& environment);
+
+} // namespace CommandLine

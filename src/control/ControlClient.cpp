@@ -1,0 +1,47 @@
+#include "ControlClient.h"
+
+#include <QDeadlineTimer>
+#include <QLocalSocket>
+
+ControlClient::Exchange ControlClient::send(const QString& socketPath,
+                                            const ControlProtocol::Request& request,
+                                            int connectTimeoutMs, int replyTimeoutMs)
+{
+    Exchange exchange;
+    QLocalSocket socket;
+    socket.connectToServer(socketPath);
+    if (!socket.waitForConnected(connectTimeoutMs))
+        return exchange;
+    exchange.reached = true;
+    const QDeadlineTimer deadline(replyTimeoutMs < 0 ? QDeadlineTimer::Forever
+                                                     : QDeadlineTimer(replyTimeoutMs));
+
+    socket.write(ControlProtocol::encode(request));
+    QByteArray line;
+    for (;;) {
+        if (socket.bytesToWrite() > 0)
+            socket.waitForBytesWritten(int(deadline.remainingTime()));
+        line += socket.readLine(ControlProtocol::maxReplyBytes + 1 - line.size());
+        if (line.endsWith('\n'))
+            break;
+        if (line.size() > ControlProtocol::maxReplyBytes) {
+            exchange.error = QStringLiteral("the reply is too large");
+            return exchange;
+        }
+        if (socket.bytesAvailable() == 0 &&
+            (socket.state() != QLocalSocket::ConnectedState || !socket.waitForReadyRead(int(deadline.remainingTime()))) &&
+            socket.bytesAvailable() == 0) {
+            exchange.error = deadline.hasExpired()
+                                 ? QStringLiteral("Keyloom did not answer")
+                                 : QStringLiteral("Keyloom closed the connection without a reply");
+            return exchange;
+        }
+    }
+    line.chop(1);
+    auto parsed = ControlProtocol::parseReply(line);
+    if (auto* reason = std::get_if<QString>(&parsed))
+        exchange.error = *reason;
+    else
+        exchange.reply = std::get<ControlProtocol::Reply>(std::move(parsed));
+    return exchange;
+}

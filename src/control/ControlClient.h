@@ -1,0 +1,26 @@
+#pragma once
+
+#include "ControlProtocol.h"
+
+#include <QString>
+
+#include <optional>
+
+// The sending side of the protocol, for a command-line process (it blocks while it waits).
+namespace ControlClient {
+
+struct Exchange
+{
+    // False when nothing listens on the socket: no Keyloom is running.
+    bool reached = false;
+    // The reply; nullopt when the connection broke first or the reply was unreadable (`error`).
+    std::optional<ControlProtocol::Reply> reply;
+    QString error;
+};
+
+// Connects (giving up after `connectTimeoutMs`), sends `request` and waits for the reply, by
+// default as long as it takes: a delivery's reply comes when the delivery ends.
+Exchange send(const QString& socketPath, const ControlProtocol::Request& request,
+              int connectTimeoutMs = 1000, int replyTimeoutMs = -1);
+
+} // namespace ControlClient

@@ -1,0 +1,215 @@
+#include "ControlProtocol.h"
+
+#include "SnippetTransfer.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace ControlProtocol {
+namespace {
+
+const QString versionKey = QStringLiteral("version");
+const QString commandKey = QStringLiteral("command");
+const QString positionKey = QStringLiteral("position");
+const QString titleKey = QStringLiteral("title");
+const QString snippetsKey = QStringLiteral("snippets");
+const QString statusKey = QStringLiteral("status");
+const QString messageKey = QStringLiteral("message");
+
+using Command = Request::Command;
+using Status = Reply::Status;
+
+constexpr std::array<std::pair<Command, const char*>, 10> commandNames{{
+    {Command::type, "type"},
+    {Command::paste, "paste"},
+    {Command::deliver, "deliver"},
+    {Command::pick, "pick"},
+    {Command::stop, "stop"},
+    {Command::list, "list"},
+    {Command::import, "import"},
+    {Command::settings, "settings"},
+    {Command::snippets, "snippets"},
+    {Command::quit, "quit"},
+}};
+
+constexpr std::array<std::pair<Status, const char*>, 6> statusNames{{
+    {Status::ok, "ok"},
+    {Status::finished, "finished"},
+    {Status::stopped, "stopped"},
+    {Status::failed, "failed"},
+    {Status::usage, "usage"},
+    {Status::error, "error"},
+}};
+
+QByteArray line(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+// The object of a message, after its version is checked.
+std::variant<QJsonObject, QString> versionedObject(const QByteArray& text)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError)
+        return QStringLiteral("malformed message: %1 at byte %2")
+            .arg(error.errorString())
+            .arg(error.offset);
+    if (!doc.isObject())
+        return QStringLiteral("malformed message: not a JSON object");
+    const QJsonObject object = doc.object();
+    const QJsonValue v = object.value(versionKey);
+    if (!v.isDouble() || v.toDouble() != std::floor(v.toDouble()))
+        return QStringLiteral("malformed message: no protocol version");
+    if (v.toDouble() != version)
+        return QStringLiteral("protocol version %1 is not spoken here (this Keyloom speaks %2)")
+            .arg(v.toDouble())
+            .arg(version);
+    return object;
+}
+
+} // namespace
+
+QString socketPath(const QString& runtimeFolder)
+{
+    return runtimeFolder + QLatin1Char('/') + QLatin1String(socketName);
+}
+
+int exitCode(Reply::Status status, bool delivery)
+{
+    switch (status) {
+    case Status::ok:
+    case Status::finished:
+        return 0;
+    case Status::stopped:
+        return 1;
+    case Status::usage:
+        return 2;
+    case Status::failed:
+        return 3;
+    case Status::error:
+        return delivery ? 3 : 1;
+    }
+    return 1;
+}
+
+QString commandName(Request::Command command)
+{
+    for (const auto& [c, name] : commandNames) {
+        if (c == command)
+            return QString::fromLatin1(name);
+    }
+    return {};
+}
+
+std::optional<Request::Command> commandNamed(const QString& name)
+{
+    for (const auto& [c, n] : commandNames) {
+        if (name == QLatin1String(n))
+            return c;
+    }
+    return std::nullopt;
+}
+
+QByteArray encode(const Request& request)
+{
+    QJsonObject o{{versionKey, version}, {commandKey, commandName(request.command)}};
+    if (request.position)
+        o.insert(positionKey, *request.position);
+    if (request.title)
+        o.insert(titleKey, *request.title);
+    if (request.command == Command::import)
+        o.insert(snippetsKey, request.snippets);
+    return line(o);
+}
+
+QByteArray encode(const Reply& reply)
+{
+    QString status;
+    for (const auto& [s, name] : statusNames) {
+        if (s == reply.status)
+            status = QString::fromLatin1(name);
+    }
+    QJsonObject o{{versionKey, version}, {statusKey, status}};
+    if (!reply.message.isEmpty())
+        o.insert(messageKey, reply.message);
+    if (reply.snippets)
+        o.insert(snippetsKey, SnippetTransfer::toJson(*reply.snippets));
+    return line(o);
+}
+
+std::variant<Request, QString> parseRequest(const QByteArray& text)
+{
+    auto parsed = versionedObject(text);
+    if (auto* reason = std::get_if<QString>(&parsed))
+        return std::move(*reason);
+    const QJsonObject o = std::get<QJsonObject>(std::move(parsed));
+
+    const QJsonValue name = o.value(commandKey);
+    if (!name.isString())
+        return QStringLiteral("malformed request: no command");
+    const std::optional<Command> command = commandNamed(name.toString());
+    if (!command)
+        return QStringLiteral("unknown command \"%1\"").arg(name.toString());
+
+    Request request;
+    request.command = *command;
+    if (request.isDelivery()) {
+        const QJsonValue position = o.value(positionKey);
+        const QJsonValue title = o.value(titleKey);
+        if (position.isUndefined() == title.isUndefined())
+            return QStringLiteral("malformed request: give either a position or a title");
+        if (!position.isUndefined()) {
+            const double p = position.toDouble(-1);
+            if (!position.isDouble() || p < 1 || p > std::numeric_limits<int>::max() ||
+                p != std::floor(p))
+                return QStringLiteral("malformed request: the position must be a whole number "
+                                      "from 1");
+            request.position = int(p);
+        } else if (!title.isString()) {
+            return QStringLiteral("malformed request: the title must be a string");
+        } else {
+            request.title = title.toString();
+        }
+    } else if (request.command == Command::import) {
+        const QJsonValue snippets = o.value(snippetsKey);
+        if (!snippets.isArray())
+            return QStringLiteral("malformed request: import needs a snippets array");
+        request.snippets = snippets.toArray();
+    }
+    return request;
+}
+
+std::variant<Reply, QString> parseReply(const QByteArray& text)
+{
+    auto parsed = versionedObject(text);
+    if (auto* reason = std::get_if<QString>(&parsed))
+        return std::move(*reason);
+    const QJsonObject o = std::get<QJsonObject>(std::move(parsed));
+
+    Reply reply;
+    const QString status = o.value(statusKey).toString();
+    bool known = false;
+    for (const auto& [s, name] : statusNames) {
+        if (status == QLatin1String(name)) {
+            reply.status = s;
+            known = true;
+        }
+    }
+    if (!known)
+        return QStringLiteral("malformed reply: unknown status \"%1\"").arg(status);
+    reply.message = o.value(messageKey).toString();
+    if (o.contains(snippetsKey)) {
+        reply.snippets = SnippetTransfer::fromJson(o.value(snippetsKey).toArray());
+        if (!o.value(snippetsKey).isArray() || !reply.snippets)
+            return QStringLiteral("malformed reply: unreadable snippet list");
+    }
+    return reply;
+}
+
+} // namespace ControlProtocol

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "library/Snippet.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <variant>
+
+// The requests a command sends to the running Keyloom and the replies it gets, over the
+// single-instance local socket: one compact JSON object per line each way, one request per
+// connection. Every message names the protocol version; a peer answers a version it does not
+// speak with an error instead of guessing.
+//
+//   request  {"version":1,"command":"type","position":2}
+//            {"version":1,"command":"paste","title":"Address"}
+//            {"version":1,"command":"import","snippets":[{"title":…,"text":…,"id":…},…]}
+//   reply    {"version":1,"status":"finished"}
+//            {"version":1,"status":"usage","message":"no snippet at position 9 (there are 4)"}
+//            {"version":1,"status":"ok","snippets":[{"id":…,"title":…,"text":…},…]}
+namespace ControlProtocol {
+
+inline constexpr int version = 1;
+// A request holds at most an imported list; anything longer is refused unread.
+inline constexpr qsizetype maxRequestBytes = 16 * 1024 * 1024;
+// A reply holds at most the whole snippet list.
+inline constexpr qsizetype maxReplyBytes = 256 * 1024 * 1024;
+// The socket's file name in the user's private runtime folder.
+inline constexpr const char* socketName = "keyloom.socket";
+
+QString socketPath(const QString& runtimeFolder);
+
+struct Request
+{
+    enum class Command {
+        type,     // deliver by typing
+        paste,    // deliver by pasting
+        deliver,  // deliver in the configured mode
+        pick,     // open (or close) the picker
+        stop,     // stop the current delivery
+        list,     // the snippets with ids, titles and texts
+        import,   // append snippets
+        settings, // open the settings window
+        snippets, // open the "Snippets" window (a plain second launch)
+        quit,
+    };
+
+    Command command = Command::list;
+    // For the three delivering commands: exactly one of a 1-based position or an exact title.
+    std::optional<int> position;
+    std::optional<QString> title;
+    // For import: the entries as the file holds them, checked by the receiver.
+    QJsonArray snippets;
+
+    bool isDelivery() const
+    {
+        return command == Command::type || command == Command::paste ||
+               command == Command::deliver;
+    }
+    friend bool operator==(const Request&, const Request&) = default;
+};
+
+struct Reply
+{
+    enum class Status {
+        ok,       // done (commands that do not deliver)
+        finished, // the delivery ran to its end
+        stopped,  // the delivery was stopped, or replaced by another one
+        failed,   // the delivery could not be made
+        usage,    // the request names no snippet, or the imported list is refused
+        error,    // the request could not be understood
+    };
+
+    Status status = Status::ok;
+    QString message;
+    // For list.
+    std::optional<QList<Snippet>> snippets;
+
+    friend bool operator==(const Reply&, const Reply&) = default;
+};
+
+// Exit status of the command that got `status`: 0 done or finished, 1 stopped, 2 bad usage,
+// 3 failed; an error is a failure for a delivery and a plain failure (1) otherwise.
+int exitCode(Reply::Status status, bool delivery);
+
+QString commandName(Request::Command command);
+std::optional<Request::Command> commandNamed(const QString& name);
+
+// One line each, ending in '\n'.
+QByteArray encode(const Request& request);
+QByteArray encode(const Reply& reply);
+
+// A line without its '\n'. On failure, the reason in words (for an error reply).
+std::variant<Request, QString> parseRequest(const QByteArray& line);
+std::variant<Reply, QString> parseReply(const QByteArray& line);
+
+} // namespace ControlProtocol

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "ControlProtocol.h"
+#include "library/TypingSettings.h"
+#include "typing/DeliveryOutcome.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+class QLocalServer;
+class QLocalSocket;
+class TypingController;
+
+// What the running app does for each command. The app fills this in; the server only calls it.
+struct ControlHandlers
+{
+    using Ended = std::function<void(DeliveryOutcome outcome, const QString& reason)>;
+    using Deliver =
+        std::function<void(const Snippet& snippet, std::optional<TypingMode> mode, Ended ended)>;
+
+    // The snippet list, in order.
+    std::function<QList<Snippet>()> snippets;
+    // Appends snippets (their ids are already unique).
+    std::function<void(const QList<Snippet>& snippets)> append;
+    // Starts delivering `snippet` (`mode` overrides the configured one) and calls `ended` once,
+    // when the delivery has ended, also when it never started.
+    Deliver deliver;
+    std::function<void()> stop;
+    // As the picker hot key: opens the picker, or closes it when it is open.
+    std::function<void()> pick;
+    // "snippets" or "settings".
+    std::function<void(const QString& windowId)> openWindow;
+    std::function<void()> quit;
+
+    // `deliver` over a typing controller: a delivery the controller refuses to start has
+    // failed; one it starts ends when the controller reports its end.
+    static Deliver deliverThrough(TypingController& typing);
+};
+
+// Answers the requests that arrive on a local server: one request line per connection, one
+// reply line, then the connection is closed. A delivery's reply waits until it has ended.
+// A request that cannot be read, or is larger than the protocol allows, gets an error reply.
+// Main thread only.
+class ControlServer : public QObject
+{
+    Q_OBJECT
+public:
+    using Answer = std::function<void(const ControlProtocol::Reply& reply)>;
+
+    explicit ControlServer(ControlHandlers handlers, QObject* parent = nullptr);
+    // Deliveries still waiting for their end are answered "stopped": Keyloom is going away.
+    ~ControlServer() override;
+
+    // Serves the connections `server` accepts from now on.
+    void listen(QLocalServer* server);
+
+    // Handles one request line (without its newline); `answer` runs once, perhaps later.
+    void handle(const QByteArray& line, Answer answer);
+
+private:
+    void accept(QLocalSocket* socket);
+    void run(const ControlProtocol::Request& request, const Answer& answer);
+    void deliver(const ControlProtocol::Request& request, const Answer& answer);
+
+    ControlHandlers m_handlers;
+    // Answers of deliveries still running, by a number of their own.
+    QHash<quint64, Answer> m_waiting;
+    quint64 m_lastWaiting = 0;
+};

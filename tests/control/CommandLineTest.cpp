@@ -1,0 +1,251 @@
+#include "control/CommandLine.h"
+
+#include "control/ControlServer.h"
+#include "control/SnippetTransfer.h"
+#include "library/Preferences.h"
+#include "library/QtPrinters.h"
+#include "library/SnippetStore.h"
+#include "support/TestFiles.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QLocalServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <future>
+
+namespace {
+
+struct Result
+{
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+class CommandLineTest : public ::testing::Test
+{
+protected:
+    CommandLineTest()
+    {
+        env.socketPath = dir.filePath("keyloom.socket");
+        env.preferencesPath = dir.filePath("config/Keyloom.json");
+        env.startInstance = [this]() -> std::optional<qint64> {
+            ++starts;
+            return std::nullopt;
+        };
+    }
+
+    // Runs `keyloom ARGS…` on a thread of its own (it blocks on the socket) while this thread's
+    // event loop serves the server, if one listens.
+    Result run(QStringList args)
+    {
+        args.prepend("keyloom");
+        auto result = std::make_shared<Result>();
+        CommandLine::Environment e = env;
+        e.out = [result](const QByteArray& t) { result->out += t; };
+        e.err = [result](const QByteArray& t) { result->err += t; };
+        auto done = std::async(std::launch::async, [e, args] { return CommandLine::run(args, e); });
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return done.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; },
+            20000));
+        result->status = done.get();
+        return *result;
+    }
+
+    void writeSnippets(const QList<Snippet>& list)
+    {
+        Preferences prefs(env.preferencesPath);
+        prefs.setData(SnippetStore::key, SnippetStore::encode(list));
+    }
+
+    QTemporaryDir dir;
+    CommandLine::Environment env;
+    int starts = 0;
+};
+
+const QList<Snippet> two{
+    {QUuid::fromString(QStringLiteral("11111111-1111-4111-8111-111111111111")), "Greeting",
+     "hello"},
+    {QUuid::fromString(QStringLiteral("22222222-2222-4222-8222-222222222222")), "Two\nlines",
+     "a\tb"},
+};
+
+} // namespace
+
+TEST(CommandLineArgumentsTest, OnlyCommandsHelpAndVersionLeaveTheAppAlone)
+{
+    struct Row
+    {
+        QStringList arguments;
+        bool command;
+    };
+    const Row rows[] = {
+        {{"keyloom"}, false},
+        {{"keyloom", "-uiTesting"}, false},
+        {{"keyloom", "-platform", "offscreen"}, false},
+        {{"keyloom", "type", "2"}, true},
+        {{"keyloom", "typo"}, true},
+        {{"keyloom", "--help"}, true},
+        {{"keyloom", "-v"}, true},
+        {{"keyloom", "--title=Mail"}, true},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(CommandLine::isCommand(row.arguments), row.command) << row.arguments.join(' ').toStdString();
+}
+
+TEST_F(CommandLineTest, BadUsageExitsTwoWithAReasonAndStartsNothing)
+{
+    writeFile(dir.filePath("bad.json"), R"([{"title":"A","text":"a"},{"title":"B"}])");
+    struct Row
+    {
+        QStringList arguments;
+        const char* says;
+    };
+    const Row rows[] = {
+        {{}, "no command given"},
+        {{"frobnicate"}, "unknown command \"frobnicate\""},
+        {{"snippets"}, "unknown command"},
+        {{"--bogus"}, "Unknown option"},
+        {{"type"}, "needs the snippet's position"},
+        {{"type", "0"}, "\"0\" is not a position"},
+        {{"paste", "two"}, "is not a position"},
+        {{"deliver", "+2"}, "is not a position"},
+        {{"type", "1", "2"}, "needs the snippet's position"},
+        {{"type", "1", "--title", "A"}, "not both"},
+        {{"stop", "--title", "A"}, "--title goes with"},
+        {{"export", "--json"}, "--json goes with list"},
+        {{"pick", "now"}, "takes no argument"},
+        {{"import"}, "import needs one FILE"},
+        {{"import", dir.filePath("missing.json")}, "cannot read"},
+        {{"import", dir.filePath("bad.json")}, "nothing imported: entry 2 has no \"text\""},
+        {{"export", "a", "b"}, "at most one FILE"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.arguments.join(' ').toStdString());
+        const Result r = run(row.arguments);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.err.contains(row.says)) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+    EXPECT_EQ(starts, 0);
+}
+
+TEST_F(CommandLineTest, HelpAndVersion)
+{
+    const Result help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* word : {"Usage: keyloom", "type N", "--title", "import FILE", "Exit status"})
+        EXPECT_TRUE(help.out.contains(word)) << word;
+    const Result version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(version.out.startsWith("keyloom ")) << version.out.toStdString();
+}
+
+TEST_F(CommandLineTest, WithoutARunningKeyloom)
+{
+    writeFile(dir.filePath("good.json"), R"([{"title":"A","text":"a"}])");
+    for (const QStringList& args : {QStringList{"stop"}, QStringList{"settings"},
+                                    QStringList{"quit"}, QStringList{"import", dir.filePath("good.json")}}) {
+        const Result r = run(args);
+        EXPECT_EQ(r.status, 1) << args.join(' ').toStdString();
+        EXPECT_EQ(r.err, "keyloom: Keyloom is not running\n");
+    }
+    EXPECT_EQ(starts, 0);
+    // Deliveries and the picker start it (here the start fails).
+    EXPECT_EQ(run({"type", "1"}).status, 1);
+    EXPECT_EQ(run({"pick"}).status, 1);
+    EXPECT_EQ(starts, 2);
+}
+
+TEST_F(CommandLineTest, ListAndExportReadThePreferencesFileWithoutTouchingIt)
+{
+    writeSnippets(two);
+    const QByteArray stored = [&] {
+        QFile f(env.preferencesPath);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    const ino_t inode = inodeOf(env.preferencesPath);
+    const QStringList filesBefore = QDir(dir.filePath("config")).entryList(QDir::Files);
+
+    EXPECT_EQ(run({"list"}).out, "1\tGreeting\n2\tTwo lines\n");
+    const Result json = run({"list", "--json"});
+    EXPECT_EQ(json.status, 0);
+    EXPECT_EQ(SnippetTransfer::fromJson(QJsonDocument::fromJson(json.out).array()), two);
+
+    // An export over a file others could read leaves a file only the user can read.
+    const QString exported = dir.filePath("out.json");
+    writeFile(exported, "old");
+    QFile::setPermissions(exported, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                        QFileDevice::ReadOther | QFileDevice::ReadGroup);
+    EXPECT_EQ(run({"export", exported}).status, 0);
+    EXPECT_EQ(QFile::permissions(exported), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ReadUser | QFileDevice::WriteUser);
+    QFile out(exported);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    const auto entries = SnippetTransfer::readFile(out.readAll());
+    EXPECT_EQ(SnippetTransfer::withIds(std::get<QList<SnippetTransfer::Entry>>(entries), {}), two);
+    EXPECT_EQ(run({"export"}).out, SnippetTransfer::exportFile(two));
+
+    QFile after(env.preferencesPath);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), stored);
+    EXPECT_EQ(inodeOf(env.preferencesPath), inode);
+    EXPECT_EQ(QDir(dir.filePath("config")).entryList(QDir::Files), filesBefore);
+}
+
+TEST_F(CommandLineTest, ExitStatusFollowsTheRunningKeyloomsAnswer)
+{
+    QLocalServer local;
+    ASSERT_TRUE(local.listen(env.socketPath));
+    QList<Snippet> list = two;
+    std::optional<DeliveryOutcome> outcome;
+    QString delivered;
+    ControlServer server({
+        [&] { return list; },
+        [&](const QList<Snippet>& added) { list += added; },
+        [&](const Snippet& s, std::optional<TypingMode>, ControlHandlers::Ended ended) {
+            delivered = s.text;
+            ended(*outcome, "no access to send keystrokes");
+        },
+        [] {}, [] {}, [](const QString&) {}, [] {},
+    });
+    server.listen(&local);
+
+    struct Row
+    {
+        QStringList arguments;
+        std::optional<DeliveryOutcome> outcome;
+        int status;
+        QByteArray err;
+    };
+    const Row rows[] = {
+        {{"type", "2"}, DeliveryOutcome::finished, 0, ""},
+        {{"paste", "--title", "Greeting"}, DeliveryOutcome::stopped, 1, "keyloom: stopped\n"},
+        {{"deliver", "1"}, DeliveryOutcome::failed, 3, "keyloom: no access to send keystrokes\n"},
+        {{"type", "3"}, std::nullopt, 2, "keyloom: no snippet at position 3 (there are 2)\n"},
+        {{"stop"}, std::nullopt, 0, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.arguments.join(' ').toStdString());
+        outcome = row.outcome;
+        delivered.clear();
+        const Result r = run(row.arguments);
+        EXPECT_EQ(r.status, row.status);
+        EXPECT_EQ(r.err, row.err);
+        EXPECT_TRUE(r.out.isEmpty()) << "a command prints nothing on success";
+    }
+
+    // What list --json prints, export writes, and import takes back.
+    const QString file = dir.filePath("list.json");
+    ASSERT_EQ(run({"export", file}).status, 0);
+    list.clear();
+    ASSERT_EQ(run({"import", file}).status, 0);
+    EXPECT_EQ(list, two);
+    EXPECT_EQ(QJsonDocument::fromJson(run({"list", "--json"}).out).array(),
+              SnippetTransfer::toJson(two));
+    EXPECT_EQ(starts, 0);
+}

@@ -1,0 +1,121 @@
+#include "control/ControlProtocol.h"
+
+#include "library/QtPrinters.h"
+
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+using namespace ControlProtocol;
+using Command = Request::Command;
+using Status = Reply::Status;
+
+namespace {
+Request delivery(Command command, std::optional<int> position, std::optional<QString> title = {})
+{
+    Request r;
+    r.command = command;
+    r.position = position;
+    r.title = std::move(title);
+    return r;
+}
+} // namespace
+
+TEST(ControlProtocolTest, RequestsAreReadOrRefusedWithAReason)
+{
+    struct Row
+    {
+        const char* line;
+        std::optional<Request> request; // nullopt: refused
+        const char* reason = "";        // part of the refusal
+    };
+    Request stop;
+    stop.command = Command::stop;
+    Request import;
+    import.command = Command::import;
+    import.snippets.append(QJsonObject{{QStringLiteral("title"), "a"}, {QStringLiteral("text"), "b"}});
+    const Row rows[] = {
+        {R"({"version":1,"command":"type","position":2})", delivery(Command::type, 2)},
+        {R"({"command":"paste","title":"Mail","version":1})",
+         delivery(Command::paste, {}, QStringLiteral("Mail"))},
+        {R"({"version":1,"command":"deliver","title":""})",
+         delivery(Command::deliver, {}, QString())},
+        {R"({"version":1,"command":"stop","extra":true})", stop},
+        {R"({"version":1,"command":"import","snippets":[{"title":"a","text":"b"}]})", import},
+        // Broken or foreign messages.
+        {"", {}, "malformed"},
+        {"not json", {}, "malformed"},
+        {R"([1,2])", {}, "not a JSON object"},
+        {R"({"command":"stop"})", {}, "no protocol version"},
+        {R"({"version":"1","command":"stop"})", {}, "no protocol version"},
+        {R"({"version":2,"command":"stop"})", {}, "protocol version 2"},
+        {R"({"version":1})", {}, "no command"},
+        {R"({"version":1,"command":"format-disk"})", {}, "unknown command \"format-disk\""},
+        // Delivering commands name exactly one snippet.
+        {R"({"version":1,"command":"type"})", {}, "either a position or a title"},
+        {R"({"version":1,"command":"type","position":1,"title":"x"})", {}, "either"},
+        {R"({"version":1,"command":"type","position":0})", {}, "whole number"},
+        {R"({"version":1,"command":"type","position":-3})", {}, "whole number"},
+        {R"({"version":1,"command":"type","position":1.5})", {}, "whole number"},
+        {R"({"version":1,"command":"type","position":1e12})", {}, "whole number"},
+        {R"({"version":1,"command":"type","position":"2"})", {}, "whole number"},
+        {R"({"version":1,"command":"type","title":7})", {}, "title must be a string"},
+        {R"({"version":1,"command":"import","snippets":{}})", {}, "snippets array"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        const auto parsed = parseRequest(QByteArray(row.line));
+        if (row.request) {
+            ASSERT_TRUE(std::holds_alternative<Request>(parsed)) << std::get<QString>(parsed).toStdString();
+            EXPECT_EQ(std::get<Request>(parsed), *row.request);
+        } else {
+            ASSERT_TRUE(std::holds_alternative<QString>(parsed));
+            EXPECT_TRUE(std::get<QString>(parsed).contains(QLatin1String(row.reason)))
+                << std::get<QString>(parsed).toStdString();
+        }
+    }
+}
+
+TEST(ControlProtocolTest, MessagesAreOneLineAndReadBackEqual)
+{
+    Request request = delivery(Command::type, {}, QStringLiteral("two\nlines \"quoted\""));
+    const QByteArray line = encode(request);
+    ASSERT_TRUE(line.endsWith('\n'));
+    EXPECT_EQ(line.count('\n'), 1);
+    EXPECT_EQ(std::get<Request>(parseRequest(line.chopped(1))), request);
+
+    const Reply replies[] = {
+        {Status::finished, {}, std::nullopt},
+        {Status::usage, QStringLiteral("no snippet at position 9"), std::nullopt},
+        {Status::ok, {}, QList<Snippet>{{QUuid::createUuid(), "T\t1", "line\nline\r\n"}}},
+        {Status::ok, {}, QList<Snippet>{}},
+    };
+    for (const Reply& reply : replies) {
+        const QByteArray text = encode(reply);
+        EXPECT_EQ(text.count('\n'), 1);
+        const auto back = parseReply(text.chopped(1));
+        ASSERT_TRUE(std::holds_alternative<Reply>(back));
+        EXPECT_EQ(std::get<Reply>(back), reply);
+    }
+    EXPECT_TRUE(std::holds_alternative<QString>(parseReply(R"({"version":1,"status":"maybe"})")));
+    EXPECT_TRUE(std::holds_alternative<QString>(
+        parseReply(R"({"version":1,"status":"ok","snippets":[{"id":"x","title":"","text":""}]})")));
+}
+
+TEST(ControlProtocolTest, ExitCodes)
+{
+    struct Row
+    {
+        Status status;
+        int delivery;
+        int other;
+    };
+    const Row rows[] = {
+        {Status::ok, 0, 0},     {Status::finished, 0, 0}, {Status::stopped, 1, 1},
+        {Status::usage, 2, 2},  {Status::failed, 3, 3},   {Status::error, 3, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(int(row.status));
+        EXPECT_EQ(exitCode(row.status, true), row.delivery);
+        EXPECT_EQ(exitCode(row.status, false), row.other);
+    }
+}

@@ -1,0 +1,230 @@
+#include "control/ControlServer.h"
+
+#include "library/QtPrinters.h"
+#include "support/FakeTypingEnvironment.h"
+#include "typing/TypingController.h"
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using ControlProtocol::Reply;
+using Status = Reply::Status;
+
+namespace {
+
+// Handlers that record what the server asked of the app; deliveries wait until the test ends them.
+struct FakeApp
+{
+    QList<Snippet> list{{QUuid::createUuid(), "Greeting", "hello"},
+                        {QUuid::createUuid(), "Twin", "first"},
+                        {QUuid::createUuid(), "Twin", "second"}};
+    struct Delivery
+    {
+        Snippet snippet;
+        std::optional<TypingMode> mode;
+        ControlHandlers::Ended ended;
+    };
+    std::vector<Delivery> deliveries;
+    QStringList calls;
+
+    ControlHandlers handlers()
+    {
+        return {
+            [this] { return list; },
+            [this](const QList<Snippet>& added) { list += added; },
+            [this](const Snippet& s, std::optional<TypingMode> mode, ControlHandlers::Ended ended) {
+                deliveries.push_back({s, mode, std::move(ended)});
+            },
+            [this] { calls << "stop"; },
+            [this] { calls << "pick"; },
+            [this](const QString& id) { calls << "open " + id; },
+            [this] { calls << "quit"; },
+        };
+    }
+};
+
+// Runs `line` through the server; the replies given so far.
+std::vector<Reply> answersTo(ControlServer& server, const QByteArray& line)
+{
+    auto replies = std::make_shared<std::vector<Reply>>();
+    server.handle(line, [replies](const Reply& r) { replies->push_back(r); });
+    return *replies;
+}
+
+// A request line over a real socket; the reply line (empty when none came).
+QByteArray exchange(const QString& path, const QByteArray& bytes)
+{
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    if (!socket.waitForConnected(2000))
+        return "(no connection)";
+    socket.write(bytes);
+    socket.flush();
+    QByteArray reply;
+    QTest::qWaitFor([&] {
+        reply += socket.readAll();
+        return reply.endsWith('\n') || socket.state() == QLocalSocket::UnconnectedState;
+    }, 5000);
+    return reply;
+}
+
+} // namespace
+
+TEST(ControlServerTest, ADeliveryIsAnsweredWhenItEndsWithHowItEnded)
+{
+    FakeApp app;
+    ControlServer server(app.handlers());
+    struct Row
+    {
+        QByteArray request;
+        QString delivered; // text of the chosen snippet
+        std::optional<TypingMode> mode;
+        DeliveryOutcome outcome;
+        Reply reply;
+    };
+    const Row rows[] = {
+        {R"({"version":1,"command":"type","position":1})", "hello", TypingMode::type,
+         DeliveryOutcome::finished, {Status::finished, {}, std::nullopt}},
+        {R"({"version":1,"command":"paste","position":3})", "second", TypingMode::paste,
+         DeliveryOutcome::stopped, {Status::stopped, "stopped", std::nullopt}},
+        // The first of two snippets with the same title.
+        {R"({"version":1,"command":"deliver","title":"Twin"})", "first", std::nullopt,
+         DeliveryOutcome::failed, {Status::failed, "no access to send keystrokes", std::nullopt}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.request.toStdString());
+        app.deliveries.clear();
+        std::vector<Reply> replies;
+        server.handle(row.request, [&](const Reply& r) { replies.push_back(r); });
+        ASSERT_EQ(app.deliveries.size(), 1u);
+        EXPECT_EQ(app.deliveries[0].snippet.text, row.delivered);
+        EXPECT_EQ(app.deliveries[0].mode, row.mode);
+        EXPECT_TRUE(replies.empty()) << "no reply before the delivery has ended";
+        app.deliveries[0].ended(row.outcome, "no access to send keystrokes");
+        app.deliveries[0].ended(DeliveryOutcome::finished, {}); // a second end changes nothing
+        ASSERT_EQ(replies.size(), 1u);
+        EXPECT_EQ(replies[0], row.reply);
+    }
+}
+
+TEST(ControlServerTest, AnUnknownPositionOrTitleDeliversNothing)
+{
+    FakeApp app;
+    ControlServer server(app.handlers());
+    for (const char* line : {R"({"version":1,"command":"type","position":4})",
+                             R"({"version":1,"command":"type","position":99})",
+                             R"({"version":1,"command":"paste","title":"greeting"})"}) {
+        SCOPED_TRACE(line);
+        const std::vector<Reply> replies = answersTo(server, line);
+        ASSERT_EQ(replies.size(), 1u);
+        EXPECT_EQ(replies[0].status, Status::usage);
+        EXPECT_FALSE(replies[0].message.isEmpty());
+    }
+    EXPECT_EQ(answersTo(server, R"({"version":1,"command":"type","position":4})")[0].message,
+              "no snippet at position 4 (there are 3)");
+    EXPECT_TRUE(app.deliveries.empty());
+}
+
+TEST(ControlServerTest, CommandsReachTheirHandlers)
+{
+    FakeApp app;
+    ControlServer server(app.handlers());
+    for (const char* command : {"pick", "stop", "settings", "snippets", "quit"}) {
+        const QByteArray line = QByteArray(R"({"version":1,"command":")") + command + "\"}";
+        EXPECT_EQ(answersTo(server, line), std::vector<Reply>{Reply{}}) << command;
+    }
+    EXPECT_EQ(app.calls, QStringList({"pick", "stop", "open settings", "open snippets", "quit"}));
+
+    const std::vector<Reply> listed = answersTo(server, R"({"version":1,"command":"list"})");
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].snippets, app.list);
+}
+
+TEST(ControlServerTest, ImportAppendsAValidListAndRefusesAnInvalidOneWhole)
+{
+    FakeApp app;
+    ControlServer server(app.handlers());
+    const QList<Snippet> before = app.list;
+    const QString takenId = before[0].id.toString(QUuid::WithoutBraces);
+
+    const std::vector<Reply> refused = answersTo(
+        server, R"({"version":1,"command":"import","snippets":[{"title":"ok","text":"1"},{"title":"bad"}]})");
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].status, Status::usage);
+    EXPECT_EQ(refused[0].message, "entry 2 has no \"text\"");
+    EXPECT_EQ(app.list, before);
+
+    const QByteArray good = R"({"version":1,"command":"import","snippets":[{"title":"new","text":"1","id":")" +
+                            takenId.toLatin1() + R"("},{"title":"newer","text":"2"}]})";
+    EXPECT_EQ(answersTo(server, good), std::vector<Reply>{Reply{}});
+    ASSERT_EQ(app.list.size(), 5);
+    EXPECT_EQ(app.list.mid(0, 3), before);
+    EXPECT_EQ(app.list[3].title, "new");
+    EXPECT_NE(app.list[3].id, before[0].id) << "a taken id is not reused";
+}
+
+TEST(ControlServerTest, OverTheSocketBadRequestsGetAnErrorAndTheServerKeepsAnswering)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("control.socket");
+    QLocalServer local;
+    ASSERT_TRUE(local.listen(path));
+    FakeApp app;
+    ControlServer server(app.handlers());
+    server.listen(&local);
+
+    const QByteArray huge(ControlProtocol::maxRequestBytes + 10, 'x');
+    for (const QByteArray& bad : {QByteArray("{\"version\":1,\"command\"\n"), QByteArray("\n"),
+                                  QByteArray("\xff\xfe\x00garbage\n", 11), huge}) {
+        SCOPED_TRACE(bad.left(40).toStdString());
+        const QByteArray reply = exchange(path, bad);
+        ASSERT_TRUE(reply.endsWith('\n')) << reply.toStdString();
+        const auto parsed = ControlProtocol::parseReply(reply.chopped(1));
+        ASSERT_TRUE(std::holds_alternative<Reply>(parsed));
+        EXPECT_EQ(std::get<Reply>(parsed).status, Status::error);
+    }
+    EXPECT_EQ(exchange(path, "{\"version\":1,\"command\":\"stop\"}\n"),
+              "{\"status\":\"ok\",\"version\":1}\n");
+    EXPECT_EQ(app.calls, QStringList{"stop"});
+}
+
+TEST(ControlServerTest, DeliveriesStillRunningAreAnsweredStoppedWhenTheServerGoes)
+{
+    FakeApp app;
+    std::vector<Reply> replies;
+    {
+        ControlServer server(app.handlers());
+        server.handle(R"({"version":1,"command":"type","position":1})",
+                      [&](const Reply& r) { replies.push_back(r); });
+    }
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].status, Status::stopped);
+    app.deliveries[0].ended(DeliveryOutcome::finished, {}); // too late: nobody to tell
+    EXPECT_EQ(replies.size(), 1u);
+}
+
+TEST(ControlServerTest, DeliverThroughATypingControllerEndsAsTheControllerSays)
+{
+    FakeTypingEnvironment fake(VirtualClock::Mode::manual);
+    TypingController typing(fake.environment());
+    const ControlHandlers::Deliver deliver = ControlHandlers::deliverThrough(typing);
+    std::vector<std::pair<DeliveryOutcome, QString>> ended;
+    const auto record = [&](DeliveryOutcome o, const QString& reason) { ended.emplace_back(o, reason); };
+
+    deliver(Snippet{QUuid::createUuid(), "a", "aaaa"}, TypingMode::type, record);
+    drainEvents();
+    deliver(Snippet{QUuid::createUuid(), "b", "bb"}, std::nullopt, record); // replaces the first
+    drainEvents();
+    fake.clock()->advanceUntilIdle();
+    drainEvents();
+    fake.setTrusted(false);
+    deliver(Snippet{QUuid::createUuid(), "c", "c"}, std::nullopt, record);
+
+    using E = std::pair<DeliveryOutcome, QString>;
+    EXPECT_EQ(ended, (std::vector<E>{{DeliveryOutcome::stopped, {}},
+                                     {DeliveryOutcome::finished, {}},
+                                     {DeliveryOutcome::failed, "no access to send keystrokes"}}));
+}

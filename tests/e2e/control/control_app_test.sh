@@ -1,0 +1,210 @@
+#!/usr/bin/env bash
+# End-to-end checks of the keyloom command line against the real app, xterm and the Qt test
+# form. Runs inside tests/e2e/xsession.sh. Usage: control_app_test.sh KEYLOOM FORM KEY_BINDER
+set -uo pipefail
+keyloom=$1
+form=$2
+binder=$3
+source "$(dirname "$0")/../lib.sh"
+
+# Runs `keyloom ARGS…` and records its exit status in $rc and its error output in $work/err.
+cmd() { timeout --foreground 60 "$keyloom" "$@" 2>"$work/err"; rc=$?; }
+expect_rc() { [ "$rc" = "$1" ] && pass "$2" || fail "$2 (exit $rc, wanted $1: $(cat "$work/err"))"; }
+
+# The running instance's process id, from its lock file.
+instance_pid() { head -n1 "$XDG_RUNTIME_DIR/keyloom.lock" 2>/dev/null; }
+
+write_four_snippets
+out="$work/typed"
+start_terminal "$out" cliterm
+
+# --- With no Keyloom running, a delivery starts one and waits until it can deliver.
+[ -e "$XDG_RUNTIME_DIR/keyloom.lock" ] && fail "no instance runs at first"
+at=$(mark "$out"); cmd type 2
+expect_rc 0 "type 2 with no instance running starts one and exits 0"
+expect_appended "$out" "$at" "12 Main Street" "... and types snippet 2 into xterm"
+app_pid=$(instance_pid)
+if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then
+    pids+=("$app_pid"); pass "the started instance keeps running"
+else
+    fail "the started instance keeps running"
+fi
+
+# --- The running instance: exact text into xterm, then into the Qt test form.
+at=$(mark "$out"); cmd type 2
+expect_rc 0 "type 2 exits 0"
+expect_appended "$out" "$at" "12 Main Street" "type 2 types the exact text into xterm"
+
+mkfifo "$work/form.in"
+"$form" <"$work/form.in" >"$work/form.out" 2>/dev/null &
+pids+=($!)
+exec 5>"$work/form.in"
+for _ in $(seq 100); do grep -q '"event":"ready"' "$work/form.out" && break; sleep 0.1; done
+form_win=$(xdotool search --sync --name '^Keyloom test form$' | head -n1)
+xdotool windowactivate --sync "$form_win" >/dev/null 2>&1
+echo "focus first" >&5
+sleep 0.3
+[ "$(xdotool getactivewindow)" = "$form_win" ] && pass "the test form has the focus" \
+    || fail "the test form has the focus"
+cmd type 2
+expect_rc 0 "type 2 into the test form exits 0"
+form_first=
+for _ in $(seq 30); do
+    echo dump >&5
+    sleep 0.2
+    form_first=$(grep '"event":"contents"' "$work/form.out" | tail -n1 | sed -n 's/.*"first":"\([^"]*\)".*/\1/p')
+    [ "$form_first" = "12 Main Street" ] && break
+done
+[ "$form_first" = "12 Main Street" ] && pass "type 2 types the exact text into the Qt form" \
+    || fail "type 2 types the exact text into the Qt form (got '$form_first')"
+echo "focus second" >&5
+sleep 0.3
+cmd paste --title Sign-off
+expect_rc 0 "paste --title exits 0"
+form_second=
+for _ in $(seq 30); do
+    echo dump >&5
+    sleep 0.2
+    form_second=$(grep '"event":"contents"' "$work/form.out" | tail -n1 | sed -n 's/.*"second":"\([^"]*\)".*/\1/p')
+    [ "$form_second" = "kind regards" ] && break
+done
+[ "$form_second" = "kind regards" ] && pass "paste --title pastes the snippet with that title" \
+    || fail "paste --title pastes the snippet with that title (got '$form_second')"
+echo quit >&5
+exec 5>&-
+focus_terminal
+
+# --- An unknown position is bad usage, and nothing is typed.
+at=$(mark "$out"); cmd type 99
+expect_rc 2 "type 99 with four snippets exits 2"
+grep -q "no snippet at position 99" "$work/err" && pass "... and says why" || fail "... and says why ($(cat "$work/err"))"
+cmd type --title "No such title"
+expect_rc 2 "an unknown title exits 2"
+sleep 1.5
+[ "$(mark "$out")" = "$at" ] && pass "nothing is typed for an unknown snippet" \
+    || fail "nothing is typed for an unknown snippet (got '$(tail -c +$((at + 1)) "$out")')"
+
+# --- stop ends a long delivery, whose command exits 1; a new delivery replaces a running one.
+long=$(printf 'x%.0s' $(seq 300))
+printf '[{"title":"Long","text":"%s"}]' "$long" >"$work/long.json"
+cmd import "$work/long.json"
+expect_rc 0 "import of a long snippet exits 0"
+at=$(mark "$out")
+"$keyloom" type 5 2>/dev/null & first=$!
+sleep 1.5
+cmd stop
+expect_rc 0 "stop exits 0"
+wait $first; rc=$?
+expect_rc 1 "the stopped delivery's command exits 1"
+sleep 0.5
+typed=$(tail -c +$((at + 1)) "$out")
+[ -n "$typed" ] && [ ${#typed} -lt 300 ] && [ -z "${typed//x/}" ] \
+    && pass "the stopped delivery typed a part of its text (${#typed} of 300)" \
+    || fail "the stopped delivery typed a part of its text (got ${#typed} characters)"
+
+at=$(mark "$out")
+"$keyloom" type 5 2>/dev/null & first=$!
+sleep 1.5
+cmd type 1
+expect_rc 0 "a delivery that replaces another exits 0"
+wait $first; rc=$?
+expect_rc 1 "the replaced delivery's command exits 1"
+typed=$(tail -c +$((at + 1)) "$out")
+[[ "$typed" =~ ^x+hello\ there$ ]] && pass "the replacing delivery types its whole text" \
+    || fail "the replacing delivery types its whole text (got '$typed')"
+
+# --- A malformed request gets an error reply; the app goes on answering.
+reply=$(perl -MIO::Socket::UNIX -e '
+    my $s = IO::Socket::UNIX->new(Peer => $ARGV[0]) or die "connect: $!";
+    print $s "{\"version\":1,\"command\":\"type\",\"position\":\n"; my $r = <$s>; print $r;' \
+    "$XDG_RUNTIME_DIR/keyloom.socket")
+[[ "$reply" == *'"status":"error"'* ]] && pass "a malformed request gets an error reply" \
+    || fail "a malformed request gets an error reply (got '$reply')"
+reply=$(perl -MIO::Socket::UNIX -e '
+    my $s = IO::Socket::UNIX->new(Peer => $ARGV[0]) or die "connect: $!";
+    print $s "{\"version\":7,\"command\":\"quit\"}\n"; my $r = <$s>; print $r;' \
+    "$XDG_RUNTIME_DIR/keyloom.socket")
+[[ "$reply" == *'"status":"error"'*'version 7'* || "$reply" == *'version 7'*'"status":"error"'* ]] \
+    && pass "a request of another protocol version gets an error reply" \
+    || fail "a request of another protocol version gets an error reply (got '$reply')"
+kill -0 "$app_pid" 2>/dev/null && pass "the app survives bad requests" || fail "the app survives bad requests"
+at=$(mark "$out"); cmd type 4
+expect_rc 0 "after bad requests type 4 exits 0"
+expect_appended "$out" "$at" "555 0100" "after bad requests the app still types"
+
+# --- A window manager binding runs the command while its chord is still held.
+"$binder" b "'$keyloom' type 3; echo \$? >'$work/bound.rc'" >"$work/binder.out" &
+pids+=($!)
+for _ in $(seq 50); do grep -q ready "$work/binder.out" && break; sleep 0.1; done
+focus_terminal
+at=$(mark "$out")
+xdotool keydown super+b
+held=no
+for _ in $(seq 50); do grep -q pressed "$work/binder.out" && { held=yes; break; }; sleep 0.02; done
+sleep 0.5 # time for the command to reach the app; a delivery that did not wait would type now
+[ "$(mark "$out")" = "$at" ] && quiet=yes || quiet=no
+xdotool keyup b keyup super
+[ $held = yes ] && pass "the binding runs while Super+B is held" \
+    || fail "the binding runs while Super+B is held"
+[ $quiet = yes ] && pass "nothing is typed while the chord is held" \
+    || fail "nothing is typed while the chord is held"
+expect_appended "$out" "$at" "kind regards" "the bound command types the exact text after the chord is released"
+for _ in $(seq 50); do [ -s "$work/bound.rc" ] && break; sleep 0.1; done
+[ "$(cat "$work/bound.rc" 2>/dev/null)" = 0 ] && pass "the bound command exits 0" \
+    || fail "the bound command exits 0 (got '$(cat "$work/bound.rc" 2>/dev/null)')"
+
+# --- pick opens the picker, focused; a second pick closes it and the terminal has the keys again.
+cmd pick
+expect_rc 0 "pick exits 0"
+picker=
+for _ in $(seq 50); do
+    w=$(xdotool getwindowfocus 2>/dev/null)
+    [ -n "$w" ] && [ "$w" != "$term_win" ] && [ "$(xdotool getwindowpid "$w" 2>/dev/null)" = "$app_pid" ] \
+        && { picker=$w; break; }
+    sleep 0.1
+done
+[ -n "$picker" ] && pass "pick opens a focused picker" || fail "pick opens a focused picker"
+cmd pick
+expect_rc 0 "a second pick exits 0"
+for _ in $(seq 30); do [ "$(xdotool getwindowfocus 2>/dev/null)" = "$term_win" ] && break; sleep 0.1; done
+[ "$(xdotool getwindowfocus 2>/dev/null)" = "$term_win" ] && pass "a second pick closes it" \
+    || fail "a second pick closes it"
+
+# --- list --json round-trips through export and import, here and in a fresh list.
+"$keyloom" list --json >"$work/before.json" 2>"$work/err"; rc=$?
+expect_rc 0 "list --json exits 0"
+grep -q '"title":"Long"' "$work/before.json" && pass "list --json holds the imported snippet" \
+    || fail "list --json holds the imported snippet"
+cmd export "$work/export.json"
+expect_rc 0 "export FILE exits 0"
+[ "$(stat -c %a "$work/export.json")" = 600 ] && pass "the export file is readable only by the user" \
+    || fail "the export file is readable only by the user ($(stat -c %a "$work/export.json"))"
+printf '[{"title":"ok","text":"fine"},{"title":"no text"}]' >"$work/bad.json"
+cmd import "$work/bad.json"
+expect_rc 2 "an invalid import file exits 2"
+grep -q 'entry 2' "$work/err" && pass "... naming the bad entry" || fail "... naming the bad entry ($(cat "$work/err"))"
+
+cmd quit
+expect_rc 0 "quit exits 0"
+for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app_pid" 2>/dev/null && fail "quit ends the app" || pass "quit ends the app"
+cmd stop
+expect_rc 1 "stop with no instance running exits 1"
+grep -qx "keyloom: Keyloom is not running" "$work/err" && pass "... saying Keyloom is not running" \
+    || fail "... saying Keyloom is not running ($(cat "$work/err"))"
+"$keyloom" list --json >"$work/offline.json" 2>"$work/err"; rc=$?
+expect_rc 0 "list --json with no instance running exits 0"
+cmp -s "$work/before.json" "$work/offline.json" && pass "... and reads the same list from the file" \
+    || fail "... and reads the same list from the file"
+
+printf '{"snippets":{"$data":"%s"}}' "$(b64 '[]')" >"$XDG_CONFIG_HOME/keyloom/Keyloom.json"
+start_keyloom "$keyloom"
+cmd import "$work/export.json"
+expect_rc 0 "import into an empty list exits 0"
+"$keyloom" list --json >"$work/after.json" 2>"$work/err"
+cmp -s "$work/before.json" "$work/after.json" && pass "list --json round-trips through export and import" \
+    || fail "list --json round-trips through export and import ($(cat "$work/after.json"))"
+cmd quit
+wait "$app_pid" 2>/dev/null
+
+finish

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Runs the command-line latency benchmark inside a private Xvfb + jwm session.
+# Usage: bench/control/run.sh BUILD_DIR [runs]
+set -euo pipefail
+here=$(dirname "$(readlink -f "$0")")
+build=${1:?usage: run.sh BUILD_DIR [runs]}
+shift
+exec "$here/../../tests/e2e/xsession.sh" "$build/bench/control/bench_command_latency" "$@"

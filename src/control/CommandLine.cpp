@@ -9,8 +9,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QRegularExpression>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QThread>
 
@@ -115,8 +115,7 @@ std::optional<Request> Run::parse(const QStringList& arguments, int& status)
                                    QStringLiteral("With type, paste, deliver: the snippet with "
                                                   "this exact title."),
                                    QStringLiteral("TEXT"));
-    const QCommandLineOption json(QStringLiteral("json"),
-                                  QStringLiteral("With list: print JSON."));
+    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("With list: print JSON."));
     parser.addOptions({help, version, title, json});
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("See Commands."),
                                  QStringLiteral("[command]"));
@@ -174,11 +173,11 @@ std::optional<Request> Run::parse(const QStringList& arguments, int& status)
                 return refuse(QStringLiteral("give either N or --title, not both"));
             request.title = parser.value(title);
         } else if (words.size() != 1) {
-            return refuse(QStringLiteral("%1 needs the snippet's position N (1 is the first)")
-                              .arg(verb));
+            return refuse(
+                QStringLiteral("%1 needs the snippet's position N (1 is the first)").arg(verb));
         } else if (!(request.position = positionFrom(words.first()))) {
-            return refuse(QStringLiteral("\"%1\" is not a position (1 is the first)")
-                              .arg(words.first()));
+            return refuse(
+                QStringLiteral("\"%1\" is not a position (1 is the first)").arg(words.first()));
         }
     } else if (request.command == Command::import) {
         if (words.size() != 1)
@@ -255,7 +254,8 @@ int Run::startAndSend(const Request& request)
     const QDeadlineTimer deadline(m_env.startTimeoutMs);
     std::optional<QDeadlineTimer> graceAfterExit;
     while (!deadline.hasExpired() && !(graceAfterExit && graceAfterExit->hasExpired())) {
-        const ControlClient::Exchange exchange = ControlClient::send(m_env.socketPath, request, 250);
+        const ControlClient::Exchange exchange =
+            ControlClient::send(m_env.socketPath, request, 250);
         if (exchange.reached) {
             if (!exchange.reply) {
                 say(exchange.error);
@@ -336,8 +336,8 @@ bool CommandLine::isCommand(const QStringList& arguments)
     const QString& first = arguments.at(1);
     if (!first.startsWith(QLatin1Char('-')))
         return true; // a verb, or a word that is not one (refused as such)
-    static const QStringList own{QStringLiteral("-h"), QStringLiteral("--help"),
-                                 QStringLiteral("-v"), QStringLiteral("--version"),
+    static const QStringList own{QStringLiteral("-h"),      QStringLiteral("--help"),
+                                 QStringLiteral("-v"),      QStringLiteral("--version"),
                                  QStringLiteral("--title"), QStringLiteral("--json")};
     return own.contains(first) || first.startsWith(QLatin1String("--title="));
 }

@@ -29,7 +29,8 @@ ControlClient::Exchange ControlClient::send(const QString& socketPath,
             return exchange;
         }
         if (socket.bytesAvailable() == 0 &&
-            (socket.state() != QLocalSocket::ConnectedState || !socket.waitForReadyRead(int(deadline.remainingTime()))) &&
+            (socket.state() != QLocalSocket::ConnectedState ||
+             !socket.waitForReadyRead(int(deadline.remainingTime()))) &&
             socket.bytesAvailable() == 0) {
             exchange.error = deadline.hasExpired()
                                  ? QStringLiteral("Keyloom did not answer")

@@ -57,8 +57,7 @@ struct Request
 
     bool isDelivery() const
     {
-        return command == Command::type || command == Command::paste ||
-               command == Command::deliver;
+        return command == Command::type || command == Command::paste || command == Command::deliver;
     }
     friend bool operator==(const Request&, const Request&) = default;
 };

@@ -78,10 +78,10 @@ void ControlServer::accept(QLocalSocket* socket)
         if (end < 0) {
             qCInfo(lcControl) << "request larger than" << ControlProtocol::maxRequestBytes
                               << "bytes refused";
-            answer({Status::error,
-                    tr("request too large (more than %1 bytes)")
-                        .arg(ControlProtocol::maxRequestBytes),
-                    std::nullopt});
+            answer(
+                {Status::error,
+                 tr("request too large (more than %1 bytes)").arg(ControlProtocol::maxRequestBytes),
+                 std::nullopt});
             return;
         }
         buffer->truncate(end);
@@ -153,11 +153,11 @@ void ControlServer::deliver(const Request& request, const Answer& answer)
             chosen = &snippets.at(*request.position - 1);
         } else {
             answer({Status::usage,
-                    snippets.isEmpty() ? tr("no snippet at position %1 (there are none)")
-                                             .arg(*request.position)
-                                       : tr("no snippet at position %1 (there are %2)")
-                                             .arg(*request.position)
-                                             .arg(snippets.size()),
+                    snippets.isEmpty()
+                        ? tr("no snippet at position %1 (there are none)").arg(*request.position)
+                        : tr("no snippet at position %1 (there are %2)")
+                              .arg(*request.position)
+                              .arg(snippets.size()),
                     std::nullopt});
             return;
         }
@@ -169,8 +169,8 @@ void ControlServer::deliver(const Request& request, const Answer& answer)
             }
         }
         if (!chosen) {
-            answer({Status::usage, tr("no snippet titled \"%1\"").arg(*request.title),
-                    std::nullopt});
+            answer(
+                {Status::usage, tr("no snippet titled \"%1\"").arg(*request.title), std::nullopt});
             return;
         }
     }
@@ -183,24 +183,24 @@ void ControlServer::deliver(const Request& request, const Answer& answer)
 
     const quint64 id = ++m_lastWaiting;
     m_waiting.insert(id, answer);
-    m_handlers.deliver(*chosen, mode,
-                       [self = QPointer<ControlServer>(this), id](DeliveryOutcome outcome,
-                                                                  const QString& reason) {
-                           if (!self)
-                               return;
-                           const Answer waiting = self->m_waiting.take(id);
-                           if (!waiting)
-                               return;
-                           switch (outcome) {
-                           case DeliveryOutcome::finished:
-                               waiting({Status::finished, {}, std::nullopt});
-                               break;
-                           case DeliveryOutcome::stopped:
-                               waiting({Status::stopped, tr("stopped"), std::nullopt});
-                               break;
-                           case DeliveryOutcome::failed:
-                               waiting({Status::failed, reason, std::nullopt});
-                               break;
-                           }
-                       });
+    m_handlers.deliver(
+        *chosen, mode,
+        [self = QPointer<ControlServer>(this), id](DeliveryOutcome outcome, const QString& reason) {
+            if (!self)
+                return;
+            const Answer waiting = self->m_waiting.take(id);
+            if (!waiting)
+                return;
+            switch (outcome) {
+            case DeliveryOutcome::finished:
+                waiting({Status::finished, {}, std::nullopt});
+                break;
+            case DeliveryOutcome::stopped:
+                waiting({Status::stopped, tr("stopped"), std::nullopt});
+                break;
+            case DeliveryOutcome::failed:
+                waiting({Status::failed, reason, std::nullopt});
+                break;
+            }
+        });
 }

@@ -75,8 +75,8 @@ SnippetTransfer::readEntries(const QJsonArray& array)
                 return entry + QStringLiteral(": ") + member(key) +
                        QStringLiteral(" is not a string");
         }
-        entries.append({uuidFrom(o.value(idKey)), o.value(titleKey).toString(),
-                        o.value(textKey).toString()});
+        entries.append(
+            {uuidFrom(o.value(idKey)), o.value(titleKey).toString(), o.value(textKey).toString()});
     }
     return entries;
 }
@@ -87,14 +87,15 @@ SnippetTransfer::readFile(const QByteArray& bytes)
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)
-        return QStringLiteral("not JSON (%1 at byte %2)").arg(error.errorString()).arg(error.offset);
+        return QStringLiteral("not JSON (%1 at byte %2)")
+            .arg(error.errorString())
+            .arg(error.offset);
     if (!doc.isArray())
         return QStringLiteral("not a JSON array of snippets");
     return readEntries(doc.array());
 }
 
-QList<Snippet> SnippetTransfer::withIds(const QList<Entry>& entries,
-                                        const QList<Snippet>& existing)
+QList<Snippet> SnippetTransfer::withIds(const QList<Entry>& entries, const QList<Snippet>& existing)
 {
     QSet<QUuid> taken;
     taken.reserve(existing.size() + entries.size());

@@ -49,7 +49,9 @@ protected:
         e.err = [result](const QByteArray& t) { result->err += t; };
         auto done = std::async(std::launch::async, [e, args] { return CommandLine::run(args, e); });
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return done.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; },
+            [&] {
+                return done.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
+            },
             20000));
         result->status = done.get();
         return *result;
@@ -93,7 +95,8 @@ TEST(CommandLineArgumentsTest, OnlyCommandsHelpAndVersionLeaveTheAppAlone)
         {{"keyloom", "--title=Mail"}, true},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(CommandLine::isCommand(row.arguments), row.command) << row.arguments.join(' ').toStdString();
+        EXPECT_EQ(CommandLine::isCommand(row.arguments), row.command)
+            << row.arguments.join(' ').toStdString();
 }
 
 TEST_F(CommandLineTest, BadUsageExitsTwoWithAReasonAndStartsNothing)
@@ -147,8 +150,9 @@ TEST_F(CommandLineTest, HelpAndVersion)
 TEST_F(CommandLineTest, WithoutARunningKeyloom)
 {
     writeFile(dir.filePath("good.json"), R"([{"title":"A","text":"a"}])");
-    for (const QStringList& args : {QStringList{"stop"}, QStringList{"settings"},
-                                    QStringList{"quit"}, QStringList{"import", dir.filePath("good.json")}}) {
+    for (const QStringList& args :
+         {QStringList{"stop"}, QStringList{"settings"}, QStringList{"quit"},
+          QStringList{"import", dir.filePath("good.json")}}) {
         const Result r = run(args);
         EXPECT_EQ(r.status, 1) << args.join(' ').toStdString();
         EXPECT_EQ(r.err, "keyloom: Keyloom is not running\n");
@@ -211,7 +215,10 @@ TEST_F(CommandLineTest, ExitStatusFollowsTheRunningKeyloomsAnswer)
             delivered = s.text;
             ended(*outcome, "no access to send keystrokes");
         },
-        [] {}, [] {}, [](const QString&) {}, [] {},
+        [] {},
+        [] {},
+        [](const QString&) {},
+        [] {},
     });
     server.listen(&local);
 

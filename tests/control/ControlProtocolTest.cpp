@@ -32,7 +32,9 @@ TEST(ControlProtocolTest, RequestsAreReadOrRefusedWithAReason)
     stop.command = Command::stop;
     Request import;
     import.command = Command::import;
-    import.snippets.append(QJsonObject{{QStringLiteral("title"), "a"}, {QStringLiteral("text"), "b"}});
+    import.snippets.append(QJsonObject{{QStringLiteral("title"), "a"},
+                                       { QStringLiteral("text"),
+                                         "b" }});
     const Row rows[] = {
         {R"({"version":1,"command":"type","position":2})", delivery(Command::type, 2)},
         {R"({"command":"paste","title":"Mail","version":1})",
@@ -65,7 +67,8 @@ TEST(ControlProtocolTest, RequestsAreReadOrRefusedWithAReason)
         SCOPED_TRACE(row.line);
         const auto parsed = parseRequest(QByteArray(row.line));
         if (row.request) {
-            ASSERT_TRUE(std::holds_alternative<Request>(parsed)) << std::get<QString>(parsed).toStdString();
+            ASSERT_TRUE(std::holds_alternative<Request>(parsed))
+                << std::get<QString>(parsed).toStdString();
             EXPECT_EQ(std::get<Request>(parsed), *row.request);
         } else {
             ASSERT_TRUE(std::holds_alternative<QString>(parsed));
@@ -110,8 +113,8 @@ TEST(ControlProtocolTest, ExitCodes)
         int other;
     };
     const Row rows[] = {
-        {Status::ok, 0, 0},     {Status::finished, 0, 0}, {Status::stopped, 1, 1},
-        {Status::usage, 2, 2},  {Status::failed, 3, 3},   {Status::error, 3, 1},
+        {Status::ok, 0, 0},    {Status::finished, 0, 0}, {Status::stopped, 1, 1},
+        {Status::usage, 2, 2}, {Status::failed, 3, 3},   {Status::error, 3, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(int(row.status));

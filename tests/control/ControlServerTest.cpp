@@ -64,10 +64,12 @@ QByteArray exchange(const QString& path, const QByteArray& bytes)
     socket.write(bytes);
     socket.flush();
     QByteArray reply;
-    QTest::qWaitFor([&] {
-        reply += socket.readAll();
-        return reply.endsWith('\n') || socket.state() == QLocalSocket::UnconnectedState;
-    }, 5000);
+    QTest::qWaitFor(
+        [&] {
+            reply += socket.readAll();
+            return reply.endsWith('\n') || socket.state() == QLocalSocket::UnconnectedState;
+        },
+        5000);
     return reply;
 }
 
@@ -86,13 +88,22 @@ TEST(ControlServerTest, ADeliveryIsAnsweredWhenItEndsWithHowItEnded)
         Reply reply;
     };
     const Row rows[] = {
-        {R"({"version":1,"command":"type","position":1})", "hello", TypingMode::type,
-         DeliveryOutcome::finished, {Status::finished, {}, std::nullopt}},
-        {R"({"version":1,"command":"paste","position":3})", "second", TypingMode::paste,
-         DeliveryOutcome::stopped, {Status::stopped, "stopped", std::nullopt}},
+        {R"({"version":1,"command":"type","position":1})",
+         "hello",
+         TypingMode::type,
+         DeliveryOutcome::finished,
+         {Status::finished, {}, std::nullopt}},
+        {R"({"version":1,"command":"paste","position":3})",
+         "second",
+         TypingMode::paste,
+         DeliveryOutcome::stopped,
+         {Status::stopped, "stopped", std::nullopt}},
         // The first of two snippets with the same title.
-        {R"({"version":1,"command":"deliver","title":"Twin"})", "first", std::nullopt,
-         DeliveryOutcome::failed, {Status::failed, "no access to send keystrokes", std::nullopt}},
+        {R"({"version":1,"command":"deliver","title":"Twin"})",
+         "first",
+         std::nullopt,
+         DeliveryOutcome::failed,
+         {Status::failed, "no access to send keystrokes", std::nullopt}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.request.toStdString());
@@ -151,14 +162,16 @@ TEST(ControlServerTest, ImportAppendsAValidListAndRefusesAnInvalidOneWhole)
     const QString takenId = before[0].id.toString(QUuid::WithoutBraces);
 
     const std::vector<Reply> refused = answersTo(
-        server, R"({"version":1,"command":"import","snippets":[{"title":"ok","text":"1"},{"title":"bad"}]})");
+        server,
+        R"({"version":1,"command":"import","snippets":[{"title":"ok","text":"1"},{"title":"bad"}]})");
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_EQ(refused[0].status, Status::usage);
     EXPECT_EQ(refused[0].message, "entry 2 has no \"text\"");
     EXPECT_EQ(app.list, before);
 
-    const QByteArray good = R"({"version":1,"command":"import","snippets":[{"title":"new","text":"1","id":")" +
-                            takenId.toLatin1() + R"("},{"title":"newer","text":"2"}]})";
+    const QByteArray good =
+        R"({"version":1,"command":"import","snippets":[{"title":"new","text":"1","id":")" +
+        takenId.toLatin1() + R"("},{"title":"newer","text":"2"}]})";
     EXPECT_EQ(answersTo(server, good), std::vector<Reply>{Reply{}});
     ASSERT_EQ(app.list.size(), 5);
     EXPECT_EQ(app.list.mid(0, 3), before);
@@ -212,7 +225,9 @@ TEST(ControlServerTest, DeliverThroughATypingControllerEndsAsTheControllerSays)
     TypingController typing(fake.environment());
     const ControlHandlers::Deliver deliver = ControlHandlers::deliverThrough(typing);
     std::vector<std::pair<DeliveryOutcome, QString>> ended;
-    const auto record = [&](DeliveryOutcome o, const QString& reason) { ended.emplace_back(o, reason); };
+    const auto record = [&](DeliveryOutcome o, const QString& reason) {
+        ended.emplace_back(o, reason);
+    };
 
     deliver(Snippet{QUuid::createUuid(), "a", "aaaa"}, TypingMode::type, record);
     drainEvents();

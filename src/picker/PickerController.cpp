@@ -29,12 +29,7 @@ PickerController::PickerController(std::shared_ptr<WindowActivation> activation,
 
 PickerController::~PickerController()
 {
-    // Not called from inside the panel's own handling: it can go at once.
-    if (PickerPanel* panel = m_panel) {
-        m_panel = nullptr;
-        disconnect(panel, nullptr, this, nullptr);
-        delete panel;
-    }
+    close();
 }
 
 void PickerController::show()

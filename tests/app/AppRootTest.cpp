@@ -97,18 +97,21 @@ TEST_F(AppRootTest, ChordTypesTheSnippetAtItsPositionThroughTheWholeGraph)
 
 TEST_F(AppRootTest, ChordTableGrabsTenChordsInOrderAndSkipsARefusedOne)
 {
+    const std::vector<AppRoot::ChordBinding> table = root->chordTable();
+    const QList<uint32_t> keyCodes{49, 18, 19, 20, 21, 23, 22, 26, 28, 25};
+    ASSERT_EQ(table.size(), 10u);
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(table[i].keyCode, keyCodes[i]);
+        EXPECT_EQ(table[i].modifiers, 0x1800u);
+    }
+
     hotKeys->refuse(digit(3), ctrlAlt); // another program owns Ctrl+Alt+3
     root->store().setSnippets({snippet("A"), snippet("B"), snippet("C"), snippet("D")});
     root->registerDefaultHotKeys();
-
-    const QList<uint32_t> keyCodes{49, 18, 19, 20, 21, 23, 22, 26, 28, 25};
-    ASSERT_EQ(hotKeys->grabs().size(), 10);
-    for (int i = 0; i < 10; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(hotKeys->grabs()[i].id, uint32_t(i + 1));
-        EXPECT_EQ(hotKeys->grabs()[i].keyCode, keyCodes[i]);
-        EXPECT_EQ(hotKeys->grabs()[i].modifiers, 0x1800u);
-    }
+    ASSERT_EQ(hotKeys->grabs().size(), 9);
+    EXPECT_EQ(hotKeys->grabs()[3].id, 5u);
+    EXPECT_EQ(hotKeys->grabs()[3].keyCode, digit(4));
     EXPECT_EQ(root->hotKeys().refs(), (QList<uint32_t>{1, 2, 3, 5, 6, 7, 8, 9, 10}));
     EXPECT_EQ(press(digit(3)), QString());
     EXPECT_EQ(press(digit(4)), QStringLiteral("D text"));

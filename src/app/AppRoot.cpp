@@ -24,8 +24,8 @@ AppRoot::AppRoot(std::unique_ptr<Preferences> defaults, PlatformBackends backend
         environment.settings = settings;
     m_typing = std::make_unique<TypingController>(std::move(environment));
 
-    m_hotKeys = std::make_unique<HotKeyCenter>(
-        m_backends.hotKeyBackend ? m_backends.hotKeyBackend() : nullptr);
+    m_hotKeys = std::make_unique<HotKeyCenter>(m_backends.hotKeyBackend ? m_backends.hotKeyBackend()
+                                                                        : nullptr);
 
     TypingController* typing = m_typing.get();
     m_picker = std::make_unique<PickerController>(
@@ -51,8 +51,8 @@ AppRoot::~AppRoot()
 std::vector<AppRoot::ChordBinding> AppRoot::chordTable()
 {
     std::vector<ChordBinding> table;
-    table.push_back({HotKeyCenter::keyCodeSpace, HotKeyCenter::defaultModifiers,
-                     [this] { togglePicker(); }});
+    table.push_back(
+        {HotKeyCenter::keyCodeSpace, HotKeyCenter::defaultModifiers, [this] { togglePicker(); }});
     for (int i = 0; i < int(HotKeyCenter::digitKeyCodes.size()); ++i)
         table.push_back({HotKeyCenter::digitKeyCodes[i], HotKeyCenter::defaultModifiers,
                          [this, i] { typeSnippet(i); }});

@@ -98,8 +98,7 @@ int main(int argc, char** argv)
     keyloom.start();
 
     // Once the event loop runs, like a finished launch.
-    QTimer::singleShot(0, &keyloom, [&root] {
-        AppDelegate::applicationDidFinishLaunching(root.launch());
-    });
+    QTimer::singleShot(0, &keyloom,
+                       [&root] { AppDelegate::applicationDidFinishLaunching(root.launch()); });
     return app.exec();
 }

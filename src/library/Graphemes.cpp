@@ -5,8 +5,8 @@ namespace {
 bool isRegionalIndicatorAt(const QString& t, qsizetype i)
 {
     // U+1F1E6...U+1F1FF: high surrogate D83C, low surrogate DDE6...DDFF.
-    return i >= 0 && i + 1 < t.size() && t[i].unicode() == 0xD83C &&
-           t[i + 1].unicode() >= 0xDDE6 && t[i + 1].unicode() <= 0xDDFF;
+    return i >= 0 && i + 1 < t.size() && t[i].unicode() == 0xD83C && t[i + 1].unicode() >= 0xDDE6 &&
+           t[i + 1].unicode() <= 0xDDFF;
 }
 
 } // namespace

@@ -37,8 +37,7 @@ int PickerSelection::selectedIndex() const
 
 void PickerSelection::selectFirstMatch()
 {
-    m_selection =
-        m_matches.isEmpty() ? std::nullopt : std::optional<QUuid>(m_matches.first().id);
+    m_selection = m_matches.isEmpty() ? std::nullopt : std::optional<QUuid>(m_matches.first().id);
 }
 
 void PickerSelection::moveSelection(int delta)

@@ -178,7 +178,8 @@ void SettingsView::render()
         // A stored mode that is neither option selects nothing.
         m_modePicker->setCurrentIndex(m_modePicker->findData(mode));
         m_speedSlider->setValue(
-            qRound((TypingSettings::clampedSpeed(speed) - TypingSettings::minimumSpeed) * sliderStepsPerUnit));
+            qRound((TypingSettings::clampedSpeed(speed) - TypingSettings::minimumSpeed) *
+                   sliderStepsPerUnit));
         m_humanize->setChecked(humanize);
     }
     m_speedLabel->setText(speedLabelText(speed));

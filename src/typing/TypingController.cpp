@@ -4,7 +4,6 @@
 #include "TypingLog.h"
 #include "library/Graphemes.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <limits>

@@ -91,8 +91,7 @@ void PacedSleep::holdUntil(std::chrono::steady_clock::time_point when)
 {
     const auto ahead = std::chrono::duration_cast<std::chrono::nanoseconds>(
         when - std::chrono::steady_clock::now());
-    m_notBefore =
-        std::max(m_notBefore, m_now() + std::max<std::int64_t>(ahead.count(), 0));
+    m_notBefore = std::max(m_notBefore, m_now() + std::max<std::int64_t>(ahead.count(), 0));
 }
 
 void PacedSleep::waitUntil(std::int64_t deadline, CancellationPtr cancellation, Done done)

@@ -26,8 +26,8 @@ unsigned heldModifiers(const X11Connection& connection)
     return state.base_mods & (ShiftMask | ControlMask | Mod1Mask | Mod4Mask);
 }
 
-void waitForModifierRelease(std::shared_ptr<X11Connection> connection,
-                            CancellationPtr cancellation, TypingEnvironment::Done done)
+void waitForModifierRelease(std::shared_ptr<X11Connection> connection, CancellationPtr cancellation,
+                            TypingEnvironment::Done done)
 {
     struct Loop
     {

@@ -19,8 +19,8 @@ TypingEnvironment makeX11TypingEnvironment(std::shared_ptr<X11Connection> connec
 // The live prepare: waits until Shift, Control, Alt and Super are released (checking every
 // 0.02 s, at most 75 times, the first check at once), then 0.15 s more. Cancellation ends
 // every wait at once.
-void waitForModifierRelease(std::shared_ptr<X11Connection> connection,
-                            CancellationPtr cancellation, TypingEnvironment::Done done);
+void waitForModifierRelease(std::shared_ptr<X11Connection> connection, CancellationPtr cancellation,
+                            TypingEnvironment::Done done);
 
 // Shift, Control, Mod1 (Alt) and Mod4 (Super) held on the X server now; Lock and Num Lock
 // do not count. 0 without a display.

@@ -1,26 +1,21 @@
 #include "ControlWiring.h"
 
+#include "AppRoot.h"
 #include "KeyloomApp.h"
 #include "library/SnippetStore.h"
-#include "picker/PickerController.h"
 #include "typing/TypingController.h"
 
-ControlHandlers controlHandlers(SnippetStore& store, TypingController& typing,
-                                PickerController& picker, KeyloomApp& app,
-                                std::function<void()> quit)
+ControlHandlers controlHandlers(AppRoot& root, std::function<void()> quit)
 {
+    SnippetStore& store = root.store();
+    TypingController& typing = root.typing();
     return ControlHandlers{
         [&store] { return store.snippets(); },
         [&store](const QList<Snippet>& added) { store.setSnippets(store.snippets() + added); },
         ControlHandlers::deliverThrough(typing),
         [&typing] { typing.stop(); },
-        [&picker] {
-            if (picker.panel())
-                picker.close();
-            else
-                picker.show();
-        },
-        [&app](const QString& windowId) { app.openAppWindow(windowId); },
+        [&root] { root.togglePicker(); },
+        [&root](const QString& windowId) { root.app().openAppWindow(windowId); },
         std::move(quit),
     };
 }

@@ -1,14 +1,14 @@
 #include "AppDelegate.h"
+#include "AppRoot.h"
 #include "ControlWiring.h"
 #include "KeyloomApp.h"
 #include "LiveBackends.h"
 #include "SingleInstance.h"
 #include "control/CommandLine.h"
 #include "control/ControlProtocol.h"
+#include "library/LaunchModes.h"
 #include "library/Preferences.h"
-#include "library/SnippetStore.h"
-#include "picker/PickerController.h"
-#include "typing/TypingController.h"
+#include "settings/LoginItem.h"
 
 #include <QApplication>
 #include <QDir>
@@ -150,18 +150,19 @@ int main(int argc, char** argv)
         return 0;
 
     quitOnTerminationSignals(app);
-    installLiveBackends();
 
-    KeyloomApp keyloom;
-    ControlServer control(controlHandlers(SnippetStore::shared(), TypingController::shared(),
-                                          PickerController::shared(), keyloom,
-                                          [] { QApplication::quit(); }));
+    // Every long-lived object lives in the root, which goes before the application object.
+    AppRoot root(LaunchModes::openAppDefaults(), liveBackends(),
+                 std::make_shared<AutostartLoginItem>(AutostartLoginItem::forThisProgram()));
+    KeyloomApp& keyloom = root.app();
+    // Answers the command line (and later launches); goes before the root it calls into.
+    ControlServer control(controlHandlers(root, [] { QApplication::quit(); }));
     if (instance.server())
         control.listen(instance.server());
     keyloom.start(!forCommand);
 
     // Once the event loop runs, like a finished launch.
     QTimer::singleShot(0, &keyloom,
-                       [] { AppDelegate::applicationDidFinishLaunching(AppDelegate::live()); });
+                       [&root] { AppDelegate::applicationDidFinishLaunching(root.launch()); });
     return app.exec();
 }

@@ -2,6 +2,7 @@
 #include "KeyloomApp.h"
 #include "LiveBackends.h"
 #include "SingleInstance.h"
+#include "Translations.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -9,6 +10,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -68,6 +70,11 @@ void quitOnTerminationSignals(QApplication& app)
 
 int main(int argc, char** argv)
 {
+    // Answered without a display, so package scripts and bug reports can ask for it anywhere.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("Keyloom %s\n", KEYLOOM_VERSION);
+        return 0;
+    }
     if (!haveDisplay(argv[0]))
         return 1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -78,6 +85,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QStringLiteral(KEYLOOM_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("keyloom"));
     QApplication::setQuitOnLastWindowClosed(false);
+    Translations::install(app);
 
     SingleInstance instance(SingleInstance::runtimeFolder());
     if (!instance.claim())

@@ -190,6 +190,10 @@
         <source>Shortcut Control Alt %1</source>
         <translation>Tastenkürzel Steuerung Alt %1</translation>
     </message>
+    <message>
+        <source>Ctrl+Alt+%1</source>
+        <translation>Strg+Alt+%1</translation>
+    </message>
 </context>
 <context>
     <name>SnippetPlaceholder</name>

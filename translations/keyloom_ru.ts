@@ -190,6 +190,10 @@
         <source>Shortcut Control Alt %1</source>
         <translation>Сочетание клавиш Control Alt %1</translation>
     </message>
+    <message>
+        <source>Ctrl+Alt+%1</source>
+        <translation>Ctrl+Alt+%1</translation>
+    </message>
 </context>
 <context>
     <name>SnippetPlaceholder</name>

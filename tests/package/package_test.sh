@@ -17,7 +17,7 @@ suite=bookworm
 tools=(xvfb jwm xterm xdotool)
 skip=77
 
-say() { echo "package test: $*"; }
+say() { echo "package test: [$(($(date +%s) - ${start:-$(date +%s)})) s] $*"; }
 die() { echo "package test: FAIL: $*" >&2; exit 1; }
 
 [ "$(id -u)" -eq 0 ] || die "needs root to make and enter the Debian root (chroot, mounts)"
@@ -43,12 +43,16 @@ archives=$cache/archives
 # The base root is remade when what goes into it changes.
 base_key="$suite minbase $mirror $security tools: ${tools[*]}"
 
+# Ends the processes whose root is one of the given folders: the test started them there.
+kill_in() {
+    local args=() r
+    for r in "$@"; do args+=(-o -lname "$r"); done
+    find /proc -mindepth 2 -maxdepth 2 -name root \( "${args[@]:1}" \) 2>/dev/null | cut -d/ -f3 |
+        while read -r pid; do kill -9 "$pid" 2>/dev/null; done
+}
 mounted=()
 unmount_all() {
-    # Processes still running in the root are ours: the test started them there.
-    for proc in /proc/[0-9]*; do
-        [ "$(readlink "$proc/root" 2>/dev/null)" = "$1" ] && kill -9 "${proc#/proc/}" 2>/dev/null
-    done
+    kill_in "$1"
     local i
     for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
         umount "${mounted[i]}" 2>/dev/null || umount -l "${mounted[i]}" 2>/dev/null
@@ -64,12 +68,8 @@ cleanup() { [ -n "$current_root" ] && unmount_all "$current_root"; }
 # A run that was killed (a ctest timeout) leaves its processes and mounts behind; end and
 # release them before anything under CACHE is removed.
 release_stale() {
-    local r stale
-    for r in "$base" "$root"; do
-        for proc in /proc/[0-9]*; do
-            [ "$(readlink "$proc/root" 2>/dev/null)" = "$r" ] && kill -9 "${proc#/proc/}" 2>/dev/null
-        done
-    done
+    local stale
+    kill_in "$base" "$root"
     stale=$(awk -v c="$cache/" 'index($2, c) == 1 { print $2 }' /proc/self/mounts | sort -r)
     for m in $stale; do umount "$m" 2>/dev/null || umount -l "$m"; done
 }
@@ -131,7 +131,7 @@ if [ "$(cat "$base.ok" 2>/dev/null)" != "$base_key" ]; then
     unmount_all "$base"
     current_root=
     echo "$base_key" >"$base.ok"
-    say "base root ready after $(($(date +%s) - start)) s"
+    say "base root ready"
 fi
 
 # --- A fresh copy for this run
@@ -153,5 +153,5 @@ cp -n "$root"/var/cache/apt/archives/*.deb "$archives/" 2>/dev/null
 unmount_all "$root"
 current_root=
 [ $rc -eq 0 ] && rm -rf --one-file-system "$root"
-say "done in $(($(date +%s) - start)) s"
+say "done"
 exit $rc

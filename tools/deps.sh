@@ -3,9 +3,10 @@
 set -euo pipefail
 build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
        libx11-dev libxtst-dev libx11-xcb-dev libxcb1-dev libxkbcommon-dev
-       hicolor-icon-theme fonts-dejavu-core)
+       qt6-tools-dev qt6-l10n-tools hicolor-icon-theme fonts-dejavu-core)
 test=(libgtest-dev libgmock-dev libbenchmark-dev xvfb jwm xterm xdotool x11-xkb-utils
-      x11-utils appstream desktop-file-utils)
+      x11-utils appstream desktop-file-utils
+      dpkg-dev file debootstrap wget lintian)
 want=("${build[@]}")
 [ "${1:-}" = "--test" ] && want+=("${test[@]}")
 

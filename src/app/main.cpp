@@ -6,6 +6,7 @@
 #include "SingleInstance.h"
 #include "control/CommandLine.h"
 #include "control/ControlProtocol.h"
+#include "Translations.h"
 #include "library/LaunchModes.h"
 #include "library/Preferences.h"
 #include "settings/LoginItem.h"
@@ -18,6 +19,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -144,6 +146,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QStringLiteral(KEYLOOM_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("keyloom"));
     QApplication::setQuitOnLastWindowClosed(false);
+    Translations::install(app);
 
     SingleInstance instance(SingleInstance::runtimeFolder());
     if (!instance.claim(!forCommand))

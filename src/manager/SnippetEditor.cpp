@@ -49,7 +49,7 @@ SnippetEditor::SnippetEditor(SnippetStore& store, QWidget* parent) : QWidget(par
 QString SnippetEditor::helpText()
 {
     return tr("A tab moves to the next form field and a newline presses Return, so "
-              "\u201Cemail\u21E5password\u23CE\u201D fills and submits a login form.");
+              "\u201C" "email\u21E5password\u23CE\u201D fills and submits a login form.");
 }
 
 QString SnippetEditor::editorText() const

@@ -34,7 +34,7 @@ QVariant SnippetListModel::data(const QModelIndex& index, int role) const
     case IdRole:
         return snippet.id;
     case ShortcutRole:
-        return tagged ? QVariant(QStringLiteral("Ctrl+Alt+%1").arg(row + 1)) : QVariant();
+        return tagged ? QVariant(tr("Ctrl+Alt+%1").arg(row + 1)) : QVariant();
     case ShortcutAccessibleRole:
     case Qt::AccessibleDescriptionRole:
         return tagged ? QVariant(tr("Shortcut Control Alt %1").arg(row + 1)) : QVariant();

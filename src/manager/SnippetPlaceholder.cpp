@@ -26,7 +26,7 @@ QString SnippetPlaceholder::title()
 
 QString SnippetPlaceholder::hint()
 {
-    return tr("Drag to reorder \u2014 the first nine snippets get Ctrl+Alt+1\u20269.");
+    return tr("Drag to reorder \u2014 the first nine snippets get Ctrl+Alt+1\u2026" "9.");
 }
 
 QFont SnippetPlaceholder::titleFont() const

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -66,9 +68,9 @@ void SettingsView::buildTypingSection(QFormLayout* form)
 {
     m_modePicker = new QComboBox(this);
     m_modePicker->setObjectName(QStringLiteral("modePicker"));
-    m_modePicker->addItem(QStringLiteral("Type character by character"),
+    m_modePicker->addItem(tr("Type character by character"),
                           rawValue(TypingMode::type));
-    m_modePicker->addItem(QStringLiteral("Paste instantly"), rawValue(TypingMode::paste));
+    m_modePicker->addItem(tr("Paste instantly"), rawValue(TypingMode::paste));
     connect(m_modePicker, &QComboBox::activated, this, [this](int index) {
         m_defaults.setString(QLatin1String(TypingKeys::mode),
                              m_modePicker->itemData(index).toString());
@@ -92,7 +94,11 @@ void SettingsView::buildTypingSection(QFormLayout* form)
     m_speedLabel = new QLabel(m_speedRow);
     m_speedLabel->setObjectName(QStringLiteral("speedLabel"));
     m_speedLabel->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    m_speedLabel->setFixedWidth(90);
+    // Wide enough for the longest reading in any language.
+    m_speedLabel->setFixedWidth(
+        std::max(90, QFontMetrics(m_speedLabel->font())
+                             .horizontalAdvance(speedLabelText(TypingSettings::maximumSpeed)) +
+                         4));
     m_speedLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     speed->addWidget(m_speedSlider, 1, Qt::AlignVCenter);
     speed->addWidget(m_speedLabel, 0, Qt::AlignVCenter);
@@ -142,7 +148,7 @@ void SettingsView::buildGeneralSection(QFormLayout* form)
     form->addRow(tr("Accessibility"), access);
 
     auto* hotkeys =
-        new QLabel(tr("Ctrl+Alt+Space picker \u00B7 Ctrl+Alt+1\u20269 type snippet"), this);
+        new QLabel(tr("Ctrl+Alt+Space picker \u00B7 Ctrl+Alt+1\u2026" "9 type snippet"), this);
     hotkeys->setObjectName(QStringLiteral("hotkeysReminder"));
     form->addRow(tr("Hotkeys"), hotkeys);
 

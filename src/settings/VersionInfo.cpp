@@ -1,5 +1,7 @@
 #include "settings/VersionInfo.h"
 
+#include <QCoreApplication>
+
 namespace VersionInfo {
 
 std::optional<QVariantMap> informationDictionary()
@@ -22,8 +24,8 @@ QString versionString(const std::optional<QVariantMap>& information)
         // Only a real string counts; a number is not converted.
         return value.typeId() == QMetaType::QString ? value.toString() : dash;
     };
-    return QLatin1String("Version ") + stringValue(shortVersionKey) + QLatin1String(" (") +
-           stringValue(buildVersionKey) + u')';
+    return QCoreApplication::translate("VersionInfo", "Version %1 (%2)")
+        .arg(stringValue(shortVersionKey), stringValue(buildVersionKey));
 }
 
 QString versionString()

@@ -1,0 +1,41 @@
+#include "app/Translations.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+namespace Translations {
+
+QStringList folders()
+{
+    const QString here = QCoreApplication::applicationDirPath();
+    return {here + QLatin1String("/translations"),
+            here + QLatin1Char('/') + QLatin1String(KEYLOOM_TRANSLATIONS_RELATIVE_DIR)};
+}
+
+bool install(QCoreApplication& app, const QLocale& locale, const QStringList& searchFolders)
+{
+    bool installed = false;
+    auto* own = new QTranslator(&app);
+    for (const QString& folder : searchFolders) {
+        if (own->load(locale, QStringLiteral("keyloom"), QStringLiteral("_"), folder)) {
+            installed = QCoreApplication::installTranslator(own);
+            break;
+        }
+    }
+    if (!installed)
+        delete own;
+
+    // Qt's strings only where Keyloom itself is translated, so a window never mixes languages.
+    if (installed) {
+        auto* qt = new QTranslator(&app);
+        if (qt->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(qt);
+        else
+            delete qt;
+    }
+    return installed;
+}
+
+} // namespace Translations

@@ -1,0 +1,456 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>AboutRow</name>
+    <message>
+        <source>Keyloom</source>
+        <translation>Keyloom</translation>
+    </message>
+    <message>
+        <source>Visit the Keyloom website</source>
+        <translation>Website von Keyloom besuchen</translation>
+    </message>
+</context>
+<context>
+    <name>ContentView</name>
+    <message>
+        <source>Add Snippet</source>
+        <translation>Textbaustein hinzufügen</translation>
+    </message>
+    <message>
+        <source>Delete Snippet</source>
+        <translation>Textbaustein löschen</translation>
+    </message>
+    <message>
+        <source>Snippet manager</source>
+        <translation>Textbaustein-Verwaltung</translation>
+    </message>
+    <message>
+        <source>Snippets</source>
+        <translation>Textbausteine</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Settings…</source>
+        <translation type="vanished">Einstellungen…</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation type="vanished">Beenden</translation>
+    </message>
+    <message>
+        <source>Keyloom</source>
+        <translation type="vanished">Keyloom</translation>
+    </message>
+    <message>
+        <source>Keyloom menu</source>
+        <translation type="vanished">Keyloom-Menü</translation>
+    </message>
+</context>
+<context>
+    <name>ControlServer</name>
+    <message>
+        <source>Keyloom quit</source>
+        <translation type="vanished">Keyloom wurde beendet</translation>
+    </message>
+    <message>
+        <source>request too large (more than %1 bytes)</source>
+        <translation type="vanished">Anfrage zu groß (mehr als %1 Bytes)</translation>
+    </message>
+    <message>
+        <source>no snippet at position %1 (there are none)</source>
+        <translation type="vanished">kein Textbaustein an Position %1 (es gibt keine)</translation>
+    </message>
+    <message>
+        <source>no snippet at position %1 (there are %2)</source>
+        <translation type="vanished">kein Textbaustein an Position %1 (es gibt %2)</translation>
+    </message>
+    <message>
+        <source>no snippet titled &quot;%1&quot;</source>
+        <translation type="vanished">kein Textbaustein mit dem Titel „%1“</translation>
+    </message>
+    <message>
+        <source>stopped</source>
+        <translation type="vanished">gestoppt</translation>
+    </message>
+</context>
+<context>
+    <name>Keyloom</name>
+    <message>
+        <source>Keystrokes cannot be sent here.</source>
+        <translation type="vanished">Hier können keine Tastendrücke gesendet werden.</translation>
+    </message>
+    <message>
+        <source>There is no clipboard here.</source>
+        <translation type="vanished">Hier gibt es keine Zwischenablage.</translation>
+    </message>
+    <message>
+        <source>There is no clipboard to paste through.</source>
+        <translation type="vanished">Es gibt keine Zwischenablage zum Einfügen.</translation>
+    </message>
+    <message>
+        <source>The clipboard could not be taken over.</source>
+        <translation type="vanished">Die Zwischenablage konnte nicht übernommen werden.</translation>
+    </message>
+    <message>
+        <source>There is no X display to type into.</source>
+        <translation type="vanished">Es gibt keine X-Anzeige, in die getippt werden kann.</translation>
+    </message>
+    <message>
+        <source>The X server cannot take synthetic keystrokes (XTEST).</source>
+        <translation type="vanished">Der X-Server nimmt keine künstlichen Tastendrücke an (XTEST).</translation>
+    </message>
+    <message>
+        <source>“%1” could not be typed: no free key to bind it to.</source>
+        <translation type="vanished">„%1“ konnte nicht getippt werden: Es ist keine Taste frei, auf die es gelegt werden kann.</translation>
+    </message>
+    <message>
+        <source>The keyboard map could not be read.</source>
+        <translation type="vanished">Die Tastaturbelegung konnte nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>Key %1 has no X11 equivalent.</source>
+        <translation type="vanished">Die Taste %1 hat keine Entsprechung in X11.</translation>
+    </message>
+    <message>
+        <source>The keyboard has no key for this keystroke.</source>
+        <translation type="vanished">Die Tastatur hat keine Taste für diesen Tastendruck.</translation>
+    </message>
+    <message>
+        <source>Typing stopped: %1 was held down.</source>
+        <translation type="vanished">Tippen gestoppt: %1 wurde gedrückt gehalten.</translation>
+    </message>
+    <message>
+        <source>The window to type into did not get the keyboard back; nothing was typed.</source>
+        <translation type="vanished">Das Zielfenster hat die Tastatur nicht zurückbekommen; es wurde nichts getippt.</translation>
+    </message>
+</context>
+<context>
+    <name>KeyloomApp</name>
+    <message>
+        <source>Keyloom</source>
+        <translation>Keyloom</translation>
+    </message>
+    <message>
+        <source>Snippets</source>
+        <translation>Textbausteine</translation>
+    </message>
+    <message>
+        <source>Keyloom Settings</source>
+        <translation>Keyloom-Einstellungen</translation>
+    </message>
+    <message>
+        <source>Keyloom could not finish typing</source>
+        <translation type="vanished">Keyloom konnte das Tippen nicht abschließen</translation>
+    </message>
+</context>
+<context>
+    <name>MenuContent</name>
+    <message>
+        <source>⚠️ Grant Accessibility Access…</source>
+        <translation>⚠️ Zugriff für Bedienungshilfen erlauben…</translation>
+    </message>
+    <message>
+        <source>Stop Typing</source>
+        <translation>Tippen stoppen</translation>
+    </message>
+    <message>
+        <source>Manage Snippets…</source>
+        <translation>Textbausteine verwalten…</translation>
+    </message>
+    <message>
+        <source>Settings…</source>
+        <translation>Einstellungen…</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>More Snippets</source>
+        <translation type="vanished">Weitere Textbausteine</translation>
+    </message>
+    <message>
+        <source>Search All Snippets…</source>
+        <translation type="vanished">Alle Textbausteine durchsuchen…</translation>
+    </message>
+</context>
+<context>
+    <name>PickerRow</name>
+    <message>
+        <source>Ctrl+%1</source>
+        <translation>Strg+%1</translation>
+    </message>
+</context>
+<context>
+    <name>PickerView</name>
+    <message>
+        <source>Search snippets</source>
+        <translation>Textbausteine durchsuchen</translation>
+    </message>
+    <message>
+        <source>No matches</source>
+        <translation type="vanished">Keine Treffer</translation>
+    </message>
+</context>
+<context>
+    <name>Preferences</name>
+    <message>
+        <source>it is not a regular file</source>
+        <translation type="vanished">sie ist keine reguläre Datei</translation>
+    </message>
+    <message>
+        <source>it is larger than %1 MB</source>
+        <translation type="vanished">sie ist größer als %1 MB</translation>
+    </message>
+    <message>
+        <source>it is a link to a missing file</source>
+        <translation type="vanished">sie ist ein Verweis auf eine fehlende Datei</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read (%2). It is left as it is; changes are kept only until Keyloom quits.</source>
+        <translation type="vanished">%1 kann nicht gelesen werden (%2). Die Datei bleibt unverändert; Änderungen bleiben nur bis zum Beenden von Keyloom erhalten.</translation>
+    </message>
+    <message>
+        <source>Changes cannot be saved: %1 cannot be read (%2) and is left as it is. They are kept until Keyloom quits.</source>
+        <translation type="vanished">Änderungen können nicht gespeichert werden: %1 kann nicht gelesen werden (%2) und bleibt unverändert. Sie bleiben bis zum Beenden von Keyloom erhalten.</translation>
+    </message>
+    <message>
+        <source>Changes cannot be saved: %1 is damaged and could not be copied aside (%2).</source>
+        <translation type="vanished">Änderungen können nicht gespeichert werden: %1 ist beschädigt und konnte nicht beiseitekopiert werden (%2).</translation>
+    </message>
+    <message>
+        <source>%1 was damaged and could not be read. It was copied to %2.</source>
+        <translation type="vanished">%1 war beschädigt und konnte nicht gelesen werden. Die Datei wurde nach %2 kopiert.</translation>
+    </message>
+    <message>
+        <source>Changes could not be saved to %1: %2. They are kept in memory and saved again at the next change.</source>
+        <translation type="vanished">Änderungen konnten nicht in %1 gespeichert werden: %2. Sie bleiben im Speicher und werden bei der nächsten Änderung erneut gespeichert.</translation>
+    </message>
+    <message>
+        <source>A value of %1 that could not be read could not be copied aside (%2).</source>
+        <translation type="vanished">Ein nicht lesbarer Wert aus %1 konnte nicht beiseitekopiert werden (%2).</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Keyloom</source>
+        <translation>Keyloom</translation>
+    </message>
+    <message>
+        <source>Keyloom cannot send keystrokes.</source>
+        <translation>Keyloom kann keine Tastendrücke senden.</translation>
+    </message>
+    <message>
+        <source>no access to send keystrokes</source>
+        <translation type="vanished">kein Zugriff zum Senden von Tastendrücken</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsView</name>
+    <message>
+        <source>Keyloom Settings</source>
+        <translation>Keyloom-Einstellungen</translation>
+    </message>
+    <message>
+        <source>Typing</source>
+        <translation>Tippen</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>Allgemein</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Über</translation>
+    </message>
+    <message>
+        <source>Type character by character</source>
+        <translation>Zeichen für Zeichen tippen</translation>
+    </message>
+    <message>
+        <source>Paste instantly</source>
+        <translation>Sofort einfügen</translation>
+    </message>
+    <message>
+        <source>Mode</source>
+        <translation>Modus</translation>
+    </message>
+    <message>
+        <source>Typing speed</source>
+        <translation>Tippgeschwindigkeit</translation>
+    </message>
+    <message>
+        <source>Speed</source>
+        <translation>Tempo</translation>
+    </message>
+    <message>
+        <source>Humanize rhythm</source>
+        <translation>Menschlicher Rhythmus</translation>
+    </message>
+    <message>
+        <source>Launch at login</source>
+        <translation>Bei der Anmeldung starten</translation>
+    </message>
+    <message>
+        <source>Granted</source>
+        <translation>Erteilt</translation>
+    </message>
+    <message>
+        <source>Grant Access…</source>
+        <translation>Zugriff erlauben…</translation>
+    </message>
+    <message>
+        <source>Accessibility</source>
+        <translation>Zugriff</translation>
+    </message>
+    <message>
+        <source>Ctrl+Alt+Space picker · Ctrl+Alt+1…9 type snippet</source>
+        <translation>Strg+Alt+Leertaste Auswahl · Strg+Alt+1…9 tippen</translation>
+    </message>
+    <message>
+        <source>Hotkeys</source>
+        <translation>Tastenkürzel</translation>
+    </message>
+    <message>
+        <source>%1 chars/s</source>
+        <translation>%1 Zeichen/s</translation>
+    </message>
+</context>
+<context>
+    <name>SnippetEditor</name>
+    <message>
+        <source>Title</source>
+        <translation>Titel</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>A tab moves to the next form field and a newline presses Return, so “email⇥password⏎” fills and submits a login form.</source>
+        <translation>Ein Tabulator springt zum nächsten Formularfeld und ein Zeilenumbruch drückt die Eingabetaste, daher füllt „E-Mail⇥Passwort⏎“ ein Anmeldeformular aus und sendet es ab.</translation>
+    </message>
+</context>
+<context>
+    <name>SnippetListModel</name>
+    <message>
+        <source>Shortcut Control Alt %1</source>
+        <translation>Tastenkürzel Steuerung Alt %1</translation>
+    </message>
+    <message>
+        <source>Ctrl+Alt+%1</source>
+        <translation>Strg+Alt+%1</translation>
+    </message>
+</context>
+<context>
+    <name>SnippetPlaceholder</name>
+    <message>
+        <source>No Snippet Selected</source>
+        <translation>Kein Textbaustein ausgewählt</translation>
+    </message>
+    <message>
+        <source>Drag to reorder — the first nine snippets get Ctrl+Alt+1…9.</source>
+        <translation>Zum Umsortieren ziehen – die ersten neun Textbausteine erhalten Strg+Alt+1…9.</translation>
+    </message>
+</context>
+<context>
+    <name>SnippetStore</name>
+    <message>
+        <source>The stored snippets could not be read, so Keyloom started with its built-in ones. The stored list was copied to %1.</source>
+        <translation type="vanished">Die gespeicherten Textbausteine konnten nicht gelesen werden, daher hat Keyloom mit den eingebauten begonnen. Die gespeicherte Liste wurde nach %1 kopiert.</translation>
+    </message>
+</context>
+<context>
+    <name>SwayHotKeyBackend</name>
+    <message>
+        <source>Hot keys are sway key bindings, added while Keyloom runs.</source>
+        <translation type="vanished">Die Tastenkürzel sind sway-Tastenbelegungen, die gelten, solange Keyloom läuft.</translation>
+    </message>
+    <message>
+        <source>Your sway configuration already binds %1; those bindings stay yours.</source>
+        <translation type="vanished">Ihre sway-Konfiguration belegt bereits %1; diese Belegungen bleiben erhalten.</translation>
+    </message>
+</context>
+<context>
+    <name>VersionInfo</name>
+    <message>
+        <source>Version %1 (%2)</source>
+        <translation>Version %1 (%2)</translation>
+    </message>
+</context>
+<context>
+    <name>VirtualKeyboardPoster</name>
+    <message>
+        <source>Keyloom lost its connection to the Wayland compositor.</source>
+        <translation type="vanished">Keyloom hat die Verbindung zum Wayland-Compositor verloren.</translation>
+    </message>
+    <message>
+        <source>This Wayland compositor does not let applications type: it offers no virtual keyboard (zwp_virtual_keyboard_manager_v1).</source>
+        <translation type="vanished">Dieser Wayland-Compositor lässt Anwendungen nicht tippen: Er bietet keine virtuelle Tastatur an (zwp_virtual_keyboard_manager_v1).</translation>
+    </message>
+    <message>
+        <source>Keyloom could not read the keyboard layout.</source>
+        <translation type="vanished">Keyloom konnte die Tastaturbelegung nicht lesen.</translation>
+    </message>
+    <message>
+        <source>Keyloom could not hand a keyboard layout to the compositor.</source>
+        <translation type="vanished">Keyloom konnte dem Compositor keine Tastaturbelegung übergeben.</translation>
+    </message>
+    <message>
+        <source>The Wayland compositor stopped accepting keystrokes.</source>
+        <translation type="vanished">Der Wayland-Compositor nimmt keine Tastendrücke mehr an.</translation>
+    </message>
+    <message>
+        <source>Keyloom cannot type the character U+%1.</source>
+        <translation type="vanished">Keyloom kann das Zeichen U+%1 nicht tippen.</translation>
+    </message>
+    <message>
+        <source>Keyloom does not know the key %1.</source>
+        <translation type="vanished">Keyloom kennt die Taste %1 nicht.</translation>
+    </message>
+    <message>
+        <source>The keyboard layout has no key for this keystroke.</source>
+        <translation type="vanished">Die Tastaturbelegung hat keine Taste für diesen Tastendruck.</translation>
+    </message>
+</context>
+<context>
+    <name>WaylandAccess</name>
+    <message>
+        <source>Keyloom has no connection to the Wayland compositor.</source>
+        <translation type="vanished">Keyloom hat keine Verbindung zum Wayland-Compositor.</translation>
+    </message>
+    <message>
+        <source>The Wayland compositor offers no seat to type on.</source>
+        <translation type="vanished">Der Wayland-Compositor bietet keinen Sitz (seat) zum Tippen an.</translation>
+    </message>
+    <message>
+        <source>This Wayland compositor does not let applications type: it lacks the virtual keyboard protocol (zwp_virtual_keyboard_manager_v1). Keyloom types on sway, Hyprland, river, labwc and other wlroots compositors.</source>
+        <translation type="vanished">Dieser Wayland-Compositor lässt Anwendungen nicht tippen: Ihm fehlt das Protokoll für virtuelle Tastaturen (zwp_virtual_keyboard_manager_v1). Keyloom tippt unter sway, Hyprland, river, labwc und anderen wlroots-Compositoren.</translation>
+    </message>
+    <message>
+        <source>This Wayland compositor does not let applications set the clipboard in the background (zwlr_data_control_manager_v1): choose typing instead of pasting in the settings.</source>
+        <translation type="vanished">Dieser Wayland-Compositor lässt Anwendungen die Zwischenablage nicht im Hintergrund setzen (zwlr_data_control_manager_v1): Wählen Sie in den Einstellungen Tippen statt Einfügen.</translation>
+    </message>
+</context>
+<context>
+    <name>X11Access</name>
+    <message>
+        <source>This is a Wayland session: Keyloom can send keystrokes only in an X11 session.</source>
+        <translation>Dies ist eine Wayland-Sitzung: Keyloom kann Tastendrücke nur in einer X11-Sitzung senden.</translation>
+    </message>
+    <message>
+        <source>No X display is open, so Keyloom cannot send keystrokes.</source>
+        <translation>Es ist keine X-Anzeige geöffnet, daher kann Keyloom keine Tastendrücke senden.</translation>
+    </message>
+    <message>
+        <source>The X server does not offer the XTEST extension, so Keyloom cannot send keystrokes.</source>
+        <translation>Der X-Server bietet die Erweiterung XTEST nicht an, daher kann Keyloom keine Tastendrücke senden.</translation>
+    </message>
+</context>
+</TS>

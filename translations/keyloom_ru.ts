@@ -1,0 +1,456 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ru_RU">
+<context>
+    <name>AboutRow</name>
+    <message>
+        <source>Keyloom</source>
+        <translation>Keyloom</translation>
+    </message>
+    <message>
+        <source>Visit the Keyloom website</source>
+        <translation>Открыть сайт Keyloom</translation>
+    </message>
+</context>
+<context>
+    <name>ContentView</name>
+    <message>
+        <source>Add Snippet</source>
+        <translation>Добавить фрагмент</translation>
+    </message>
+    <message>
+        <source>Delete Snippet</source>
+        <translation>Удалить фрагмент</translation>
+    </message>
+    <message>
+        <source>Snippet manager</source>
+        <translation>Управление фрагментами</translation>
+    </message>
+    <message>
+        <source>Snippets</source>
+        <translation>Фрагменты</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Удалить</translation>
+    </message>
+    <message>
+        <source>Settings…</source>
+        <translation type="vanished">Настройки…</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation type="vanished">Выйти</translation>
+    </message>
+    <message>
+        <source>Keyloom</source>
+        <translation type="vanished">Keyloom</translation>
+    </message>
+    <message>
+        <source>Keyloom menu</source>
+        <translation type="vanished">Меню Keyloom</translation>
+    </message>
+</context>
+<context>
+    <name>ControlServer</name>
+    <message>
+        <source>Keyloom quit</source>
+        <translation type="vanished">Keyloom завершён</translation>
+    </message>
+    <message>
+        <source>request too large (more than %1 bytes)</source>
+        <translation type="vanished">запрос слишком большой (более %1 байт)</translation>
+    </message>
+    <message>
+        <source>no snippet at position %1 (there are none)</source>
+        <translation type="vanished">нет фрагмента на позиции %1 (фрагментов нет)</translation>
+    </message>
+    <message>
+        <source>no snippet at position %1 (there are %2)</source>
+        <translation type="vanished">нет фрагмента на позиции %1 (всего фрагментов: %2)</translation>
+    </message>
+    <message>
+        <source>no snippet titled &quot;%1&quot;</source>
+        <translation type="vanished">нет фрагмента с названием «%1»</translation>
+    </message>
+    <message>
+        <source>stopped</source>
+        <translation type="vanished">остановлено</translation>
+    </message>
+</context>
+<context>
+    <name>Keyloom</name>
+    <message>
+        <source>Keystrokes cannot be sent here.</source>
+        <translation type="vanished">Здесь нельзя отправлять нажатия клавиш.</translation>
+    </message>
+    <message>
+        <source>There is no clipboard here.</source>
+        <translation type="vanished">Здесь нет буфера обмена.</translation>
+    </message>
+    <message>
+        <source>There is no clipboard to paste through.</source>
+        <translation type="vanished">Нет буфера обмена для вставки.</translation>
+    </message>
+    <message>
+        <source>The clipboard could not be taken over.</source>
+        <translation type="vanished">Не удалось занять буфер обмена.</translation>
+    </message>
+    <message>
+        <source>There is no X display to type into.</source>
+        <translation type="vanished">Нет X-дисплея для ввода.</translation>
+    </message>
+    <message>
+        <source>The X server cannot take synthetic keystrokes (XTEST).</source>
+        <translation type="vanished">X-сервер не принимает синтетические нажатия клавиш (XTEST).</translation>
+    </message>
+    <message>
+        <source>“%1” could not be typed: no free key to bind it to.</source>
+        <translation type="vanished">«%1» не удалось ввести: нет свободной клавиши для него.</translation>
+    </message>
+    <message>
+        <source>The keyboard map could not be read.</source>
+        <translation type="vanished">Не удалось прочитать раскладку клавиатуры.</translation>
+    </message>
+    <message>
+        <source>Key %1 has no X11 equivalent.</source>
+        <translation type="vanished">У клавиши %1 нет соответствия в X11.</translation>
+    </message>
+    <message>
+        <source>The keyboard has no key for this keystroke.</source>
+        <translation type="vanished">На клавиатуре нет клавиши для этого нажатия.</translation>
+    </message>
+    <message>
+        <source>Typing stopped: %1 was held down.</source>
+        <translation type="vanished">Ввод остановлен: была зажата клавиша %1.</translation>
+    </message>
+    <message>
+        <source>The window to type into did not get the keyboard back; nothing was typed.</source>
+        <translation type="vanished">Окно для ввода не получило клавиатуру обратно; ничего не введено.</translation>
+    </message>
+</context>
+<context>
+    <name>KeyloomApp</name>
+    <message>
+        <source>Keyloom</source>
+        <translation>Keyloom</translation>
+    </message>
+    <message>
+        <source>Snippets</source>
+        <translation>Фрагменты</translation>
+    </message>
+    <message>
+        <source>Keyloom Settings</source>
+        <translation>Настройки Keyloom</translation>
+    </message>
+    <message>
+        <source>Keyloom could not finish typing</source>
+        <translation type="vanished">Keyloom не смог завершить ввод</translation>
+    </message>
+</context>
+<context>
+    <name>MenuContent</name>
+    <message>
+        <source>⚠️ Grant Accessibility Access…</source>
+        <translation>⚠️ Предоставить доступ к специальным возможностям…</translation>
+    </message>
+    <message>
+        <source>Stop Typing</source>
+        <translation>Остановить ввод</translation>
+    </message>
+    <message>
+        <source>Manage Snippets…</source>
+        <translation>Управление фрагментами…</translation>
+    </message>
+    <message>
+        <source>Settings…</source>
+        <translation>Настройки…</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Выйти</translation>
+    </message>
+    <message>
+        <source>More Snippets</source>
+        <translation type="vanished">Другие фрагменты</translation>
+    </message>
+    <message>
+        <source>Search All Snippets…</source>
+        <translation type="vanished">Искать во всех фрагментах…</translation>
+    </message>
+</context>
+<context>
+    <name>PickerRow</name>
+    <message>
+        <source>Ctrl+%1</source>
+        <translation>Ctrl+%1</translation>
+    </message>
+</context>
+<context>
+    <name>PickerView</name>
+    <message>
+        <source>Search snippets</source>
+        <translation>Поиск фрагментов</translation>
+    </message>
+    <message>
+        <source>No matches</source>
+        <translation type="vanished">Ничего не найдено</translation>
+    </message>
+</context>
+<context>
+    <name>Preferences</name>
+    <message>
+        <source>it is not a regular file</source>
+        <translation type="vanished">это не обычный файл</translation>
+    </message>
+    <message>
+        <source>it is larger than %1 MB</source>
+        <translation type="vanished">он больше %1 МБ</translation>
+    </message>
+    <message>
+        <source>it is a link to a missing file</source>
+        <translation type="vanished">это ссылка на отсутствующий файл</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read (%2). It is left as it is; changes are kept only until Keyloom quits.</source>
+        <translation type="vanished">Не удаётся прочитать %1 (%2). Файл оставлен как есть; изменения хранятся только до выхода из Keyloom.</translation>
+    </message>
+    <message>
+        <source>Changes cannot be saved: %1 cannot be read (%2) and is left as it is. They are kept until Keyloom quits.</source>
+        <translation type="vanished">Изменения не удаётся сохранить: не удаётся прочитать %1 (%2), файл оставлен как есть. Изменения хранятся до выхода из Keyloom.</translation>
+    </message>
+    <message>
+        <source>Changes cannot be saved: %1 is damaged and could not be copied aside (%2).</source>
+        <translation type="vanished">Изменения не удаётся сохранить: %1 повреждён, и не удалось сохранить его копию (%2).</translation>
+    </message>
+    <message>
+        <source>%1 was damaged and could not be read. It was copied to %2.</source>
+        <translation type="vanished">%1 был повреждён и не читается. Он скопирован в %2.</translation>
+    </message>
+    <message>
+        <source>Changes could not be saved to %1: %2. They are kept in memory and saved again at the next change.</source>
+        <translation type="vanished">Не удалось сохранить изменения в %1: %2. Они хранятся в памяти и будут сохранены снова при следующем изменении.</translation>
+    </message>
+    <message>
+        <source>A value of %1 that could not be read could not be copied aside (%2).</source>
+        <translation type="vanished">Нечитаемое значение из %1 не удалось сохранить в копию (%2).</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Keyloom</source>
+        <translation>Keyloom</translation>
+    </message>
+    <message>
+        <source>Keyloom cannot send keystrokes.</source>
+        <translation>Keyloom не может отправлять нажатия клавиш.</translation>
+    </message>
+    <message>
+        <source>no access to send keystrokes</source>
+        <translation type="vanished">нет доступа для отправки нажатий клавиш</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsView</name>
+    <message>
+        <source>Keyloom Settings</source>
+        <translation>Настройки Keyloom</translation>
+    </message>
+    <message>
+        <source>Typing</source>
+        <translation>Ввод</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>Общие</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>О программе</translation>
+    </message>
+    <message>
+        <source>Type character by character</source>
+        <translation>Печатать посимвольно</translation>
+    </message>
+    <message>
+        <source>Paste instantly</source>
+        <translation>Вставлять сразу</translation>
+    </message>
+    <message>
+        <source>Mode</source>
+        <translation>Режим</translation>
+    </message>
+    <message>
+        <source>Typing speed</source>
+        <translation>Скорость ввода</translation>
+    </message>
+    <message>
+        <source>Speed</source>
+        <translation>Скорость</translation>
+    </message>
+    <message>
+        <source>Humanize rhythm</source>
+        <translation>Человеческий ритм</translation>
+    </message>
+    <message>
+        <source>Launch at login</source>
+        <translation>Запускать при входе в систему</translation>
+    </message>
+    <message>
+        <source>Granted</source>
+        <translation>Предоставлен</translation>
+    </message>
+    <message>
+        <source>Grant Access…</source>
+        <translation>Предоставить доступ…</translation>
+    </message>
+    <message>
+        <source>Accessibility</source>
+        <translation>Спец. возможности</translation>
+    </message>
+    <message>
+        <source>Ctrl+Alt+Space picker · Ctrl+Alt+1…9 type snippet</source>
+        <translation>Ctrl+Alt+Space выбор · Ctrl+Alt+1…9 ввод</translation>
+    </message>
+    <message>
+        <source>Hotkeys</source>
+        <translation>Горячие клавиши</translation>
+    </message>
+    <message>
+        <source>%1 chars/s</source>
+        <translation>%1 симв./с</translation>
+    </message>
+</context>
+<context>
+    <name>SnippetEditor</name>
+    <message>
+        <source>Title</source>
+        <translation>Название</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Текст</translation>
+    </message>
+    <message>
+        <source>A tab moves to the next form field and a newline presses Return, so “email⇥password⏎” fills and submits a login form.</source>
+        <translation>Табуляция переходит к следующему полю формы, а перевод строки нажимает Enter, поэтому «почта⇥пароль⏎» заполняет и отправляет форму входа.</translation>
+    </message>
+</context>
+<context>
+    <name>SnippetListModel</name>
+    <message>
+        <source>Shortcut Control Alt %1</source>
+        <translation>Сочетание клавиш Control Alt %1</translation>
+    </message>
+    <message>
+        <source>Ctrl+Alt+%1</source>
+        <translation>Ctrl+Alt+%1</translation>
+    </message>
+</context>
+<context>
+    <name>SnippetPlaceholder</name>
+    <message>
+        <source>No Snippet Selected</source>
+        <translation>Фрагмент не выбран</translation>
+    </message>
+    <message>
+        <source>Drag to reorder — the first nine snippets get Ctrl+Alt+1…9.</source>
+        <translation>Перетащите, чтобы изменить порядок: первые девять фрагментов получают Ctrl+Alt+1…9.</translation>
+    </message>
+</context>
+<context>
+    <name>SnippetStore</name>
+    <message>
+        <source>The stored snippets could not be read, so Keyloom started with its built-in ones. The stored list was copied to %1.</source>
+        <translation type="vanished">Сохранённые фрагменты не удалось прочитать, поэтому Keyloom запущен со встроенными. Сохранённый список скопирован в %1.</translation>
+    </message>
+</context>
+<context>
+    <name>SwayHotKeyBackend</name>
+    <message>
+        <source>Hot keys are sway key bindings, added while Keyloom runs.</source>
+        <translation type="vanished">Горячие клавиши — это привязки клавиш sway, добавленные на время работы Keyloom.</translation>
+    </message>
+    <message>
+        <source>Your sway configuration already binds %1; those bindings stay yours.</source>
+        <translation type="vanished">В вашей конфигурации sway уже назначено %1; эти привязки остаются вашими.</translation>
+    </message>
+</context>
+<context>
+    <name>VersionInfo</name>
+    <message>
+        <source>Version %1 (%2)</source>
+        <translation>Версия %1 (%2)</translation>
+    </message>
+</context>
+<context>
+    <name>VirtualKeyboardPoster</name>
+    <message>
+        <source>Keyloom lost its connection to the Wayland compositor.</source>
+        <translation type="vanished">Keyloom потерял соединение с композитором Wayland.</translation>
+    </message>
+    <message>
+        <source>This Wayland compositor does not let applications type: it offers no virtual keyboard (zwp_virtual_keyboard_manager_v1).</source>
+        <translation type="vanished">Этот композитор Wayland не позволяет приложениям печатать: он не предоставляет виртуальную клавиатуру (zwp_virtual_keyboard_manager_v1).</translation>
+    </message>
+    <message>
+        <source>Keyloom could not read the keyboard layout.</source>
+        <translation type="vanished">Keyloom не смог прочитать раскладку клавиатуры.</translation>
+    </message>
+    <message>
+        <source>Keyloom could not hand a keyboard layout to the compositor.</source>
+        <translation type="vanished">Keyloom не смог передать раскладку клавиатуры композитору.</translation>
+    </message>
+    <message>
+        <source>The Wayland compositor stopped accepting keystrokes.</source>
+        <translation type="vanished">Композитор Wayland перестал принимать нажатия клавиш.</translation>
+    </message>
+    <message>
+        <source>Keyloom cannot type the character U+%1.</source>
+        <translation type="vanished">Keyloom не может ввести символ U+%1.</translation>
+    </message>
+    <message>
+        <source>Keyloom does not know the key %1.</source>
+        <translation type="vanished">Keyloom не знает клавишу %1.</translation>
+    </message>
+    <message>
+        <source>The keyboard layout has no key for this keystroke.</source>
+        <translation type="vanished">В раскладке клавиатуры нет клавиши для этого нажатия.</translation>
+    </message>
+</context>
+<context>
+    <name>WaylandAccess</name>
+    <message>
+        <source>Keyloom has no connection to the Wayland compositor.</source>
+        <translation type="vanished">У Keyloom нет соединения с композитором Wayland.</translation>
+    </message>
+    <message>
+        <source>The Wayland compositor offers no seat to type on.</source>
+        <translation type="vanished">Композитор Wayland не предоставляет рабочее место (seat) для ввода.</translation>
+    </message>
+    <message>
+        <source>This Wayland compositor does not let applications type: it lacks the virtual keyboard protocol (zwp_virtual_keyboard_manager_v1). Keyloom types on sway, Hyprland, river, labwc and other wlroots compositors.</source>
+        <translation type="vanished">Этот композитор Wayland не позволяет приложениям печатать: в нём нет протокола виртуальной клавиатуры (zwp_virtual_keyboard_manager_v1). Keyloom печатает в sway, Hyprland, river, labwc и других композиторах на основе wlroots.</translation>
+    </message>
+    <message>
+        <source>This Wayland compositor does not let applications set the clipboard in the background (zwlr_data_control_manager_v1): choose typing instead of pasting in the settings.</source>
+        <translation type="vanished">Этот композитор Wayland не позволяет приложениям менять буфер обмена в фоне (zwlr_data_control_manager_v1): выберите в настройках ввод вместо вставки.</translation>
+    </message>
+</context>
+<context>
+    <name>X11Access</name>
+    <message>
+        <source>This is a Wayland session: Keyloom can send keystrokes only in an X11 session.</source>
+        <translation>Это сеанс Wayland: Keyloom может отправлять нажатия клавиш только в сеансе X11.</translation>
+    </message>
+    <message>
+        <source>No X display is open, so Keyloom cannot send keystrokes.</source>
+        <translation>X-дисплей не открыт, поэтому Keyloom не может отправлять нажатия клавиш.</translation>
+    </message>
+    <message>
+        <source>The X server does not offer the XTEST extension, so Keyloom cannot send keystrokes.</source>
+        <translation>X-сервер не предоставляет расширение XTEST, поэтому Keyloom не может отправлять нажатия клавиш.</translation>
+    </message>
+</context>
+</TS>

@@ -3,14 +3,17 @@
 #include "MenuContent.h"
 #include "library/SnippetStore.h"
 #include "manager/ContentView.h"
+#include "picker/PickerController.h"
 #include "settings/AppIcons.h"
 #include "settings/SettingsView.h"
 #include "typing/TypingController.h"
+#include "ui/CommandKeys.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -42,6 +45,12 @@ void KeyloomApp::start()
                                         [] { TypingEnvironment::live().requestAccess(); },
                                         [this](const QString& id) { openAppWindow(id); },
                                         [] { QApplication::quit(); },
+                                        // Once the menu has closed and let go of the keyboard.
+                                        [] {
+                                            QTimer::singleShot(0, [] {
+                                                PickerController::shared().show();
+                                            });
+                                        },
                                     },
                                     this);
     m_menuContent->attach(m_menu);
@@ -92,9 +101,15 @@ QWidget* KeyloomApp::makeWindow(const QString& windowId)
     auto* layout = new QVBoxLayout(w);
     layout->setContentsMargins(0, 0, 0, 0);
     w->setWindowIcon(AppIcons::appIcon());
+    CommandKeys::installWindowCommands(w, {[this] { openAppWindow(settingsId); },
+                                           [] { QApplication::quit(); }});
     if (windowId == snippetsId) {
         w->setWindowTitle(tr("Snippets"));
-        layout->addWidget(new ContentView(SnippetStore::shared()));
+        auto* content = new ContentView(SnippetStore::shared());
+        connect(content, &ContentView::settingsRequested, this,
+                [this] { openAppWindow(settingsId); });
+        connect(content, &ContentView::quitRequested, this, [] { QApplication::quit(); });
+        layout->addWidget(content);
     } else {
         w->setWindowTitle(tr("Keyloom Settings"));
         layout->addWidget(new SettingsView);

@@ -1,5 +1,6 @@
 #include "manager/SnippetRowDelegate.h"
 
+#include "library/SnippetFilter.h"
 #include "manager/SnippetListModel.h"
 
 #include <QApplication>
@@ -11,6 +12,13 @@ constexpr int horizontalPadding = 6;
 constexpr int verticalPadding = 4;
 constexpr int tagGap = 8;
 } // namespace
+
+QString SnippetRowDelegate::rowLine(const QString& title)
+{
+    // A row never shows more than a few hundred characters; measuring more would be wasted.
+    constexpr qsizetype shownCharacters = 1000;
+    return visibleLineBreaks(title.left(shownCharacters));
+}
 
 QFont SnippetRowDelegate::tagFont(const QFont& base)
 {
@@ -24,7 +32,7 @@ void SnippetRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
-    const QString title = opt.text;
+    const QString title = rowLine(opt.text);
     opt.text.clear();
     const QWidget* widget = option.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();

@@ -7,6 +7,7 @@
 
 #include <QFrame>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QVBoxLayout>
@@ -51,6 +52,14 @@ PickerView::PickerView(PickAction onPick, CancelAction onCancel, SnippetStore& s
         m_onPick(chosen);
     });
 
+    m_noMatches = new QLabel(tr("No matches"), this);
+    m_noMatches->setObjectName(QStringLiteral("noMatches"));
+    m_noMatches->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_noMatches->setContentsMargins(12, 12, 12, 12);
+    m_noMatches->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    m_noMatches->setForegroundRole(QPalette::PlaceholderText);
+    m_noMatches->hide();
+
     auto* searchBox = new QVBoxLayout;
     searchBox->setContentsMargins(12, 12, 12, 12);
     searchBox->addWidget(m_search);
@@ -60,6 +69,7 @@ PickerView::PickerView(PickAction onPick, CancelAction onCancel, SnippetStore& s
     stack->addLayout(searchBox);
     stack->addWidget(divider);
     stack->addWidget(m_list, 1);
+    stack->addWidget(m_noMatches, 1);
 
     connect(m_search, &QLineEdit::textChanged, this, [this] {
         render();
@@ -83,6 +93,9 @@ QList<Snippet> PickerView::filtered() const
 void PickerView::render()
 {
     m_model->setRows(filtered());
+    const bool empty = m_model->rowCount() == 0;
+    m_list->setVisible(!empty);
+    m_noMatches->setVisible(empty);
     applyHighlight();
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 
 class PickerModel;
+class QLabel;
 class QLineEdit;
 class QListView;
 class SnippetStore;
@@ -44,6 +45,8 @@ public:
 
     QLineEdit* searchField() const { return m_search; }
     QListView* list() const { return m_list; }
+    // The dimmed "No matches" line, shown instead of the list while nothing matches.
+    QLabel* noMatchesLine() const { return m_noMatches; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -60,6 +63,7 @@ private:
     SnippetStore& m_store;
     QLineEdit* m_search = nullptr;
     QListView* m_list = nullptr;
+    QLabel* m_noMatches = nullptr;
     PickerModel* m_model = nullptr;
     std::optional<QUuid> m_selection;
     bool m_displayed = false;

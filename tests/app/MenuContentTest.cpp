@@ -244,7 +244,7 @@ TEST_F(MenuContentTest, LongLabelsAreCutToAReadableWidthWithTheWholeTitleInTheTo
     EXPECT_EQ(actions[0]->shortcut().toString(QKeySequence::PortableText), "Ctrl+Alt+1");
     // One line, and a tab does not push the title into the shortcut column.
     EXPECT_EQ(actions[1]->text(), QStringLiteral("Two\u23CElines\u21E5and a tab"));
-    EXPECT_TRUE(actions[2]->toolTip().isEmpty());
+    EXPECT_EQ(actions[2]->toolTip(), QStringLiteral("Short")) << "no tooltip of its own";
 }
 
 TEST_F(MenuContentTest, SettingsAndQuitKeysWorkWhileTheMenuIsOpen)

@@ -238,8 +238,8 @@ TEST(PickerPanelTest, HasAOnePixelEdgeInTheMidColour)
     ASSERT_NE(edge, QColor(Qt::white));
     for (QPoint p : {QPoint(0, 0), QPoint(379, 0), QPoint(0, 319), QPoint(379, 319), QPoint(190, 0),
                      QPoint(0, 160), QPoint(379, 160), QPoint(190, 319)})
-        EXPECT_EQ(shot.pixelColor(p), edge) << p.x() << "," << p.y();
-    EXPECT_EQ(shot.pixelColor(1, 1), QColor(Qt::white)) << "the edge is one pixel wide";
+        EXPECT_EQ(shot.pixelColor(p).rgb(), edge.rgb()) << p.x() << "," << p.y();
+    EXPECT_EQ(shot.pixelColor(1, 1).rgb(), QColor(Qt::white).rgb()) << "the edge is one pixel wide";
     EXPECT_EQ(content->geometry(), QRect(1, 1, 378, 318));
 }
 

@@ -17,7 +17,10 @@ QString SnippetRowDelegate::rowLine(const QString& title)
 {
     // A row never shows more than a few hundred characters; measuring more would be wasted.
     constexpr qsizetype shownCharacters = 1000;
-    return visibleLineBreaks(title.left(shownCharacters));
+    QString line = visibleLineBreaks(title.left(shownCharacters));
+    line.replace(QChar::LineSeparator, QChar(0x23CE));
+    line.replace(QChar::ParagraphSeparator, QChar(0x23CE));
+    return line;
 }
 
 QFont SnippetRowDelegate::tagFont(const QFont& base)
@@ -32,7 +35,8 @@ void SnippetRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
-    const QString title = rowLine(opt.text);
+    // The model's own title: the style option's text has its line breaks made line separators.
+    const QString title = rowLine(index.data(Qt::DisplayRole).toString());
     opt.text.clear();
     const QWidget* widget = option.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();

@@ -14,6 +14,8 @@
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
+#include <QStandardItemModel>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -435,10 +437,30 @@ TEST_F(ContentViewTest, RowsDrawTitlesOnOneLine)
     } cases[] = {
         {QStringLiteral("Two\nlines"), QStringLiteral("Two\u23CElines")},
         {QStringLiteral("a\r\nb\tc"), QStringLiteral("a\u23CEb\u21E5c")},
+        {QStringLiteral("a\u2028b\u2029c"), QStringLiteral("a\u23CEb\u23CEc")},
         {QString(1'000'000, u'x'), QString(1000, u'x')},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SnippetRowDelegate::rowLine(c.title), c.shown);
+
+    // Drawn, a title with a line break keeps to the row's one line: nothing is drawn in the
+    // row's lower half that a one-line title would not draw there.
+    const auto drawn = [](const QString& title) {
+        QStandardItemModel model;
+        model.appendRow(new QStandardItem(title));
+        QListView list;
+        list.setModel(&model);
+        SnippetRowDelegate delegate;
+        QStyleOptionViewItem option;
+        option.initFrom(&list);
+        option.rect = QRect(QPoint(0, 0), delegate.sizeHint(option, model.index(0, 0)));
+        QImage image(option.rect.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        delegate.paint(&painter, option, model.index(0, 0));
+        return image;
+    };
+    EXPECT_EQ(drawn(QStringLiteral("Two\nlines")), drawn(QStringLiteral("Two\u23CElines")));
 }
 
 TEST_F(ContentViewTest, MenuButtonReachesSettingsAndQuit)

@@ -3,7 +3,6 @@
 #include "MenuContent.h"
 #include "library/SnippetStore.h"
 #include "manager/ContentView.h"
-#include "picker/PickerController.h"
 #include "settings/AppIcons.h"
 #include "settings/SettingsView.h"
 #include "typing/TypingController.h"
@@ -27,7 +26,11 @@ QIcon trayImage()
 }
 } // namespace
 
-KeyloomApp::KeyloomApp(QObject* parent) : QObject(parent) {}
+KeyloomApp::KeyloomApp(SnippetStore& store, TypingController& typing, Preferences& defaults,
+                       std::shared_ptr<LoginItem> loginItem, QObject* parent)
+    : QObject(parent), m_store(store), m_typing(typing), m_defaults(defaults),
+      m_loginItem(std::move(loginItem))
+{}
 
 KeyloomApp::~KeyloomApp()
 {
@@ -38,17 +41,23 @@ KeyloomApp::~KeyloomApp()
 
 void KeyloomApp::start()
 {
+    if (m_started)
+        return;
+    m_started = true;
+
+    TypingController* typing = &m_typing;
     m_menu = new QMenu;
-    m_menuContent = new MenuContent(SnippetStore::shared(), TypingController::shared(),
+    m_menuContent = new MenuContent(m_store, m_typing,
                                     MenuContent::Actions{
-                                        [] { return TypingEnvironment::live().isTrusted(); },
-                                        [] { TypingEnvironment::live().requestAccess(); },
+                                        [typing] { return typing->environment().isTrusted(); },
+                                        [typing] { typing->environment().requestAccess(); },
                                         [this](const QString& id) { openAppWindow(id); },
                                         [] { QApplication::quit(); },
                                         // Once the menu has closed and let go of the keyboard.
-                                        [] {
-                                            QTimer::singleShot(0, [] {
-                                                PickerController::shared().show();
+                                        [this] {
+                                            QTimer::singleShot(0, this, [this] {
+                                                if (m_openPicker)
+                                                    m_openPicker();
                                             });
                                         },
                                     },
@@ -105,14 +114,17 @@ QWidget* KeyloomApp::makeWindow(const QString& windowId)
                                            [] { QApplication::quit(); }});
     if (windowId == snippetsId) {
         w->setWindowTitle(tr("Snippets"));
-        auto* content = new ContentView(SnippetStore::shared());
+        auto* content = new ContentView(m_store);
         connect(content, &ContentView::settingsRequested, this,
                 [this] { openAppWindow(settingsId); });
         connect(content, &ContentView::quitRequested, this, [] { QApplication::quit(); });
         layout->addWidget(content);
     } else {
         w->setWindowTitle(tr("Keyloom Settings"));
-        layout->addWidget(new SettingsView);
+        const TypingEnvironment& environment = m_typing.environment();
+        layout->addWidget(new SettingsView(
+            m_defaults,
+            SettingsEnvironment{environment.isTrusted, environment.requestAccess, m_loginItem}));
         layout->setSizeConstraint(QLayout::SetFixedSize); // the content has a fixed size
     }
     return w;

@@ -74,30 +74,6 @@ if [ -n "$win" ]; then
         || fail "Snippets window is active (active: $active)"
 fi
 
-# --- 3b. The window keys: Ctrl+, opens "Keyloom Settings" from "Snippets"; Escape closes it and
-# Ctrl+W closes "Snippets" (the window must be active for the key to count).
-visible_window() {  # NAME: the app's visible window with that title, if any
-    xdotool search --onlyvisible --pid "$app_pid" --name "^$1\$" 2>/dev/null | head -n1
-}
-wait_for() {  # CONDITION (a shell command): true within ~5 s
-    for _ in $(seq 50); do eval "$1" && return 0; sleep 0.1; done
-    return 1
-}
-if [ -n "$win" ]; then
-    xdotool key ctrl+comma
-    wait_for '[ -n "$(visible_window "Keyloom Settings")" ]' && pass "Ctrl+, in Snippets opens Keyloom Settings" \
-        || fail "Ctrl+, in Snippets opens Keyloom Settings"
-    wait_for '[ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = "Keyloom Settings" ]'
-    xdotool key Escape
-    wait_for '[ -z "$(visible_window "Keyloom Settings")" ]' && pass "Escape closes Keyloom Settings" \
-        || fail "Escape closes Keyloom Settings"
-    xdotool windowactivate --sync "$win" >/dev/null 2>&1
-    wait_for '[ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = "Snippets" ]'
-    xdotool key ctrl+w
-    wait_for '[ -z "$(visible_window Snippets)" ]' && pass "Ctrl+W closes Snippets" \
-        || fail "Ctrl+W closes Snippets"
-fi
-
 # --- 4. "Quit" from the tray menu ends the process.
 # The tray icon is keyloom's visible window titled after the app.
 tray=

@@ -33,6 +33,10 @@ AppRoot::AppRoot(std::unique_ptr<Preferences> defaults, PlatformBackends backend
         [typing](const Snippet& snippet) { typing->deliver(snippet); }, *m_store);
 
     m_app = std::make_unique<KeyloomApp>(*m_store, *m_typing, *m_defaults, std::move(loginItem));
+    m_app->setPickerOpener([this] {
+        if (!m_picker->panel())
+            m_picker->show();
+    });
 }
 
 AppRoot::~AppRoot()

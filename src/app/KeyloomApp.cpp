@@ -6,11 +6,13 @@
 #include "settings/AppIcons.h"
 #include "settings/SettingsView.h"
 #include "typing/TypingController.h"
+#include "ui/CommandKeys.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -51,6 +53,13 @@ void KeyloomApp::start(bool openSnippetsWithoutTray)
                                         [typing] { typing->environment().requestAccess(); },
                                         [this](const QString& id) { openAppWindow(id); },
                                         [] { QApplication::quit(); },
+                                        // Once the menu has closed and let go of the keyboard.
+                                        [this] {
+                                            QTimer::singleShot(0, this, [this] {
+                                                if (m_openPicker)
+                                                    m_openPicker();
+                                            });
+                                        },
                                     },
                                     this);
     m_menuContent->attach(m_menu);
@@ -101,9 +110,15 @@ QWidget* KeyloomApp::makeWindow(const QString& windowId)
     auto* layout = new QVBoxLayout(w);
     layout->setContentsMargins(0, 0, 0, 0);
     w->setWindowIcon(AppIcons::appIcon());
+    CommandKeys::installWindowCommands(w, {[this] { openAppWindow(settingsId); },
+                                           [] { QApplication::quit(); }});
     if (windowId == snippetsId) {
         w->setWindowTitle(tr("Snippets"));
-        layout->addWidget(new ContentView(m_store));
+        auto* content = new ContentView(m_store);
+        connect(content, &ContentView::settingsRequested, this,
+                [this] { openAppWindow(settingsId); });
+        connect(content, &ContentView::quitRequested, this, [] { QApplication::quit(); });
+        layout->addWidget(content);
     } else {
         w->setWindowTitle(tr("Keyloom Settings"));
         const TypingEnvironment& environment = m_typing.environment();

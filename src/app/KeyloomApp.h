@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class LoginItem;
@@ -34,6 +35,9 @@ public:
     // the focus from the window the command is meant for. Only the first call does anything.
     void start(bool openSnippetsWithoutTray = true);
 
+    // What "Search All Snippets…" in the tray menu runs: opens the picker.
+    void setPickerOpener(std::function<void()> open) { m_openPicker = std::move(open); }
+
     void openAppWindow(const QString& windowId);
     QWidget* window(const QString& windowId) const;
     QSystemTrayIcon* trayIcon() const { return m_tray; }
@@ -45,6 +49,7 @@ private:
     TypingController& m_typing;
     Preferences& m_defaults;
     std::shared_ptr<LoginItem> m_loginItem;
+    std::function<void()> m_openPicker;
     bool m_started = false;
     QSystemTrayIcon* m_tray = nullptr;
     QMenu* m_menu = nullptr;

@@ -5,8 +5,15 @@
 #include "typing/TypingController.h"
 
 #include <QAction>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenu>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionMenuItem>
+
+#include <algorithm>
 
 namespace {
 
@@ -24,6 +31,33 @@ void showShortcut(QAction* action, const QKeySequence& keys)
     action->setShortcutContext(Qt::WidgetShortcut);
 }
 
+// Labels longer than this are cut before they are measured: a title may be any length, and
+// measuring a megabyte of text would stall the menu.
+constexpr qsizetype measuredCharacters = 1000;
+
+// One line for the menu: line breaks and tabs shown as symbols (a tab would otherwise split
+// the label from its shortcut column).
+QString menuLine(const QString& label)
+{
+    return visibleLineBreaks(label.left(measuredCharacters));
+}
+
+// Rich text so that a title that looks like markup still shows as typed.
+QString tooltipFor(const QString& label)
+{
+    QString shown = label.left(measuredCharacters);
+    if (shown.size() < label.size())
+        shown += QChar(0x2026);
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>").arg(shown.toHtmlEscaped());
+}
+
+QScreen* menuScreen(const QMenu* menu)
+{
+    if (QScreen* screen = QGuiApplication::screenAt(QCursor::pos()))
+        return screen;
+    return menu->screen() ? menu->screen() : QGuiApplication::primaryScreen();
+}
+
 } // namespace
 
 MenuContent::MenuContent(SnippetStore& store, TypingController& typing, Actions actions,
@@ -39,9 +73,66 @@ QString MenuContent::grantItemText()
     return tr("\u26A0\uFE0F Grant Accessibility Access\u2026");
 }
 
+QString MenuContent::moreItemText()
+{
+    return tr("More Snippets");
+}
+
+QString MenuContent::searchAllItemText()
+{
+    return tr("Search All Snippets\u2026");
+}
+
+int MenuContent::labelWidth(const QMenu* menu)
+{
+    const int readable = menu->fontMetrics().averageCharWidth() * 45;
+    const QScreen* screen = menuScreen(menu);
+    return screen ? std::min(readable, screen->availableGeometry().width() / 3) : readable;
+}
+
+int MenuContent::snippetRowsThatFit(const QMenu* menu, int fixedRows) const
+{
+    const QScreen* screen = menuScreen(menu);
+    if (!screen)
+        return topLevelLimit;
+    // The height of one text row as the style draws it; separators are counted as rows too,
+    // which leaves a little spare room.
+    QStyleOptionMenuItem option;
+    option.initFrom(menu);
+    option.menuItemType = QStyleOptionMenuItem::Normal;
+    option.text = QStringLiteral("Xg");
+    const QFontMetrics& metrics = menu->fontMetrics();
+    const int row = std::max(1, menu->style()
+                                    ->sizeFromContents(QStyle::CT_MenuItem, &option,
+                                                       QSize(metrics.horizontalAdvance(option.text),
+                                                             metrics.height()),
+                                                       menu)
+                                    .height());
+    const int frame = 2 * (menu->style()->pixelMetric(QStyle::PM_MenuVMargin, nullptr, menu) +
+                           menu->style()->pixelMetric(QStyle::PM_MenuPanelWidth, nullptr, menu));
+    const int rows = (screen->availableGeometry().height() - frame) / row;
+    return std::max(0, rows - fixedRows);
+}
+
 void MenuContent::attach(QMenu* menu)
 {
     m_menu = menu;
+    menu->setToolTipsVisible(true);
+    if (!m_keys) {
+        auto open = m_actions.openAppWindow;
+        auto quit = m_actions.quit;
+        m_keys = new CommandKeys::MenuKeys(
+            {[open] {
+                 if (open)
+                     open(QStringLiteral("settings"));
+             },
+             [quit] {
+                 if (quit)
+                     quit();
+             }},
+            this);
+    }
+    m_keys->watch(menu);
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { populate(menu); });
     populate(menu);
 }
@@ -62,7 +153,12 @@ void MenuContent::refreshIfVisible()
 void MenuContent::populate(QMenu* menu) const
 {
     menu->clear();
+    // The previous "More Snippets" submenu belongs to the menu, not to its action.
+    for (QMenu* old : menu->findChildren<QMenu*>(QStringLiteral("moreSnippets"),
+                                                 Qt::FindDirectChildrenOnly))
+        old->deleteLater();
 
+    int fixedRows = 5; // separator, "Manage Snippets…", "Settings…", separator, "Quit"
     if (m_actions.isTrusted && !m_actions.isTrusted()) {
         auto requestAccess = m_actions.requestAccess;
         menu->addAction(grantItemText(), menu, [requestAccess] {
@@ -70,23 +166,66 @@ void MenuContent::populate(QMenu* menu) const
                 requestAccess();
         });
         menu->addSeparator();
+        fixedRows += 2;
     }
 
     if (m_typing.isTyping()) {
         TypingController* typing = &m_typing;
         menu->addAction(tr("Stop Typing"), menu, [typing] { typing->stop(); });
         menu->addSeparator();
+        fixedRows += 2;
     }
 
     const QList<Snippet>& snippets = m_store.snippets();
-    for (qsizetype i = 0; i < snippets.size(); ++i) {
-        const Snippet snippet = snippets.at(i);
+    const qsizetype count = snippets.size();
+    // The top level keeps room for the "More Snippets" row when the list needs it.
+    const int fitting = snippetRowsThatFit(menu, fixedRows);
+    qsizetype topLevel = std::min<qsizetype>(count, std::min(topLevelLimit, fitting));
+    if (topLevel < count)
+        topLevel = std::min<qsizetype>(topLevel, std::max(0, fitting - 1));
+    const int width = labelWidth(menu);
+    const auto addSnippet = [this, width](QMenu* into, const Snippet& snippet, qsizetype i) {
+        const QString label = preview(snippet);
+        const QString line = menuLine(label);
+        const QString shown = into->fontMetrics().elidedText(line, Qt::ElideRight, width);
         TypingController* typing = &m_typing;
-        QAction* item = menu->addAction(verbatim(preview(snippet)), menu,
-                                        [typing, snippet] { typing->deliver(snippet); });
+        QAction* item =
+            into->addAction(verbatim(shown), into, [typing, snippet] { typing->deliver(snippet); });
         item->setData(snippet.id);
+        if (shown != label)
+            item->setToolTip(tooltipFor(label));
         if (i < 9)
             showShortcut(item, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key(Qt::Key_1 + i)));
+    };
+    for (qsizetype i = 0; i < topLevel; ++i)
+        addSnippet(menu, snippets.at(i), i);
+
+    if (topLevel < count) {
+        auto* more = new QMenu(moreItemText(), menu);
+        more->setObjectName(QStringLiteral("moreSnippets"));
+        more->setToolTipsVisible(true);
+        if (m_keys)
+            m_keys->watch(more);
+        menu->addMenu(more);
+        // The submenu has the screen's height to itself, less the search row and its separator.
+        const qsizetype inSubmenu = std::min<qsizetype>(
+            count - topLevel, std::max(1, std::min(submenuLimit, snippetRowsThatFit(more, 2))));
+        const qsizetype end = topLevel + inSubmenu;
+        for (qsizetype i = topLevel; i < end; ++i)
+            addSnippet(more, snippets.at(i), i);
+        if (end < count) {
+            more->addSeparator();
+            auto pick = m_actions.openPicker;
+            auto open = m_actions.openAppWindow;
+            QAction* search = more->addAction(searchAllItemText(), more, [pick, open] {
+                if (pick)
+                    pick();
+                else if (open)
+                    open(QStringLiteral("snippets"));
+            });
+            search->setObjectName(QStringLiteral("searchAllSnippets"));
+            showShortcut(search, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Space));
+        }
     }
     menu->addSeparator();
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/CommandKeys.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -11,9 +13,14 @@ class SnippetStore;
 class TypingController;
 
 // The tray menu: the grant item while synthetic input is impossible, "Stop Typing" while a
-// delivery runs, one item per snippet, then the window commands and "Quit". The menu is built
-// afresh each time it opens, and again while it is open when the store or the typing state
-// changes, so it always shows the current list.
+// delivery runs, the snippets, then the window commands and "Quit". The menu is built afresh
+// each time it opens, and again while it is open when the store or the typing state changes, so
+// it always shows the current list.
+//
+// The menu always fits its screen: the first snippets (at most topLevelLimit, fewer on a short
+// screen) are listed in order, the next ones (at most submenuLimit) in "More Snippets", and a
+// longer list ends there with "Search All Snippets…", which opens the picker. Labels are cut to
+// a readable width, the whole label in the tooltip. Ctrl+, and Ctrl+Q work while it is open.
 class MenuContent : public QObject
 {
     Q_OBJECT
@@ -24,7 +31,12 @@ public:
         std::function<void()> requestAccess;
         std::function<void(const QString& windowId)> openAppWindow;
         std::function<void()> quit;
+        // Opens the picker; without it "Search All Snippets…" opens the snippet manager.
+        std::function<void()> openPicker;
     };
+
+    static constexpr int topLevelLimit = 20;
+    static constexpr int submenuLimit = 30;
 
     MenuContent(SnippetStore& store, TypingController& typing, Actions actions,
                 QObject* parent = nullptr);
@@ -35,12 +47,19 @@ public:
     void populate(QMenu* menu) const;
 
     static QString grantItemText();
+    static QString moreItemText();
+    static QString searchAllItemText();
+    // The widest a snippet label may be in `menu` before it is cut with "…".
+    static int labelWidth(const QMenu* menu);
 
 private:
     void refreshIfVisible();
+    // How many rows the menu's screen has room for, fixed items aside.
+    int snippetRowsThatFit(const QMenu* menu, int fixedRows) const;
 
     SnippetStore& m_store;
     TypingController& m_typing;
     Actions m_actions;
     QPointer<QMenu> m_menu;
+    CommandKeys::MenuKeys* m_keys = nullptr;
 };

@@ -3,13 +3,16 @@
 #include "library/SnippetStore.h"
 #include "manager/SnippetEditor.h"
 #include "manager/SnippetListModel.h"
+#include "manager/SnippetListView.h"
 #include "manager/SnippetPlaceholder.h"
 #include "manager/SnippetRowDelegate.h"
 #include "settings/AppIcons.h"
+#include "ui/CommandKeys.h"
 
 #include <QAction>
 #include <QItemSelectionModel>
-#include <QListView>
+#include <QLineEdit>
+#include <QMenu>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QToolBar>
@@ -32,6 +35,33 @@ ContentView::ContentView(SnippetStore& store, QWidget* parent) : QWidget(parent)
     m_addButton->setObjectName(QStringLiteral("addSnippet"));
     m_deleteButton = qobject_cast<QToolButton*>(toolbar->widgetForAction(m_deleteAction));
     m_deleteButton->setObjectName(QStringLiteral("deleteSnippet"));
+
+    // Settings and Quit stay reachable from here, also where the desktop has no tray. The keys
+    // shown are the window's own shortcuts; the menu answers them too while it is open.
+    auto* spacer = new QWidget(toolbar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolbar->addWidget(spacer);
+    auto* windowMenu = new QMenu(this);
+    windowMenu->setObjectName(QStringLiteral("windowMenu"));
+    QAction* settings = windowMenu->addAction(tr("Settings\u2026"), this,
+                                              &ContentView::settingsRequested);
+    QAction* quit = windowMenu->addAction(tr("Quit"), this, &ContentView::quitRequested);
+    for (auto [action, command] : {std::pair{settings, CommandKeys::Command::preferences},
+                                   std::pair{quit, CommandKeys::Command::quit}}) {
+        action->setShortcut(CommandKeys::shownKey(command));
+        action->setShortcutContext(Qt::WidgetShortcut); // a hint: the window owns the shortcut
+    }
+    auto* menuKeys = new CommandKeys::MenuKeys(
+        {[this] { emit settingsRequested(); }, [this] { emit quitRequested(); }}, windowMenu);
+    menuKeys->watch(windowMenu);
+    m_menuButton = new QToolButton(toolbar);
+    m_menuButton->setObjectName(QStringLiteral("windowMenuButton"));
+    m_menuButton->setText(tr("Keyloom"));
+    m_menuButton->setAccessibleName(tr("Keyloom menu"));
+    m_menuButton->setMenu(windowMenu);
+    m_menuButton->setPopupMode(QToolButton::InstantPopup);
+    m_menuButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    toolbar->addWidget(m_menuButton);
     layout->addWidget(toolbar);
 
     m_split = new QSplitter(Qt::Horizontal, this);
@@ -41,7 +71,7 @@ ContentView::ContentView(SnippetStore& store, QWidget* parent) : QWidget(parent)
     layout->addWidget(m_split, 1);
 
     m_model = new SnippetListModel(m_store, this);
-    m_list = new QListView(m_split);
+    m_list = new SnippetListView(m_split);
     m_list->setObjectName(QStringLiteral("snippetList"));
     m_list->setAccessibleName(tr("Snippets"));
     m_list->setMinimumWidth(200);
@@ -51,7 +81,7 @@ ContentView::ContentView(SnippetStore& store, QWidget* parent) : QWidget(parent)
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setDragEnabled(true);
     m_list->setAcceptDrops(true);
-    m_list->setDropIndicatorShown(true);
+    m_list->setDropIndicatorShown(false); // the list draws its own, a line between rows
     m_list->setDragDropMode(QAbstractItemView::InternalMove);
     m_list->setDefaultDropAction(Qt::MoveAction);
 
@@ -78,7 +108,10 @@ ContentView::ContentView(SnippetStore& store, QWidget* parent) : QWidget(parent)
             &ContentView::takeSelectionFromList);
     // A reset clears the list's selection without telling anyone; put the ids' rows back.
     connect(m_model, &QAbstractItemModel::modelReset, this, &ContentView::showSelectionInList);
-    connect(&m_store, &SnippetStore::snippetsChanged, this, &ContentView::updateDetail);
+    connect(&m_store, &SnippetStore::snippetsChanged, this, [this] {
+        updateDetail();
+        updateActions();
+    });
 
     updateDetail();
     updateActions();
@@ -101,6 +134,9 @@ void ContentView::addSnippet()
 {
     const Snippet added = m_store.add();
     setSelection({added.id});
+    QLineEdit* title = m_editor->titleField();
+    title->setFocus(Qt::OtherFocusReason);
+    title->selectAll();
 }
 
 void ContentView::deleteSelection()
@@ -166,5 +202,14 @@ void ContentView::updateDetail()
 
 void ContentView::updateActions()
 {
-    m_deleteAction->setEnabled(!m_selection.isEmpty());
+    // Ids of deleted snippets stay in the selection but select nothing: the button follows what
+    // is selected in the list.
+    bool anySelected = false;
+    for (const QUuid& id : m_selection) {
+        if (m_model->rowOf(id) >= 0) {
+            anySelected = true;
+            break;
+        }
+    }
+    m_deleteAction->setEnabled(anySelected);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "manager/SnippetListView.h"
+
 #include <QSet>
 #include <QUuid>
 #include <QWidget>
@@ -27,15 +29,23 @@ public:
     void setSelection(const QSet<QUuid>& ids);
 
     SnippetListModel* listModel() const { return m_model; }
-    QListView* listView() const { return m_list; }
+    SnippetListView* listView() const { return m_list; }
     SnippetEditor* editor() const { return m_editor; }
     // True when the detail column shows the editor, false for the placeholder.
     bool isEditing() const;
 
-    // Appends a snippet and selects it alone.
+    // Appends a snippet, selects it alone and puts the keyboard in its title, selected, so
+    // typing replaces it.
     void addSnippet();
     // Deletes the selected snippets; the selection itself stays as it was.
     void deleteSelection();
+
+    // The window's menu button, which holds "Settings…" and "Quit".
+    QToolButton* windowMenuButton() const { return m_menuButton; }
+
+signals:
+    void settingsRequested();
+    void quitRequested();
 
 private:
     void takeSelectionFromList();
@@ -48,12 +58,13 @@ private:
     bool m_showingSelection = false;
 
     SnippetListModel* m_model = nullptr;
-    QListView* m_list = nullptr;
+    SnippetListView* m_list = nullptr;
     QSplitter* m_split = nullptr;
     QStackedWidget* m_detail = nullptr;
     SnippetPlaceholder* m_placeholder = nullptr;
     SnippetEditor* m_editor = nullptr;
     QToolButton* m_addButton = nullptr;
     QToolButton* m_deleteButton = nullptr;
+    QToolButton* m_menuButton = nullptr;
     QAction* m_deleteAction = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "manager/SnippetEditor.h"
 
 #include "library/SnippetStore.h"
+#include "manager/SnippetTextEdit.h"
 
 #include <QFontDatabase>
 #include <QFormLayout>
@@ -8,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -24,7 +27,7 @@ SnippetEditor::SnippetEditor(SnippetStore& store, QWidget* parent) : QWidget(par
 
     auto* section = new QGroupBox(tr("Text"), this);
     auto* sectionLayout = new QVBoxLayout(section);
-    m_text = new QPlainTextEdit(section);
+    m_text = new SnippetTextEdit(section);
     m_text->setObjectName(QStringLiteral("snippetTextEditor"));
     m_text->setAccessibleName(tr("Text"));
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -54,10 +57,7 @@ QString SnippetEditor::helpText()
 
 QString SnippetEditor::editorText() const
 {
-    // toPlainText() would turn no-break spaces into spaces; the raw text keeps them.
-    QString text = m_text->document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, u'\n');
-    return text;
+    return m_text->text();
 }
 
 void SnippetEditor::edit(const Snippet& snippet)
@@ -65,9 +65,14 @@ void SnippetEditor::edit(const Snippet& snippet)
     m_id = snippet.id;
     m_loading = true;
     m_title->setText(snippet.title);
-    m_text->setPlainText(snippet.text);
-    m_shownText = snippet.text;
+    showText(snippet.text);
     m_loading = false;
+}
+
+void SnippetEditor::showText(const QString& text)
+{
+    m_text->showText(text);
+    m_shownText = text;
 }
 
 void SnippetEditor::follow(const Snippet& snippet)
@@ -81,10 +86,8 @@ void SnippetEditor::follow(const Snippet& snippet)
         m_title->setText(snippet.title);
     // Compared with what was last shown or written, not with the document: the editor shows a
     // stored "\r\n" as a plain line break, which must not count as a change.
-    if (m_shownText != snippet.text) {
-        m_text->setPlainText(snippet.text);
-        m_shownText = snippet.text;
-    }
+    if (m_shownText != snippet.text)
+        showText(snippet.text);
     m_loading = false;
 }
 

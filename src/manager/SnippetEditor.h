@@ -1,11 +1,11 @@
 #pragma once
 
 #include "library/Snippet.h"
+#include "manager/SnippetTextEdit.h"
 
 #include <QWidget>
 
 class QLineEdit;
-class QPlainTextEdit;
 class SnippetStore;
 
 // The form that edits one snippet of the store, found by id. Every change in either field assigns
@@ -33,6 +33,8 @@ public:
     QString editorText() const;
 
 private:
+    // Shows `text` in the editor and remembers it as shown.
+    void showText(const QString& text);
     void writeTitle();
     void writeText();
 
@@ -41,5 +43,5 @@ private:
     bool m_loading = false;
     QString m_shownText;
     QLineEdit* m_title = nullptr;
-    QPlainTextEdit* m_text = nullptr;
+    SnippetTextEdit* m_text = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "manager/SnippetRowDelegate.h"
 
+#include "library/SnippetFilter.h"
 #include "manager/SnippetListModel.h"
 
 #include <QApplication>
@@ -11,6 +12,16 @@ constexpr int horizontalPadding = 6;
 constexpr int verticalPadding = 4;
 constexpr int tagGap = 8;
 } // namespace
+
+QString SnippetRowDelegate::rowLine(const QString& title)
+{
+    // A row never shows more than a few hundred characters; measuring more would be wasted.
+    constexpr qsizetype shownCharacters = 1000;
+    QString line = visibleLineBreaks(title.left(shownCharacters));
+    line.replace(QChar::LineSeparator, QChar(0x23CE));
+    line.replace(QChar::ParagraphSeparator, QChar(0x23CE));
+    return line;
+}
 
 QFont SnippetRowDelegate::tagFont(const QFont& base)
 {
@@ -24,7 +35,8 @@ void SnippetRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
-    const QString title = opt.text;
+    // The model's own title: the style option's text has its line breaks made line separators.
+    const QString title = rowLine(index.data(Qt::DisplayRole).toString());
     opt.text.clear();
     const QWidget* widget = option.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();

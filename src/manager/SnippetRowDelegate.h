@@ -2,8 +2,8 @@
 
 #include <QStyledItemDelegate>
 
-// Draws a snippet row: the title at the leading edge, the shortcut tag, when the row has one, at
-// the trailing edge in a small monospaced font.
+// Draws a snippet row: the title on one line at the leading edge (line breaks shown as ⏎, tabs
+// as ⇥), the shortcut tag, when the row has one, at the trailing edge in a small monospaced font.
 class SnippetRowDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -15,4 +15,6 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     static QFont tagFont(const QFont& base);
+    // The title as the row draws it.
+    static QString rowLine(const QString& title);
 };

@@ -1,6 +1,7 @@
 #include "PickerPanel.h"
 
 #include <QEvent>
+#include <QPainter>
 
 PickerPanel::PickerPanel(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
@@ -8,6 +9,23 @@ PickerPanel::PickerPanel(QWidget* parent)
     // The controller owns the panel; closing only hides it.
     setAttribute(Qt::WA_DeleteOnClose, false);
     setAttribute(Qt::WA_QuitOnClose, false);
+    // Room for the edge that paintEvent draws around the content.
+    setContentsMargins(frameWidth, frameWidth, frameWidth, frameWidth);
+}
+
+QColor PickerPanel::frameColor() const
+{
+    return palette().color(QPalette::Mid);
+}
+
+void PickerPanel::paintEvent(QPaintEvent*)
+{
+    // Without a window frame the panel needs its own edge, or it melts into a white window
+    // behind it.
+    QPainter painter(this);
+    painter.setPen(QPen(frameColor(), frameWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
 void PickerPanel::changeEvent(QEvent* event)

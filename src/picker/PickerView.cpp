@@ -6,6 +6,7 @@
 
 #include <QFrame>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QVBoxLayout>
@@ -46,6 +47,14 @@ PickerView::PickerView(PickAction onPick, CancelAction onCancel, SnippetStore& s
         m_onPick(chosen);
     });
 
+    m_noMatches = new QLabel(tr("No matches"), this);
+    m_noMatches->setObjectName(QStringLiteral("noMatches"));
+    m_noMatches->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_noMatches->setContentsMargins(12, 12, 12, 12);
+    m_noMatches->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    m_noMatches->setForegroundRole(QPalette::PlaceholderText);
+    m_noMatches->hide();
+
     auto* searchBox = new QVBoxLayout;
     searchBox->setContentsMargins(12, 12, 12, 12);
     searchBox->addWidget(m_search);
@@ -55,6 +64,7 @@ PickerView::PickerView(PickAction onPick, CancelAction onCancel, SnippetStore& s
     stack->addLayout(searchBox);
     stack->addWidget(divider);
     stack->addWidget(m_list, 1);
+    stack->addWidget(m_noMatches, 1);
 
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_picks.setQuery(text);
@@ -78,6 +88,9 @@ QString PickerView::query() const
 void PickerView::render()
 {
     m_model->setRows(m_picks.matches());
+    const bool empty = m_model->rowCount() == 0;
+    m_list->setVisible(!empty);
+    m_noMatches->setVisible(empty);
     applyHighlight();
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 
 class PickerModel;
+class QLabel;
 class QLineEdit;
 class QListView;
 class SnippetStore;
@@ -43,6 +44,8 @@ public:
 
     QLineEdit* searchField() const { return m_search; }
     QListView* list() const { return m_list; }
+    // The dimmed "No matches" line, shown instead of the list while nothing matches.
+    QLabel* noMatchesLine() const { return m_noMatches; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -59,6 +62,7 @@ private:
     SnippetStore& m_store;
     QLineEdit* m_search = nullptr;
     QListView* m_list = nullptr;
+    QLabel* m_noMatches = nullptr;
     PickerModel* m_model = nullptr;
     PickerSelection m_picks;
     bool m_displayed = false;

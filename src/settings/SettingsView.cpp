@@ -32,22 +32,43 @@ constexpr double int64Limit = 9223372036854775808.0; // 2^63
 SettingsView::SettingsView(Preferences& defaults, SettingsEnvironment environment, QWidget* parent)
     : QWidget(parent), m_defaults(defaults), m_environment(std::move(environment))
 {
-    setFixedSize(fixedWidth, fixedHeight);
     setAccessibleName(tr("Keyloom Settings"));
 
+    // The sections sit one below the other with nothing above or below them; their label
+    // columns share one width so every control starts at the same x.
     auto* outer = new QVBoxLayout(this);
-    outer->addStretch(1);
+    QList<QFormLayout*> forms;
     auto addSection = [&](const QString& title) {
         auto* box = new QGroupBox(title, this);
         auto* form = new QFormLayout(box);
         form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+        form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
         outer->addWidget(box);
+        forms << form;
         return form;
     };
     buildTypingSection(addSection(tr("Typing")));
     buildGeneralSection(addSection(tr("General")));
     addSection(tr("About"))->addRow(new AboutRow(this));
-    outer->addStretch(1);
+
+    int labelWidth = 0;
+    QList<QWidget*> labels;
+    for (QFormLayout* form : forms) {
+        for (int row = 0; row < form->rowCount(); ++row) {
+            if (QLayoutItem* item = form->itemAt(row, QFormLayout::LabelRole); item && item->widget()) {
+                labels << item->widget();
+                labelWidth = std::max(labelWidth, item->widget()->sizeHint().width());
+            }
+        }
+    }
+    for (QWidget* label : labels) {
+        label->setMinimumWidth(labelWidth);
+        if (auto* text = qobject_cast<QLabel*>(label))
+            text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    // Fixed width; the height is the content's, up to the usual 505.
+    const int height = std::min(fixedHeight, outer->totalHeightForWidth(fixedWidth));
+    setFixedSize(fixedWidth, std::max(height, outer->totalMinimumSize().height()));
 
     m_trustTimer = new QTimer(this);
     m_trustTimer->setInterval(1000);
@@ -109,7 +130,7 @@ void SettingsView::buildTypingSection(QFormLayout* form)
     m_humanize->setObjectName(QStringLiteral("humanizeToggle"));
     connect(m_humanize, &QCheckBox::toggled, this,
             [this](bool on) { m_defaults.setBoolean(QLatin1String(TypingKeys::humanize), on); });
-    form->addRow(m_humanize);
+    form->addRow(static_cast<QWidget*>(nullptr), m_humanize);
 }
 
 void SettingsView::buildGeneralSection(QFormLayout* form)
@@ -120,7 +141,7 @@ void SettingsView::buildGeneralSection(QFormLayout* form)
     m_launchAtLogin->setChecked(m_environment.loginItem &&
                                 m_environment.loginItem->status() == LoginItem::Status::enabled);
     connect(m_launchAtLogin, &QCheckBox::toggled, this, &SettingsView::setLaunchAtLogin);
-    form->addRow(m_launchAtLogin);
+    form->addRow(static_cast<QWidget*>(nullptr), m_launchAtLogin);
 
     auto* access = new QWidget(this);
     auto* accessLayout = new QHBoxLayout(access);

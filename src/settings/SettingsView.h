@@ -27,7 +27,7 @@ struct SettingsEnvironment
 
 // Content of the "Keyloom Settings" window: delivery mode, speed and rhythm (written straight
 // into the preferences domain), launch at login, the input permission and the About row.
-// Fixed at 460 x 505.
+// Fixed at 460 wide and as high as its content, at most 505.
 class SettingsView : public QWidget
 {
     Q_OBJECT

@@ -5,7 +5,10 @@
 #include "typing/TypingController.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -34,6 +37,7 @@ protected:
                                [this] { ++accessRequests; },
                                [this](const QString& id) { opened << id; },
                                [this] { ++quits; },
+                               [this] { ++pickerOpenings; },
                            });
     }
 
@@ -70,6 +74,7 @@ protected:
     TypingController typing;
     int accessRequests = 0;
     int quits = 0;
+    int pickerOpenings = 0;
     QStringList opened;
 };
 
@@ -158,6 +163,108 @@ TEST_F(MenuContentTest, ItemsRunTheirCommands)
     EXPECT_EQ(opened, (QStringList{"snippets", "settings"}));
     find("Quit")->trigger();
     EXPECT_EQ(quits, 1);
+}
+
+TEST_F(MenuContentTest, LongListsFitTheScreenWithEverySnippetInOrder)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (int count : {3, 40, 10'000}) {
+        SCOPED_TRACE(count);
+        QList<Snippet> list;
+        for (int i = 0; i < count; ++i)
+            list << snippet(QStringLiteral("S%1").arg(i + 1));
+        store.setSnippets(list);
+        QMenu menu;
+        MenuContent c = content();
+        c.populate(&menu);
+
+        // The snippets come first, in order, the nine chords on the first nine wherever they are.
+        QList<QAction*> snippetItems;
+        QMenu* more = nullptr;
+        for (QAction* a : menu.actions()) {
+            if (a->menu())
+                more = a->menu();
+            else if (a->data().isValid())
+                snippetItems << a;
+        }
+        EXPECT_LE(snippetItems.size(), MenuContent::topLevelLimit);
+        if (more) {
+            EXPECT_EQ(more->title(), MenuContent::moreItemText());
+            for (QAction* a : more->actions())
+                if (a->data().isValid())
+                    snippetItems << a;
+            EXPECT_LE(more->sizeHint().height(), screen.height());
+        }
+        if (count <= 40) // the offscreen screen has room for 40 between menu and submenu
+            EXPECT_EQ(snippetItems.size(), count);
+        for (int i = 0; i < snippetItems.size(); ++i) {
+            EXPECT_EQ(snippetItems[i]->data().toUuid(), list[i].id) << i;
+            EXPECT_EQ(snippetItems[i]->shortcut().toString(QKeySequence::PortableText),
+                      i < 9 ? QStringLiteral("Ctrl+Alt+%1").arg(i + 1) : QString());
+        }
+        // Whatever is not listed is one click away through the picker.
+        const bool searchOffered =
+            more && !more->findChildren<QAction*>(QStringLiteral("searchAllSnippets")).isEmpty();
+        EXPECT_EQ(snippetItems.size() < count, searchOffered);
+        if (count == 3)
+            EXPECT_EQ(more, nullptr);
+        else
+            EXPECT_LE(snippetItems.size(),
+                      MenuContent::topLevelLimit + MenuContent::submenuLimit);
+
+        // The fixed items close the menu, and the whole menu fits in one column on the screen.
+        const QList<QAction*> actions = menu.actions();
+        ASSERT_GE(actions.size(), 5);
+        EXPECT_EQ(actions.last()->text(), QStringLiteral("Quit"));
+        EXPECT_EQ(actions[actions.size() - 3]->text(), QStringLiteral("Settings\u2026"));
+        EXPECT_EQ(actions[actions.size() - 4]->text(), QStringLiteral("Manage Snippets\u2026"));
+        EXPECT_LE(menu.sizeHint().height(), screen.height());
+        EXPECT_LE(menu.sizeHint().width(), screen.width() / 2);
+        if (searchOffered) {
+            QAction* search = more->findChild<QAction*>(QStringLiteral("searchAllSnippets"));
+            search->trigger();
+            EXPECT_EQ(pickerOpenings, 1);
+            pickerOpenings = 0;
+        }
+    }
+}
+
+TEST_F(MenuContentTest, LongLabelsAreCutToAReadableWidthWithTheWholeTitleInTheTooltip)
+{
+    const QString longTitle = QString(360, u'x') + QStringLiteral(" <b>end</b>");
+    store.setSnippets({snippet(longTitle), snippet("Two\nlines\tand a tab"), snippet("Short")});
+    QMenu menu;
+    MenuContent c = content();
+    c.populate(&menu);
+    const QList<QAction*> actions = menu.actions();
+    const int width = MenuContent::labelWidth(&menu);
+    EXPECT_LE(menu.fontMetrics().horizontalAdvance(actions[0]->text()), width);
+    EXPECT_TRUE(actions[0]->text().endsWith(QChar(0x2026)));
+    EXPECT_TRUE(actions[0]->toolTip().contains(longTitle.toHtmlEscaped()));
+    EXPECT_EQ(actions[0]->shortcut().toString(QKeySequence::PortableText), "Ctrl+Alt+1");
+    // One line, and a tab does not push the title into the shortcut column.
+    EXPECT_EQ(actions[1]->text(), QStringLiteral("Two\u23CElines\u21E5and a tab"));
+    EXPECT_EQ(actions[2]->toolTip(), QStringLiteral("Short")) << "no tooltip of its own";
+}
+
+TEST_F(MenuContentTest, SettingsAndQuitKeysWorkWhileTheMenuIsOpen)
+{
+    store.setSnippets({snippet("One")});
+    QMenu menu;
+    MenuContent c = content();
+    c.attach(&menu);
+    for (auto [key, expectedOpened, expectedQuits] :
+         {std::tuple{Qt::Key_Comma, QStringList{"settings"}, 0},
+          std::tuple{Qt::Key_Q, QStringList{"settings"}, 1},
+          std::tuple{Qt::Key_W, QStringList{"settings"}, 1}}) {
+        menu.popup(QPoint(10, 10));
+        QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier);
+        QApplication::sendEvent(&menu, &press);
+        EXPECT_EQ(opened, expectedOpened);
+        EXPECT_EQ(quits, expectedQuits);
+    }
+    EXPECT_TRUE(menu.isVisible()) << "Ctrl+W means nothing to the menu";
+    menu.hide();
 }
 
 TEST_F(MenuContentTest, OpeningTheMenuShowsTheCurrentList)

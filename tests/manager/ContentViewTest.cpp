@@ -5,13 +5,17 @@
 #include "manager/SnippetEditor.h"
 #include "manager/SnippetListModel.h"
 #include "manager/SnippetPlaceholder.h"
+#include "manager/SnippetRowDelegate.h"
 
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMimeData>
+#include <QPainter>
+#include <QStandardItemModel>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -149,6 +153,9 @@ TEST_F(ContentViewTest, AddAppendsAndSelectsOnlyTheNewSnippet)
 {
     SnippetStore& store = storeWith(makeSnippets(9));
     ContentView view(store);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
     view.setSelection({store.snippets()[2].id, store.snippets()[4].id});
 
     button(view, "addSnippet")->click();
@@ -162,6 +169,11 @@ TEST_F(ContentViewTest, AddAppendsAndSelectsOnlyTheNewSnippet)
     EXPECT_EQ(view.editor()->titleField()->text(), QStringLiteral("New Snippet"));
     EXPECT_TRUE(view.editor()->textEditor()->toPlainText().isEmpty());
     EXPECT_EQ(storedSnippets(m_path).size(), 10);
+
+    // The keyboard is in the new title, all of it selected: typing replaces it.
+    EXPECT_EQ(QApplication::focusWidget(), view.editor()->titleField());
+    typeText(QApplication::focusWidget(), QStringLiteral("Mail"));
+    EXPECT_EQ(store.snippets().last().title, QStringLiteral("Mail"));
 }
 
 TEST_F(ContentViewTest, SeveralSelectedShowThePlaceholderAndDeleteRemovesThem)
@@ -185,10 +197,14 @@ TEST_F(ContentViewTest, SeveralSelectedShowThePlaceholderAndDeleteRemovesThem)
             t << s.title;
         return t;
     }());
-    // The selection keeps the gone ids, which select nothing.
+    // The selection keeps the gone ids, which select nothing: nothing left to delete.
     EXPECT_EQ(view.selection(), selected);
     EXPECT_FALSE(view.isEditing());
     EXPECT_TRUE(selectedRows(view).isEmpty());
+    EXPECT_FALSE(button(view, "deleteSnippet")->isEnabled());
+    view.listView()->selectionModel()->select(view.listModel()->index(0),
+                                              QItemSelectionModel::ClearAndSelect);
+    EXPECT_TRUE(button(view, "deleteSnippet")->isEnabled());
 }
 
 TEST_F(ContentViewTest, DeletingTheEditedSnippetShowsThePlaceholder)
@@ -358,6 +374,119 @@ TEST_F(ContentViewTest, SelectingAndChangesFromElsewhereDoNotWrite)
     EXPECT_EQ(view.editor()->titleField()->text(), QStringLiteral("Renamed"));
     EXPECT_EQ(store.snippets()[0].text, QStringLiteral("a\r\nb"));
     EXPECT_EQ(changes.count(), 1);
+}
+
+TEST_F(ContentViewTest, DraggingShowsALineWhereTheRowsWillLand)
+{
+    // The drag events themselves, as the list receives them during a drag of its own rows.
+    struct Probe : SnippetListView
+    {
+        using SnippetListView::dragLeaveEvent;
+        using SnippetListView::dragMoveEvent;
+    };
+    SnippetListModel model(storeWith(makeSnippets(4)));
+    Probe list;
+    list.setModel(&model);
+    list.setItemDelegate(new SnippetRowDelegate(&list));
+    list.resize(300, 300);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    std::unique_ptr<QMimeData> rows(model.mimeData({model.index(3)}));
+    const QRect row1 = list.visualRect(model.index(1));
+    const auto dragTo = [&](QPoint at, const QMimeData* data) {
+        QDragMoveEvent move(at, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        list.dragMoveEvent(&move);
+    };
+
+    EXPECT_EQ(list.dropGap(), -1);
+    const struct
+    {
+        const char* name;
+        QPoint at;
+        int gap;
+    } cases[] = {
+        {"upper half of row 1", QPoint(20, row1.top() + 2), 1},
+        {"lower half of row 1", QPoint(20, row1.bottom() - 2), 2},
+        {"below the rows", QPoint(20, list.viewport()->height() - 5), 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dragTo(c.at, rows.get());
+        EXPECT_EQ(list.dropGap(), c.gap);
+    }
+    // The line is drawn in the highlight colour at the gap.
+    dragTo(QPoint(20, row1.bottom() - 2), rows.get());
+    const QImage shot = list.viewport()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(list.viewport()->width() / 2, row1.bottom() + 1),
+              list.palette().color(QPalette::Highlight));
+
+    QDragLeaveEvent leave;
+    list.dragLeaveEvent(&leave);
+    EXPECT_EQ(list.dropGap(), -1);
+    QMimeData foreign;
+    foreign.setText(QStringLiteral("not rows"));
+    dragTo(QPoint(20, row1.top() + 2), &foreign);
+    EXPECT_EQ(list.dropGap(), -1) << "only rows of this list land in it";
+}
+
+TEST_F(ContentViewTest, RowsDrawTitlesOnOneLine)
+{
+    const struct
+    {
+        QString title, shown;
+    } cases[] = {
+        {QStringLiteral("Two\nlines"), QStringLiteral("Two\u23CElines")},
+        {QStringLiteral("a\r\nb\tc"), QStringLiteral("a\u23CEb\u21E5c")},
+        {QStringLiteral("a\u2028b\u2029c"), QStringLiteral("a\u23CEb\u23CEc")},
+        {QString(1'000'000, u'x'), QString(1000, u'x')},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SnippetRowDelegate::rowLine(c.title), c.shown);
+
+    // Drawn, a title with a line break keeps to the row's one line: nothing is drawn in the
+    // row's lower half that a one-line title would not draw there.
+    const auto drawn = [](const QString& title) {
+        QStandardItemModel model;
+        model.appendRow(new QStandardItem(title));
+        QListView list;
+        list.setModel(&model);
+        SnippetRowDelegate delegate;
+        QStyleOptionViewItem option;
+        option.initFrom(&list);
+        option.rect = QRect(QPoint(0, 0), delegate.sizeHint(option, model.index(0, 0)));
+        QImage image(option.rect.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        delegate.paint(&painter, option, model.index(0, 0));
+        return image;
+    };
+    EXPECT_EQ(drawn(QStringLiteral("Two\nlines")), drawn(QStringLiteral("Two\u23CElines")));
+}
+
+TEST_F(ContentViewTest, MenuButtonReachesSettingsAndQuit)
+{
+    ContentView view(storeWith(makeSnippets(1)));
+    QSignalSpy settings(&view, &ContentView::settingsRequested);
+    QSignalSpy quits(&view, &ContentView::quitRequested);
+    QMenu* menu = view.windowMenuButton()->menu();
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("Settings\u2026"));
+    EXPECT_EQ(actions[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
+    EXPECT_EQ(actions[1]->text(), QStringLiteral("Quit"));
+    EXPECT_EQ(actions[1]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+    actions[0]->trigger();
+    actions[1]->trigger();
+    EXPECT_EQ(settings.count(), 1);
+    EXPECT_EQ(quits.count(), 1);
+
+    // While the menu is open it holds the keyboard; it answers the same keys.
+    menu->popup(QPoint(10, 10));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Comma, Qt::ControlModifier);
+    QApplication::sendEvent(menu, &press);
+    EXPECT_EQ(settings.count(), 2);
+    EXPECT_FALSE(menu->isVisible());
 }
 
 TEST_F(ContentViewTest, HelpTextReadsAsWritten)

@@ -2,9 +2,12 @@
 #include "library/Preferences.h"
 #include "library/SnippetStore.h"
 #include "picker/PickerModel.h"
+#include "picker/PickerPanel.h"
 #include "picker/PickerRow.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QVBoxLayout>
 #include <QListView>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -118,9 +121,18 @@ TEST_F(PickerViewTest, EachQueryEditHighlightsTheFirstMatchAgain)
 TEST_F(PickerViewTest, NoMatchLeavesOnlyEscape)
 {
     open({a, b, c});
+    EXPECT_FALSE(view->noMatchesLine()->isVisible());
     type("zzz");
     EXPECT_EQ(rows(), 0);
     EXPECT_EQ(view->selection(), std::nullopt);
+    // A dimmed line says so instead of an empty list.
+    EXPECT_TRUE(view->noMatchesLine()->isVisible());
+    EXPECT_EQ(view->noMatchesLine()->text(), "No matches");
+    EXPECT_EQ(view->noMatchesLine()->foregroundRole(), QPalette::PlaceholderText);
+    type("br");
+    EXPECT_FALSE(view->noMatchesLine()->isVisible());
+    EXPECT_TRUE(view->list()->isVisible());
+    type("zzz");
     for (int k : {Qt::Key_Return, Qt::Key_Down, Qt::Key_Up})
         key(k);
     key(Qt::Key_1, Qt::ControlModifier);
@@ -206,6 +218,29 @@ TEST(PickerRow, PreviewShowsLineBreaksAndTabsOnTheWholeText)
 {
     const Snippet s{QUuid::createUuid(), "Sig", QStringLiteral("a\r\nb\tc\rd\ne")};
     EXPECT_EQ(PickerRow(s, 1).previewLine(), QStringLiteral("a\u23CEb\u21E5c\u23CEd\u23CEe"));
+}
+
+TEST(PickerPanelTest, HasAOnePixelEdgeInTheMidColour)
+{
+    // Content that paints itself white everywhere, like the list over a white window.
+    PickerPanel panel;
+    auto* content = new QWidget(&panel);
+    content->setAutoFillBackground(true);
+    QPalette white = content->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    content->setPalette(white);
+    auto* layout = new QVBoxLayout(&panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+    panel.resize(380, 320);
+    const QImage shot = panel.grab().toImage();
+    const QColor edge = panel.palette().color(QPalette::Mid);
+    ASSERT_NE(edge, QColor(Qt::white));
+    for (QPoint p : {QPoint(0, 0), QPoint(379, 0), QPoint(0, 319), QPoint(379, 319), QPoint(190, 0),
+                     QPoint(0, 160), QPoint(379, 160), QPoint(190, 319)})
+        EXPECT_EQ(shot.pixelColor(p).rgb(), edge.rgb()) << p.x() << "," << p.y();
+    EXPECT_EQ(shot.pixelColor(1, 1).rgb(), QColor(Qt::white).rgb()) << "the edge is one pixel wide";
+    EXPECT_EQ(content->geometry(), QRect(1, 1, 378, 318));
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -103,13 +105,44 @@ TEST_F(SettingsViewTest, FreshPreferencesShowTheDefaultsAndWriteNothing)
     EXPECT_TRUE(child<QCheckBox>(view, "humanizeToggle")->isChecked());
     EXPECT_FALSE(QFile::exists(m_prefs.filePath()));
 
-    EXPECT_EQ(view.size(), QSize(460, 505));
+    EXPECT_EQ(view.width(), 460);
+    EXPECT_LE(view.height(), 505);
     EXPECT_EQ(view.minimumSize(), view.maximumSize()) << "the window cannot be resized";
     EXPECT_EQ(view.accessibleName(), QStringLiteral("Keyloom Settings"));
     EXPECT_EQ(child<QSlider>(view, "speedSlider")->accessibleName(),
               QStringLiteral("Typing speed"));
     EXPECT_EQ(child<QLabel>(view, "hotkeysReminder")->text(),
               QStringLiteral("Ctrl+Alt+Space picker \u00B7 Ctrl+Alt+1\u20269 type snippet"));
+}
+
+TEST_F(SettingsViewTest, SectionsFillTheWindowAndShareOneLabelColumn)
+{
+    SettingsView view(m_prefs, environment());
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const QList<QGroupBox*> sections = view.findChildren<QGroupBox*>();
+    ASSERT_EQ(sections.size(), 3);
+    int top = view.height();
+    int bottom = 0;
+    for (QGroupBox* section : sections) {
+        top = std::min(top, section->geometry().top());
+        bottom = std::max(bottom, section->geometry().bottom());
+    }
+    // No band of empty space above the first section or below the last.
+    const QMargins margins = view.layout()->contentsMargins();
+    EXPECT_LE(top, margins.top() + 1);
+    EXPECT_GE(bottom, view.height() - margins.bottom() - 2);
+
+    // Every control of both sections starts at the same x.
+    const auto fieldX = [&](const char* name) {
+        return child<QWidget>(view, name)->mapTo(&view, QPoint(0, 0)).x();
+    };
+    const int x = fieldX("modePicker");
+    for (const char* name :
+         {"speedSlider", "humanizeToggle", "launchAtLoginToggle", "hotkeysReminder"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(fieldX(name), x);
+    }
 }
 
 TEST_F(SettingsViewTest, PasteModeDisablesTypingControlsAndKeepsTheirValues)

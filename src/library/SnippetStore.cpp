@@ -3,6 +3,7 @@
 #include "library/LaunchModes.h"
 #include "library/Preferences.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,66 +16,83 @@ const QString idKey = QStringLiteral("id");
 const QString titleKey = QStringLiteral("title");
 const QString textKey = QStringLiteral("text");
 
-bool isHexDigit(QChar c)
+// Any spelling QUuid reads (braces or not, either case); a nil id only when written as one.
+std::optional<QUuid> parseUuid(const QString& s)
 {
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
-
-// The canonical 8-4-4-4-12 form only (either case): no braces, no other spellings.
-std::optional<QUuid> parseCanonicalUuid(const QString& s)
-{
-    if (s.size() != 36)
-        return std::nullopt;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? s[i] != u'-' : !isHexDigit(s[i]))
+    const QUuid uuid = QUuid::fromString(s);
+    if (!uuid.isNull())
+        return uuid;
+    for (const QChar c : s) {
+        if (c != u'0' && c != u'-' && c != u'{' && c != u'}')
             return std::nullopt;
     }
-    return QUuid::fromString(s);
+    return s.isEmpty() ? std::nullopt : std::optional<QUuid>(uuid);
 }
 
-// Appends `s` as a JSON string: UTF-8, with quote, backslash and control characters escaped.
-void appendJsonString(QByteArray& out, const QString& s)
+void appendEscape(QByteArray& out, char16_t u)
 {
-    const QByteArray utf8 = s.toUtf8();
+    static const char hex[] = "0123456789abcdef";
+    const char escape[] = {'\\', 'u', hex[u >> 12], hex[(u >> 8) & 15], hex[(u >> 4) & 15],
+                           hex[u & 15]};
+    out.append(escape, sizeof escape);
+}
+
+// Appends `s` as a JSON string in UTF-8, with quote, backslash and control characters escaped.
+// A lone surrogate, which UTF-8 cannot carry, is written as its \u escape so the text comes back
+// exactly as it was.
+void appendJsonString(QByteArray& out, QStringView s)
+{
     out += '"';
-    qsizetype plainFrom = 0;
-    for (qsizetype i = 0; i < utf8.size(); ++i) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        if (c >= 0x20 && c != '"' && c != '\\')
-            continue;
-        out.append(utf8.constData() + plainFrom, i - plainFrom);
-        plainFrom = i + 1;
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        default: {
-            static const char hex[] = "0123456789abcdef";
-            const char escape[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
-            out.append(escape, sizeof escape);
-        }
+    const char16_t* p = s.utf16();
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = p[i];
+        if (u < 0x80) {
+            if (u >= 0x20 && u != '"' && u != '\\') {
+                out += char(u);
+                continue;
+            }
+            switch (u) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            default:
+                appendEscape(out, u);
+            }
+        } else if (u < 0x800) {
+            out += char(0xC0 | (u >> 6));
+            out += char(0x80 | (u & 0x3F));
+        } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
+            const char32_t cp = QChar::surrogateToUcs4(u, p[++i]);
+            const char bytes[] = {char(0xF0 | (cp >> 18)), char(0x80 | ((cp >> 12) & 0x3F)),
+                                  char(0x80 | ((cp >> 6) & 0x3F)), char(0x80 | (cp & 0x3F))};
+            out.append(bytes, 4);
+        } else if (QChar::isSurrogate(u)) {
+            appendEscape(out, u);
+        } else {
+            const char bytes[] = {char(0xE0 | (u >> 12)), char(0x80 | ((u >> 6) & 0x3F)),
+                                  char(0x80 | (u & 0x3F))};
+            out.append(bytes, 3);
         }
     }
-    out.append(utf8.constData() + plainFrom, utf8.size() - plainFrom);
     out += '"';
 }
 
@@ -83,11 +101,32 @@ void appendJsonString(QByteArray& out, const QString& s)
 SnippetStore::SnippetStore(Preferences& defaults, QObject* parent)
     : QObject(parent), m_defaults(defaults)
 {
-    const std::optional<QByteArray> stored = m_defaults.data(QString::fromLatin1(key));
+    const QString storeKey = QString::fromLatin1(key);
     std::optional<QList<Snippet>> decoded;
-    if (stored)
+    if (const std::optional<QByteArray> stored = m_defaults.data(storeKey)) {
         decoded = decode(*stored);
-    m_snippets = decoded ? std::move(*decoded) : seedSnippets();
+        if (!decoded)
+            m_unloadable = *stored;
+    } else if (const QJsonValue value = m_defaults.object(storeKey); !value.isUndefined()) {
+        // Not a data value at all: keep the member as it stands in the file.
+        m_unloadable = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    }
+    if (decoded) {
+        m_snippets = std::move(*decoded);
+        // From now on the list in memory is the value; the domain need not keep its bytes.
+        m_defaults.setDataSource(storeKey, [this] { return encode(m_snippets); }, false);
+        m_isSource = true;
+    } else {
+        m_snippets = seedSnippets();
+    }
+}
+
+SnippetStore::~SnippetStore()
+{
+    if (m_isSource) {
+        m_defaults.flush();
+        m_defaults.dropDataSource(QString::fromLatin1(key));
+    }
 }
 
 SnippetStore& SnippetStore::shared()
@@ -169,9 +208,44 @@ void SnippetStore::move(const QSet<int>& fromOffsets, int toOffset)
     });
 }
 
+void SnippetStore::update(QUuid id, QString title, QString text)
+{
+    const auto it = std::find_if(m_snippets.cbegin(), m_snippets.cend(),
+                                 [&](const Snippet& s) { return s.id == id; });
+    if (it == m_snippets.cend() || (it->title == title && it->text == text))
+        return;
+    const qsizetype index = it - m_snippets.cbegin();
+    change([&](QList<Snippet>& list) {
+        Snippet& snippet = list[index];
+        snippet.title = std::move(title);
+        snippet.text = std::move(text);
+    });
+}
+
 void SnippetStore::save()
 {
-    m_defaults.setData(QString::fromLatin1(key), encodeForSave());
+    const QString storeKey = QString::fromLatin1(key);
+    if (m_unloadable) {
+        const QString copy = m_defaults.keepAside(storeKey, *m_unloadable);
+        if (copy.isEmpty())
+            return; // not written over until it is safe; the change stays in memory
+        m_unloadable.reset();
+        m_defaults.reportProblem(
+            tr("The stored snippets could not be read, so Keyloom started with its built-in "
+               "ones. The stored list was copied to %1.")
+                .arg(QDir::toNativeSeparators(copy)));
+    }
+    if (m_isSource) {
+        m_defaults.markChanged(storeKey);
+        return;
+    }
+    m_defaults.setDataSource(storeKey, [this] { return encode(m_snippets); }, true);
+    m_isSource = true;
+}
+
+bool SnippetStore::flush()
+{
+    return m_defaults.flush();
 }
 
 template <typename Change>
@@ -183,26 +257,10 @@ void SnippetStore::change(Change&& apply)
     emit snippetsChanged();
 }
 
-namespace {
-
-// One element of the stored array, compact JSON.
-QByteArray encodeSnippet(const Snippet& s)
-{
-    QByteArray out;
-    out.reserve(64 + s.title.size() + s.text.size() + s.text.size() / 4);
-    out += "{\"id\":\"";
-    out += s.id.toByteArray(QUuid::WithoutBraces).toUpper();
-    out += "\",\"title\":";
-    appendJsonString(out, s.title);
-    out += ",\"text\":";
-    appendJsonString(out, s.text);
-    out += '}';
-    return out;
-}
-
-// Joins the elements into the array; `element` gives the JSON of the i-th snippet.
-template <typename Element>
-QByteArray encodeList(const QList<Snippet>& snippets, Element&& element)
+// Written by hand rather than through QJsonDocument: the document tree would copy every text
+// twice, and UTF-8 conversion would turn a lone surrogate into "?". The output is the same
+// compact JSON.
+QByteArray SnippetStore::encode(const QList<Snippet>& snippets)
 {
     QByteArray out;
     qsizetype estimate = 2;
@@ -211,38 +269,16 @@ QByteArray encodeList(const QList<Snippet>& snippets, Element&& element)
     out.reserve(estimate + estimate / 4);
     out += '[';
     for (qsizetype i = 0; i < snippets.size(); ++i) {
-        if (i > 0)
-            out += ',';
-        out += element(i);
+        const Snippet& s = snippets[i];
+        out += i > 0 ? ",{\"id\":\"" : "{\"id\":\"";
+        out += s.id.toByteArray(QUuid::WithoutBraces).toUpper();
+        out += "\",\"title\":";
+        appendJsonString(out, s.title);
+        out += ",\"text\":";
+        appendJsonString(out, s.text);
+        out += '}';
     }
     out += ']';
-    return out;
-}
-
-} // namespace
-
-// Written by hand rather than through QJsonDocument: this runs on every edit, and the document
-// tree would copy every text twice. The output is the same compact JSON.
-QByteArray SnippetStore::encode(const QList<Snippet>& snippets)
-{
-    return encodeList(snippets, [&](qsizetype i) { return encodeSnippet(snippets[i]); });
-}
-
-// Like encode, but reuses the JSON of every snippet that has not changed since the last save:
-// an edit in the manager changes one snippet and saves the whole list on every keystroke.
-QByteArray SnippetStore::encodeForSave()
-{
-    QHash<QUuid, EncodedSnippet> encoded;
-    encoded.reserve(m_snippets.size());
-    QByteArray out = encodeList(m_snippets, [&](qsizetype i) {
-        const Snippet& s = m_snippets[i];
-        const auto cached = m_encoded.constFind(s.id);
-        QByteArray json =
-            cached != m_encoded.cend() && cached->source == s ? cached->json : encodeSnippet(s);
-        encoded.insert(s.id, EncodedSnippet{s, json});
-        return json;
-    });
-    m_encoded = std::move(encoded);
     return out;
 }
 
@@ -264,7 +300,7 @@ std::optional<QList<Snippet>> SnippetStore::decode(const QByteArray& json)
         const QJsonValue text = o.value(textKey);
         if (!id.isString() || !title.isString() || !text.isString())
             return std::nullopt;
-        const std::optional<QUuid> uuid = parseCanonicalUuid(id.toString());
+        const std::optional<QUuid> uuid = parseUuid(id.toString());
         if (!uuid)
             return std::nullopt;
         snippets.append({*uuid, title.toString(), text.toString()});

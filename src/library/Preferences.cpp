@@ -312,8 +312,10 @@ public:
         // Non-blocking, so that a FIFO in the file's place cannot stop the start.
         const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         if (fd < 0) {
-            if (errno == ENOENT)
-                return ReadResult::absent; // also a link to a missing file: nothing to read
+            // Also a link to a missing file, or a file where the folder should be: nothing to
+            // read, and writing will say what is wrong.
+            if (errno == ENOENT || errno == ENOTDIR)
+                return ReadResult::absent;
             reason = errorText(errno);
             return ReadResult::refused;
         }
@@ -508,8 +510,9 @@ public:
         struct stat st;
         if (::lstat(link.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
             // Write where the link points, so that the link (kept by the user) stays.
-            target = QFileInfo(path).canonicalFilePath();
-            if (target.isEmpty()) {
+            for (int depth = 0; depth < 40 && QFileInfo(target).isSymLink(); ++depth)
+                target = QFileInfo(target).symLinkTarget();
+            if (QFileInfo(target).isSymLink() || !QFileInfo(target).dir().exists()) {
                 error = QCoreApplication::translate("Preferences",
                                                     "it is a link to a missing file");
                 return false;

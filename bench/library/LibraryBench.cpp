@@ -110,4 +110,24 @@ BENCHMARK(BM_SaveCold)
     ->ArgName("snippets")
     ->Unit(benchmark::kMillisecond);
 
+// Start-up cost of a large library: reading the file and decoding the list (texts of 20 to 500
+// characters).
+void BM_LoadStore(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Keyloom.json");
+    {
+        Preferences prefs(path);
+        prefs.setData("snippets",
+                      SnippetStore::encode(makeSnippets(int(state.range(0)), 42, 20, 500)));
+    }
+    state.counters["bytes"] = double(QFileInfo(path).size());
+    for (auto _ : state) {
+        Preferences prefs(path);
+        SnippetStore store(prefs);
+        benchmark::DoNotOptimize(store.snippets().size());
+    }
+}
+BENCHMARK(BM_LoadStore)->Arg(100000)->ArgName("snippets")->Unit(benchmark::kMillisecond);
+
 } // namespace

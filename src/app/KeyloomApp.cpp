@@ -1,6 +1,8 @@
 #include "KeyloomApp.h"
 
 #include "MenuContent.h"
+#include "StorageWarning.h"
+#include "library/Preferences.h"
 #include "library/SnippetStore.h"
 #include "manager/ContentView.h"
 #include "settings/AppIcons.h"
@@ -56,8 +58,30 @@ void KeyloomApp::start()
     });
     m_tray->show();
 
+    // Storage problems are shown once as a tray message and in the windows; pending saves are
+    // written before a delivery starts.
+    Preferences& defaults = SnippetStore::shared().defaults();
+    connect(&defaults, &Preferences::storageProblem, this, [this](const QString& message) {
+        if (!message.isEmpty())
+            m_tray->showMessage(tr("Keyloom"), message, QSystemTrayIcon::Warning);
+    });
+    if (!defaults.problem().isEmpty())
+        m_tray->showMessage(tr("Keyloom"), defaults.problem(), QSystemTrayIcon::Warning);
+    connect(&TypingController::shared(), &TypingController::isTypingChanged, this,
+            [](bool typing) {
+                if (typing)
+                    SnippetStore::shared().flush();
+            });
+
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         openAppWindow(snippetsId);
+}
+
+bool KeyloomApp::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Hide && (watched == m_snippets || watched == m_settings))
+        SnippetStore::shared().flush();
+    return QObject::eventFilter(watched, event);
 }
 
 QWidget* KeyloomApp::window(const QString& windowId) const
@@ -92,6 +116,8 @@ QWidget* KeyloomApp::makeWindow(const QString& windowId)
     auto* layout = new QVBoxLayout(w);
     layout->setContentsMargins(0, 0, 0, 0);
     w->setWindowIcon(AppIcons::appIcon());
+    layout->addWidget(new StorageWarning(SnippetStore::shared().defaults()));
+    w->installEventFilter(this); // a hidden window's edits are saved at once
     if (windowId == snippetsId) {
         w->setWindowTitle(tr("Snippets"));
         layout->addWidget(new ContentView(SnippetStore::shared()));

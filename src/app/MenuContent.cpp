@@ -42,8 +42,8 @@ QString MenuContent::grantItemText()
 void MenuContent::attach(QMenu* menu)
 {
     m_menu = menu;
+    // Built when it opens, not at start: a long snippet list would hold up the tray icon.
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { populate(menu); });
-    populate(menu);
 }
 
 void MenuContent::refreshIfVisible()

@@ -1,5 +1,6 @@
 #include "library/Preferences.h"
 
+#include "library/JsonScanner.h"
 #include "library/LibraryLog.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <QSet>
 #include <QTimer>
 
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -85,16 +87,59 @@ bool isPlainAscii(QStringView text)
 }
 
 // Base64 as people write it: standard or URL-safe alphabet, padded or not, wrapped or not.
-std::optional<QByteArray> decodeBase64(QByteArray text)
+// nullopt for anything else.
+std::optional<QByteArray> decodeBase64(QByteArrayView text)
 {
-    text.removeIf([](char c) { return c == '\n' || c == '\r' || c == ' ' || c == '\t'; });
-    const bool url = text.contains('-') || text.contains('_');
-    auto decoded = QByteArray::fromBase64Encoding(
-        text, (url ? QByteArray::Base64UrlEncoding : QByteArray::Base64Encoding) |
-                  QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
+    static const auto table = [] {
+        std::array<signed char, 256> t;
+        t.fill(-1);
+        const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        for (int i = 0; i < 62; ++i)
+            t[static_cast<unsigned char>(alphabet[i])] = static_cast<signed char>(i);
+        t['+'] = t['-'] = 62;
+        t['/'] = t['_'] = 63;
+        t['\n'] = t['\r'] = t[' '] = t['\t'] = -2; // line wrapping
+        return t;
+    }();
+    QByteArray out;
+    out.resize(text.size() / 4 * 3 + 3);
+    char* o = out.data();
+    quint32 bits = 0;
+    int count = 0;
+    qsizetype i = 0;
+    for (; i < text.size(); ++i) {
+        const signed char v = table[static_cast<unsigned char>(text[i])];
+        if (v >= 0) {
+            bits = bits << 6 | quint32(v);
+            if (++count == 4) {
+                *o++ = char(bits >> 16);
+                *o++ = char(bits >> 8);
+                *o++ = char(bits);
+                count = 0;
+                bits = 0;
+            }
+        } else if (v == -1) {
+            break;
+        }
+    }
+    // Padding (optional) and nothing else may follow.
+    int padding = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] == '=' && padding < 2)
+            ++padding;
+        else if (table[static_cast<unsigned char>(text[i])] != -2)
+            return std::nullopt;
+    }
+    if (count == 1 || (padding && count + padding != 4))
         return std::nullopt;
-    return std::move(decoded.decoded);
+    if (count == 2) {
+        *o++ = char(bits >> 4);
+    } else if (count == 3) {
+        *o++ = char(bits >> 10);
+        *o++ = char(bits >> 2);
+    }
+    out.truncate(o - out.data());
+    return out;
 }
 
 // One value as compact JSON, through Qt's writer (which only writes whole documents).
@@ -163,6 +208,49 @@ struct Values
             }
         }
         v.json = std::move(object);
+        return v;
+    }
+
+    // Reads a file's object without building a tree for data values, which are most of it; the
+    // other values go through QJsonDocument. nullopt when the text needs QJsonDocument's verdict.
+    static std::optional<Values> scan(QByteArrayView text)
+    {
+        Values v;
+        JsonScanner in(text);
+        if (!in.take('{'))
+            return std::nullopt;
+        if (!in.take('}')) {
+            do {
+                QString key;
+                if (!in.readString(key) || !in.take(':'))
+                    return std::nullopt;
+                QByteArrayView base64;
+                const char* value = in.mark();
+                QString member;
+                if (in.take('{') && in.readString(member) && member == dataMember &&
+                    in.take(':') && in.readPlainAsciiString(base64) && in.take('}')) {
+                    v.blobs.insert(key, base64.toByteArray());
+                    v.json.remove(key);
+                    continue;
+                }
+                in.reset(value);
+                QByteArrayView raw;
+                if (!in.skipValue(raw))
+                    return std::nullopt;
+                QJsonParseError error;
+                const QJsonDocument one =
+                    QJsonDocument::fromJson("[" + raw.toByteArray() + "]", &error);
+                if (error.error != QJsonParseError::NoError)
+                    return std::nullopt;
+                v.blobs.remove(key);
+                v.json.insert(key, one.array().first());
+            } while (in.take(','));
+            if (!in.take('}'))
+                return std::nullopt;
+        }
+        in.skipSpace();
+        if (!in.atEnd())
+            return std::nullopt;
         return v;
     }
 
@@ -364,6 +452,10 @@ public:
         ::close(fd);
         if (result != ReadResult::read)
             return result;
+        if (std::optional<Values> scanned = Values::scan(bytes)) {
+            out = std::move(*scanned);
+            return ReadResult::read;
+        }
         QJsonParseError error;
         QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
         bytes.clear();

@@ -1,5 +1,6 @@
 #include "library/SnippetStore.h"
 
+#include "library/JsonScanner.h"
 #include "library/LaunchModes.h"
 #include "library/Preferences.h"
 
@@ -282,8 +283,63 @@ QByteArray SnippetStore::encode(const QList<Snippet>& snippets)
     return out;
 }
 
+namespace {
+
+// The usual document (an array of objects whose members are all strings) read without a tree;
+// false when the text needs QJsonDocument's reading.
+bool scanList(const QByteArray& json, std::optional<QList<Snippet>>& result)
+{
+    JsonScanner in(json);
+    if (!in.take('['))
+        return false;
+    QList<Snippet> snippets;
+    QString name;
+    QString value;
+    if (!in.take(']')) {
+        do {
+            if (!in.take('{'))
+                return false;
+            std::optional<QString> id, title, text;
+            if (!in.take('}')) {
+                do {
+                    if (!in.readString(name) || !in.take(':') || !in.readString(value))
+                        return false;
+                    if (name == idKey)
+                        id = value;
+                    else if (name == titleKey)
+                        title = value;
+                    else if (name == textKey)
+                        text = value;
+                } while (in.take(','));
+                if (!in.take('}'))
+                    return false;
+            }
+            if (!id || !title || !text)
+                return false;
+            const std::optional<QUuid> uuid = parseUuid(*id);
+            if (!uuid) {
+                result.reset(); // well-formed, but not a snippet list
+                in.skipSpace();
+                return true;
+            }
+            snippets.append({*uuid, std::move(*title), std::move(*text)});
+        } while (in.take(','));
+        if (!in.take(']'))
+            return false;
+    }
+    in.skipSpace();
+    if (!in.atEnd())
+        return false;
+    result = std::move(snippets);
+    return true;
+}
+
+} // namespace
+
 std::optional<QList<Snippet>> SnippetStore::decode(const QByteArray& json)
 {
+    if (std::optional<QList<Snippet>> scanned; scanList(json, scanned))
+        return scanned;
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray())

@@ -11,6 +11,7 @@ runs=${4:-5}
 mkdir -p "$XDG_CONFIG_HOME/keyloom"
 "$make_library" "$XDG_CONFIG_HOME/keyloom/Keyloom.json" "$count" || exit 1
 times=()
+cpus=()
 for _ in $(seq "$runs"); do
     start=$(date +%s%N)
     "$keyloom" >/dev/null 2>&1 &
@@ -22,6 +23,9 @@ for _ in $(seq "$runs"); do
     done
     end=$(date +%s%N)
     times+=($(( (end - start) / 1000000 )))
+    # CPU time the app had used by then (user + system), which a busy machine does not inflate.
+    read -r -a stat < /proc/$pid/stat
+    cpus+=($(( (stat[13] + stat[14]) * 1000 / $(getconf CLK_TCK) )))
     sleep 2
     rss=$(awk '/^VmRSS/ {print $2}' /proc/$pid/status)
     hwm=$(awk '/^VmHWM/ {print $2}' /proc/$pid/status)
@@ -29,4 +33,6 @@ for _ in $(seq "$runs"); do
 done
 sorted=($(printf '%s\n' "${times[@]}" | sort -n))
 echo "start to tray icon with $count snippets: median ${sorted[$((runs / 2))]} ms, min ${sorted[0]} ms, max ${sorted[$((runs - 1))]} ms over $runs launches"
+sortedcpu=($(printf '%s\n' "${cpus[@]}" | sort -n))
+echo "CPU time used by the app until the icon: median ${sortedcpu[$((runs / 2))]} ms, min ${sortedcpu[0]} ms"
 echo "resident memory 2 s after the icon (last launch): $((rss / 1024)) MiB; peak $((hwm / 1024)) MiB"

@@ -206,6 +206,53 @@ TEST_F(SnippetStoreTest, UnloadableListIsCopiedAsideBeforeTheFirstChange)
     }
 }
 
+// The list is read without a JSON tree; it must agree with QJsonDocument on every input, valid
+// or not.
+TEST(SnippetDecode, AgreesWithQtsJsonReader)
+{
+    const auto reference = [](const QByteArray& json) -> std::optional<QList<Snippet>> {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+        if (error.error != QJsonParseError::NoError || !doc.isArray())
+            return std::nullopt;
+        QList<Snippet> list;
+        for (const QJsonValue& v : doc.array()) {
+            const QJsonObject o = v.toObject();
+            if (!v.isObject() || !o["id"].isString() || !o["title"].isString() ||
+                !o["text"].isString() || QUuid::fromString(o["id"].toString()).isNull())
+                return std::nullopt;
+            list.append({QUuid::fromString(o["id"].toString()), o["title"].toString(),
+                         o["text"].toString()});
+        }
+        return list;
+    };
+    const QByteArray id = R"("id":"5B0D7C3E-2A41-4F6B-9C1D-7E8F90A1B2C3")";
+    const QByteArray rows[] = {
+        "[]",
+        " [ ] ",
+        "[{" + id + R"(,"title":"a\/b\"c\\d","text":"\u00e9\ud83d\ude00\t\n\r\b\f"}])",
+        "[ {\n " + id + " ,\n \"title\" : \"x\" , \"text\":\"Crème 日本 🙂\" } ]\n",
+        "[{" + id + R"(,"title":"t","text":"","title":"second"}])",
+        "[{" + id + R"(,"title":"t","text":"", "extra": {"n": [1, "2"]}}])",
+        "[{" + id + R"(,"title":"t","text":"a)" + QByteArray("\x01", 1) + "\"}]",
+        "[{" + id + R"(,"title":"t","text":"\xff\xfe"}])",
+        "[{" + id + R"(,"title":"t","text":"\x"}])",
+        "[{" + id + R"(,"title":"t","text":"\u12"}])",
+        "[{" + id + R"(,"title":"t","text":""}] x)",
+        "[{" + id + R"(,"title":"t","text":""},])",
+        "[{" + id + R"(,"title":"t","text":""})",
+        "[{" + id + R"(,"title":"t","text":"")",
+        "[{" + id + R"(,"title":"t","text":null}])",
+        R"([{"id":"nope","title":"t","text":""}])",
+        "{}",
+        "",
+    };
+    for (const QByteArray& json : rows) {
+        SCOPED_TRACE(json.constData());
+        EXPECT_EQ(SnippetStore::decode(json), reference(json));
+    }
+}
+
 TEST_F(SnippetStoreTest, StoredEmptyListStaysEmpty)
 {
     writeFile(path, prefsFile("[]"));

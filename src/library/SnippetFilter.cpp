@@ -249,8 +249,17 @@ QList<Snippet> filterSnippets(const QString& query, const QList<Snippet>& snippe
     }
     QList<Snippet> result;
     result.reserve(qsizetype(matches.size()));
-    for (const qsizetype i : matches)
-        result.append(snippets[i]);
+    for (size_t k = 0; k < matches.size(); ++k) {
+        // Copying a snippet writes the reference counts of its strings, which lie all over the
+        // heap just before their characters: ask for those lines early, so the misses overlap
+        // instead of queueing.
+        if (k + ahead < matches.size()) {
+            const Snippet& later = snippets[matches[k + ahead]];
+            __builtin_prefetch(later.title.constData(), 1);
+            __builtin_prefetch(later.text.constData(), 1);
+        }
+        result.append(snippets[matches[k]]);
+    }
     return result;
 }
 

@@ -66,8 +66,10 @@ void BM_Save(benchmark::State& state)
     SnippetStore store(prefs);
     store.setSnippets(makeSnippets(int(state.range(0))));
     state.counters["chars"] = double(totalCharacters(store.snippets()));
-    for (auto _ : state)
+    for (auto _ : state) {
         store.save();
+        store.flush();
+    }
     state.counters["bytes"] = double(QFileInfo(prefs.filePath()).size());
 }
 BENCHMARK(BM_Save)
@@ -77,22 +79,23 @@ BENCHMARK(BM_Save)
     ->ArgName("snippets")
     ->Unit(benchmark::kMillisecond);
 
-// What one keystroke in the manager's editor costs the store: one snippet's text changes and
-// the whole list is assigned and saved.
-void BM_SaveAfterEdit(benchmark::State& state)
+// What one keystroke in the manager's editor costs the store: one snippet's text changes; the
+// write follows once typing pauses, so it is not part of the keystroke.
+void BM_EditorUpdate(benchmark::State& state)
 {
     QTemporaryDir dir;
     Preferences prefs(dir.filePath("Keyloom.json"));
     SnippetStore store(prefs);
-    QList<Snippet> list = makeSnippets(int(state.range(0)));
-    store.setSnippets(list);
+    store.setSnippets(makeSnippets(int(state.range(0))));
+    const Snippet edited = store.snippets()[store.snippets().size() / 2];
+    QString text = edited.text;
     qsizetype n = 0;
     for (auto _ : state) {
-        list[list.size() / 2].text += QChar(char16_t(u'a' + n++ % 26));
-        store.setSnippets(list);
+        text += QChar(char16_t(u'a' + n++ % 26));
+        store.update(edited.id, edited.title, text);
     }
 }
-BENCHMARK(BM_SaveAfterEdit)->Arg(1000)->ArgName("snippets")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorUpdate)->Arg(1000)->ArgName("snippets")->Unit(benchmark::kMicrosecond);
 
 // The first save of a list: every snippet encoded afresh.
 void BM_SaveCold(benchmark::State& state)
@@ -100,8 +103,10 @@ void BM_SaveCold(benchmark::State& state)
     QTemporaryDir dir;
     Preferences prefs(dir.filePath("Keyloom.json"));
     const QList<Snippet> list = makeSnippets(int(state.range(0)));
-    for (auto _ : state)
+    for (auto _ : state) {
         prefs.setData("snippets", SnippetStore::encode(list));
+        prefs.flush();
+    }
 }
 BENCHMARK(BM_SaveCold)
     ->Arg(10)

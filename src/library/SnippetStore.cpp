@@ -30,12 +30,16 @@ std::optional<QUuid> parseUuid(const QString& s)
     return s.isEmpty() ? std::nullopt : std::optional<QUuid>(uuid);
 }
 
-void appendEscape(QByteArray& out, char16_t u)
+char* writeEscape(char* o, char16_t u)
 {
     static const char hex[] = "0123456789abcdef";
-    const char escape[] = {'\\', 'u', hex[u >> 12], hex[(u >> 8) & 15], hex[(u >> 4) & 15],
-                           hex[u & 15]};
-    out.append(escape, sizeof escape);
+    *o++ = '\\';
+    *o++ = 'u';
+    *o++ = hex[u >> 12];
+    *o++ = hex[(u >> 8) & 15];
+    *o++ = hex[(u >> 4) & 15];
+    *o++ = hex[u & 15];
+    return o;
 }
 
 // Appends `s` as a JSON string in UTF-8, with quote, backslash and control characters escaped.
@@ -43,58 +47,65 @@ void appendEscape(QByteArray& out, char16_t u)
 // exactly as it was.
 void appendJsonString(QByteArray& out, QStringView s)
 {
-    out += '"';
+    const qsizetype start = out.size();
+    // At most six bytes per UTF-16 unit (an escape), plus the quotes.
+    out.resize(start + 6 * s.size() + 2);
+    char* o = out.data() + start;
+    *o++ = '"';
     const char16_t* p = s.utf16();
     const qsizetype n = s.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = p[i];
         if (u < 0x80) {
             if (u >= 0x20 && u != '"' && u != '\\') {
-                out += char(u);
+                *o++ = char(u);
                 continue;
             }
+            *o++ = '\\';
             switch (u) {
             case '"':
-                out += "\\\"";
+                *o++ = '"';
                 break;
             case '\\':
-                out += "\\\\";
+                *o++ = '\\';
                 break;
             case '\n':
-                out += "\\n";
+                *o++ = 'n';
                 break;
             case '\r':
-                out += "\\r";
+                *o++ = 'r';
                 break;
             case '\t':
-                out += "\\t";
+                *o++ = 't';
                 break;
             case '\b':
-                out += "\\b";
+                *o++ = 'b';
                 break;
             case '\f':
-                out += "\\f";
+                *o++ = 'f';
                 break;
             default:
-                appendEscape(out, u);
+                o = writeEscape(o - 1, u);
             }
         } else if (u < 0x800) {
-            out += char(0xC0 | (u >> 6));
-            out += char(0x80 | (u & 0x3F));
+            *o++ = char(0xC0 | (u >> 6));
+            *o++ = char(0x80 | (u & 0x3F));
         } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
             const char32_t cp = QChar::surrogateToUcs4(u, p[++i]);
-            const char bytes[] = {char(0xF0 | (cp >> 18)), char(0x80 | ((cp >> 12) & 0x3F)),
-                                  char(0x80 | ((cp >> 6) & 0x3F)), char(0x80 | (cp & 0x3F))};
-            out.append(bytes, 4);
+            *o++ = char(0xF0 | (cp >> 18));
+            *o++ = char(0x80 | ((cp >> 12) & 0x3F));
+            *o++ = char(0x80 | ((cp >> 6) & 0x3F));
+            *o++ = char(0x80 | (cp & 0x3F));
         } else if (QChar::isSurrogate(u)) {
-            appendEscape(out, u);
+            o = writeEscape(o, u);
         } else {
-            const char bytes[] = {char(0xE0 | (u >> 12)), char(0x80 | ((u >> 6) & 0x3F)),
-                                  char(0x80 | (u & 0x3F))};
-            out.append(bytes, 3);
+            *o++ = char(0xE0 | (u >> 12));
+            *o++ = char(0x80 | ((u >> 6) & 0x3F));
+            *o++ = char(0x80 | (u & 0x3F));
         }
     }
-    out += '"';
+    *o++ = '"';
+    out.truncate(o - out.constData());
 }
 
 } // namespace
@@ -264,10 +275,11 @@ void SnippetStore::change(Change&& apply)
 QByteArray SnippetStore::encode(const QList<Snippet>& snippets)
 {
     QByteArray out;
-    qsizetype estimate = 2;
+    // Room for the worst case, so the buffer is never moved; pages never written cost nothing.
+    qsizetype room = 2;
     for (const Snippet& s : snippets)
-        estimate += 64 + s.title.size() + s.text.size();
-    out.reserve(estimate + estimate / 4);
+        room += 64 + 6 * (s.title.size() + s.text.size());
+    out.reserve(room);
     out += '[';
     for (qsizetype i = 0; i < snippets.size(); ++i) {
         const Snippet& s = snippets[i];

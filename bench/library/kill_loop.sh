@@ -49,6 +49,7 @@ for i in $(seq "$kills"); do
     [ "$(stat -c %i "$file")" != "$before" ] && saved=$((saved + 1))
     strays_after_kill=$((strays_after_kill + $(find "$folder" -name '.Keyloom.json.tmp-*' | wc -l)))
     check_file || bad=$((bad + 1))
+    echo "after $i kills: bad files $bad, temporaries left by kills $strays_after_kill, left after the next start $strays_after_start"
 done
 # One more start cleans up after the last kill.
 "$keyloom" >/dev/null 2>&1 &

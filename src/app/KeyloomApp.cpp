@@ -26,7 +26,11 @@ QIcon trayImage()
 }
 } // namespace
 
-KeyloomApp::KeyloomApp(QObject* parent) : QObject(parent) {}
+KeyloomApp::KeyloomApp(SnippetStore& store, TypingController& typing, Preferences& defaults,
+                       std::shared_ptr<LoginItem> loginItem, QObject* parent)
+    : QObject(parent), m_store(store), m_typing(typing), m_defaults(defaults),
+      m_loginItem(std::move(loginItem))
+{}
 
 KeyloomApp::~KeyloomApp()
 {
@@ -37,11 +41,16 @@ KeyloomApp::~KeyloomApp()
 
 void KeyloomApp::start()
 {
+    if (m_started)
+        return;
+    m_started = true;
+
+    TypingController* typing = &m_typing;
     m_menu = new QMenu;
-    m_menuContent = new MenuContent(SnippetStore::shared(), TypingController::shared(),
+    m_menuContent = new MenuContent(m_store, m_typing,
                                     MenuContent::Actions{
-                                        [] { return TypingEnvironment::live().isTrusted(); },
-                                        [] { TypingEnvironment::live().requestAccess(); },
+                                        [typing] { return typing->environment().isTrusted(); },
+                                        [typing] { typing->environment().requestAccess(); },
                                         [this](const QString& id) { openAppWindow(id); },
                                         [] { QApplication::quit(); },
                                     },
@@ -60,18 +69,17 @@ void KeyloomApp::start()
 
     // Storage problems are shown once as a tray message and in the windows; pending saves are
     // written before a delivery starts.
-    Preferences& defaults = SnippetStore::shared().defaults();
+    Preferences& defaults = m_store.defaults();
     connect(&defaults, &Preferences::storageProblem, this, [this](const QString& message) {
         if (!message.isEmpty())
             m_tray->showMessage(tr("Keyloom"), message, QSystemTrayIcon::Warning);
     });
     if (!defaults.problem().isEmpty())
         m_tray->showMessage(tr("Keyloom"), defaults.problem(), QSystemTrayIcon::Warning);
-    connect(&TypingController::shared(), &TypingController::isTypingChanged, this,
-            [](bool typing) {
-                if (typing)
-                    SnippetStore::shared().flush();
-            });
+    connect(&m_typing, &TypingController::isTypingChanged, this, [this](bool typing) {
+        if (typing)
+            m_store.flush();
+    });
 
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         openAppWindow(snippetsId);
@@ -80,7 +88,7 @@ void KeyloomApp::start()
 bool KeyloomApp::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Hide && (watched == m_snippets || watched == m_settings))
-        SnippetStore::shared().flush();
+        m_store.flush();
     return QObject::eventFilter(watched, event);
 }
 
@@ -116,14 +124,17 @@ QWidget* KeyloomApp::makeWindow(const QString& windowId)
     auto* layout = new QVBoxLayout(w);
     layout->setContentsMargins(0, 0, 0, 0);
     w->setWindowIcon(AppIcons::appIcon());
-    layout->addWidget(new StorageWarning(SnippetStore::shared().defaults()));
+    layout->addWidget(new StorageWarning(m_store.defaults()));
     w->installEventFilter(this); // a hidden window's edits are saved at once
     if (windowId == snippetsId) {
         w->setWindowTitle(tr("Snippets"));
-        layout->addWidget(new ContentView(SnippetStore::shared()));
+        layout->addWidget(new ContentView(m_store));
     } else {
         w->setWindowTitle(tr("Keyloom Settings"));
-        layout->addWidget(new SettingsView);
+        const TypingEnvironment& environment = m_typing.environment();
+        layout->addWidget(new SettingsView(
+            m_defaults,
+            SettingsEnvironment{environment.isTrusted, environment.requestAccess, m_loginItem}));
         layout->setSizeConstraint(QLayout::SetFixedSize); // the content has a fixed size
     }
     return w;

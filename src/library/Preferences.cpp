@@ -1,5 +1,6 @@
 #include "library/Preferences.h"
 
+#include "library/ConfigHome.h"
 #include "library/JsonScanner.h"
 #include "library/LibraryLog.h"
 
@@ -377,6 +378,7 @@ public:
     bool dirty = false;
     // Data values made on demand by their owner.
     QMap<QString, std::function<QByteArray()>> sources;
+    QMap<QString, const void*> sourceOwners;
     // The values observers were last told about; reload() reports the keys that differ.
     Values announced;
     FileStamp stamp;
@@ -733,10 +735,7 @@ Preferences::~Preferences()
 
 QString Preferences::configDirectory()
 {
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (base.isEmpty() || QDir::isRelativePath(base))
-        base = QDir::homePath() + QStringLiteral("/.config");
-    return base + QStringLiteral("/keyloom");
+    return userConfigHome() + QStringLiteral("/keyloom");
 }
 
 Preferences* Preferences::openStandard()
@@ -863,20 +862,21 @@ void Preferences::removeObject(const QString& key)
 }
 
 void Preferences::setDataSource(const QString& key, std::function<QByteArray()> encode,
-                                bool changed)
+                                bool changed, const void* owner)
 {
     d->refresh();
     d->sources.insert(key, std::move(encode));
+    d->sourceOwners.insert(key, owner);
     d->values.remove(key);
     d->announced.remove(key);
     if (changed)
         markChanged(key);
 }
 
-void Preferences::dropDataSource(const QString& key)
+void Preferences::dropDataSource(const QString& key, const void* owner)
 {
     const auto source = d->sources.constFind(key);
-    if (source == d->sources.cend())
+    if (source == d->sources.cend() || d->sourceOwners.value(key) != owner)
         return;
     d->values.setBlob(key, source.value()().toBase64());
     d->announced.copyFrom(d->values, key);

@@ -66,9 +66,11 @@ public:
     // once per change, and is not kept twice in memory. `changed` schedules a write. The source
     // must stay valid until dropDataSource() or the domain's end; the domain calls it from
     // flush() in its destructor only if it is still registered.
-    void setDataSource(const QString& key, std::function<QByteArray()> encode, bool changed);
-    // Takes the current value of the source and forgets the source.
-    void dropDataSource(const QString& key);
+    // `owner` names who registered it, for dropDataSource.
+    void setDataSource(const QString& key, std::function<QByteArray()> encode, bool changed,
+                       const void* owner = nullptr);
+    // Takes the current value of the source and forgets the source, if `owner` registered it.
+    void dropDataSource(const QString& key, const void* owner = nullptr);
     // Schedules a write of a key whose source now gives another value.
     void markChanged(const QString& key);
 

@@ -126,7 +126,7 @@ SnippetStore::SnippetStore(Preferences& defaults, QObject* parent)
     if (decoded) {
         m_snippets = std::move(*decoded);
         // From now on the list in memory is the value; the domain need not keep its bytes.
-        m_defaults.setDataSource(storeKey, [this] { return encode(m_snippets); }, false);
+        m_defaults.setDataSource(storeKey, [this] { return encode(m_snippets); }, false, this);
         m_isSource = true;
     } else {
         m_snippets = seedSnippets();
@@ -137,15 +137,8 @@ SnippetStore::~SnippetStore()
 {
     if (m_isSource) {
         m_defaults.flush();
-        m_defaults.dropDataSource(QString::fromLatin1(key));
+        m_defaults.dropDataSource(QString::fromLatin1(key), this);
     }
-}
-
-SnippetStore& SnippetStore::shared()
-{
-    // Lives until the process ends; never destroyed, as other process-wide objects use it.
-    static SnippetStore* const store = new SnippetStore(appDefaults());
-    return *store;
 }
 
 const QList<Snippet>& SnippetStore::seedSnippets()
@@ -251,7 +244,7 @@ void SnippetStore::save()
         m_defaults.markChanged(storeKey);
         return;
     }
-    m_defaults.setDataSource(storeKey, [this] { return encode(m_snippets); }, true);
+    m_defaults.setDataSource(storeKey, [this] { return encode(m_snippets); }, true, this);
     m_isSource = true;
 }
 

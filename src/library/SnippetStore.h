@@ -27,9 +27,6 @@ public:
     // Writes pending changes.
     ~SnippetStore() override;
 
-    // The process-wide store over appDefaults(), created on first use.
-    static SnippetStore& shared();
-
     // The three built-in snippets, built once per process.
     static const QList<Snippet>& seedSnippets();
 

@@ -8,82 +8,12 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <random>
+#include "SampleLibrary.h"
 
 namespace {
 
-// Words in the scripts people keep snippets in; queries below hit some of them.
-const QStringList words =
-    QString::fromUtf8(
-        "the of and to in is you that it for on with as are this be at have from or by "
-        "quarterly report sales regions highlight summary meeting invoice address password "
-        "café résumé naïve Straße über Grüße façade crème brûlée señor mañana ação São Paulo "
-        "привет отчёт встреча адрес пароль спасибо Москва данные "
-        "καλημέρα ευχαριστώ συνάντηση διεύθυνση Αθήνα "
-        "東京 会議 報告 住所 ありがとう 北京 你好 谢谢 서울 감사합니다 "
-        "🙂 👍 🎉 👩‍💻 🇫🇷 ✅")
-        .split(u' ');
-
-// Made-up words from syllables of several scripts, so that texts are not all alike.
-QStringList makeVocabulary(std::mt19937& rng)
-{
-    const QStringList syllables =
-        QString::fromUtf8(
-            "ka lo mi ne ru sa te vi bra stre qua ion ent ing ver der sch ach é è ü ö ñ ç "
-            "ка ло ми не ру ст пр ов ен ий ть ше "
-            "κα λο μι νε ρο στ ου ει ία "
-            "東 京 会 議 報 告 日 本 語 中 文 한 국 어")
-            .split(u' ');
-    std::uniform_int_distribution<int> syllable(0, int(syllables.size()) - 1);
-    std::uniform_int_distribution<int> length(1, 4);
-    QStringList vocabulary;
-    for (int i = 0; i < 5000; ++i) {
-        QString word;
-        for (int n = length(rng); n > 0; --n)
-            word += syllables[syllable(rng)];
-        vocabulary << word;
-    }
-    return vocabulary;
-}
-
-// Titles of one to four words; texts of 50 to 2,000 characters, spread log-uniformly as in a
-// real collection (many short replies and addresses, a few long templates).
-QList<Snippet> makeSnippets(int count, unsigned seed = 42)
-{
-    std::mt19937 rng(seed);
-    const QStringList vocabulary = makeVocabulary(rng);
-    std::uniform_int_distribution<int> common(0, int(words.size()) - 1);
-    std::uniform_int_distribution<int> rare(0, int(vocabulary.size()) - 1);
-    std::bernoulli_distribution useCommon(0.5);
-    std::uniform_int_distribution<int> titleWords(1, 4);
-    std::uniform_real_distribution<double> logLength(std::log(50.0), std::log(2000.0));
-    std::uniform_int_distribution<int> lineBreak(0, 11);
-    const auto word = [&] { return useCommon(rng) ? words[common(rng)] : vocabulary[rare(rng)]; };
-    QList<Snippet> list;
-    list.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        QStringList title;
-        for (int n = titleWords(rng); n > 0; --n)
-            title << word();
-        QString text;
-        const auto length = qsizetype(std::exp(logLength(rng)));
-        while (text.size() < length) {
-            text += word();
-            text += lineBreak(rng) == 0 ? u'\n' : u' ';
-        }
-        list.append({QUuid::createUuid(), title.join(u' '), text});
-    }
-    return list;
-}
-
-qsizetype totalCharacters(const QList<Snippet>& list)
-{
-    qsizetype n = 0;
-    for (const Snippet& s : list)
-        n += s.title.size() + s.text.size();
-    return n;
-}
+using sample::makeSnippets;
+using sample::totalCharacters;
 
 const QStringList& queries(int length)
 {
@@ -136,8 +66,10 @@ void BM_Save(benchmark::State& state)
     SnippetStore store(prefs);
     store.setSnippets(makeSnippets(int(state.range(0))));
     state.counters["chars"] = double(totalCharacters(store.snippets()));
-    for (auto _ : state)
+    for (auto _ : state) {
         store.save();
+        store.flush();
+    }
     state.counters["bytes"] = double(QFileInfo(prefs.filePath()).size());
 }
 BENCHMARK(BM_Save)
@@ -147,22 +79,23 @@ BENCHMARK(BM_Save)
     ->ArgName("snippets")
     ->Unit(benchmark::kMillisecond);
 
-// What one keystroke in the manager's editor costs the store: one snippet's text changes and
-// the whole list is assigned and saved.
-void BM_SaveAfterEdit(benchmark::State& state)
+// What one keystroke in the manager's editor costs the store: one snippet's text changes; the
+// write follows once typing pauses, so it is not part of the keystroke.
+void BM_EditorUpdate(benchmark::State& state)
 {
     QTemporaryDir dir;
     Preferences prefs(dir.filePath("Keyloom.json"));
     SnippetStore store(prefs);
-    QList<Snippet> list = makeSnippets(int(state.range(0)));
-    store.setSnippets(list);
+    store.setSnippets(makeSnippets(int(state.range(0))));
+    const Snippet edited = store.snippets()[store.snippets().size() / 2];
+    QString text = edited.text;
     qsizetype n = 0;
     for (auto _ : state) {
-        list[list.size() / 2].text += QChar(char16_t(u'a' + n++ % 26));
-        store.setSnippets(list);
+        text += QChar(char16_t(u'a' + n++ % 26));
+        store.update(edited.id, edited.title, text);
     }
 }
-BENCHMARK(BM_SaveAfterEdit)->Arg(1000)->ArgName("snippets")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorUpdate)->Arg(1000)->ArgName("snippets")->Unit(benchmark::kMicrosecond);
 
 // The first save of a list: every snippet encoded afresh.
 void BM_SaveCold(benchmark::State& state)
@@ -170,8 +103,10 @@ void BM_SaveCold(benchmark::State& state)
     QTemporaryDir dir;
     Preferences prefs(dir.filePath("Keyloom.json"));
     const QList<Snippet> list = makeSnippets(int(state.range(0)));
-    for (auto _ : state)
+    for (auto _ : state) {
         prefs.setData("snippets", SnippetStore::encode(list));
+        prefs.flush();
+    }
 }
 BENCHMARK(BM_SaveCold)
     ->Arg(10)
@@ -179,5 +114,25 @@ BENCHMARK(BM_SaveCold)
     ->Arg(10000)
     ->ArgName("snippets")
     ->Unit(benchmark::kMillisecond);
+
+// Start-up cost of a large library: reading the file and decoding the list (texts of 20 to 500
+// characters).
+void BM_LoadStore(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Keyloom.json");
+    {
+        Preferences prefs(path);
+        prefs.setData("snippets",
+                      SnippetStore::encode(makeSnippets(int(state.range(0)), 42, 20, 500)));
+    }
+    state.counters["bytes"] = double(QFileInfo(path).size());
+    for (auto _ : state) {
+        Preferences prefs(path);
+        SnippetStore store(prefs);
+        benchmark::DoNotOptimize(store.snippets().size());
+    }
+}
+BENCHMARK(BM_LoadStore)->Arg(100000)->ArgName("snippets")->Unit(benchmark::kMillisecond);
 
 } // namespace

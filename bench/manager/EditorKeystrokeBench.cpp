@@ -1,5 +1,6 @@
-// Cost of one keystroke in the snippet editor with 1,000 snippets: the whole-list assignment and
-// save, the row update and the editor's echo, with a synchronous repaint of the list (offscreen).
+// Cost of one keystroke in the snippet editor with 1,000 snippets: the store's update, the row
+// update and the editor's echo, with a synchronous repaint of the list (offscreen). The write of
+// the list follows once typing pauses (see BM_WriteAfterTyping).
 // Run: build/bench/manager/bench_manager_keystroke
 #include "library/Preferences.h"
 #include "library/SnippetStore.h"
@@ -78,21 +79,35 @@ void BM_TitleKeystroke(benchmark::State& state)
 }
 BENCHMARK(BM_TitleKeystroke)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
-// The floor: the store's assignment and save alone, as one keystroke would make it.
-void BM_StoreAssignmentOnly(benchmark::State& state)
+// The floor: the store's update alone, as one keystroke makes it (the write comes later).
+void BM_StoreUpdateOnly(benchmark::State& state)
 {
     QTemporaryDir dir;
     Preferences prefs(dir.filePath(QStringLiteral("Bench.json")));
     SnippetStore store(prefs);
     store.setSnippets(manySnippets(int(state.range(0))));
-    const int edited = int(state.range(0)) / 2;
+    const Snippet edited = store.snippets()[int(state.range(0)) / 2];
+    QString text = edited.text;
     for (auto _ : state) {
-        QList<Snippet> list = store.snippets();
-        list[edited].text += u'a';
-        store.setSnippets(std::move(list));
+        text += u'a';
+        store.update(edited.id, edited.title, text);
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_StoreAssignmentOnly)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StoreUpdateOnly)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// The coalesced write that follows a burst of keystrokes: the whole list, encoded and written.
+void BM_WriteAfterTyping(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    Preferences prefs(dir.filePath(QStringLiteral("Bench.json")));
+    SnippetStore store(prefs);
+    store.setSnippets(manySnippets(int(state.range(0))));
+    for (auto _ : state) {
+        store.save();
+        store.flush();
+    }
+}
+BENCHMARK(BM_WriteAfterTyping)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace

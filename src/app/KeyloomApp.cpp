@@ -1,6 +1,8 @@
 #include "KeyloomApp.h"
 
 #include "MenuContent.h"
+#include "StorageWarning.h"
+#include "library/Preferences.h"
 #include "library/SnippetStore.h"
 #include "manager/ContentView.h"
 #include "settings/AppIcons.h"
@@ -74,8 +76,29 @@ void KeyloomApp::start(bool openSnippetsWithoutTray)
     });
     m_tray->show();
 
+    // Storage problems are shown once as a tray message and in the windows; pending saves are
+    // written before a delivery starts.
+    Preferences& defaults = m_store.defaults();
+    connect(&defaults, &Preferences::storageProblem, this, [this](const QString& message) {
+        if (!message.isEmpty())
+            m_tray->showMessage(tr("Keyloom"), message, QSystemTrayIcon::Warning);
+    });
+    if (!defaults.problem().isEmpty())
+        m_tray->showMessage(tr("Keyloom"), defaults.problem(), QSystemTrayIcon::Warning);
+    connect(&m_typing, &TypingController::isTypingChanged, this, [this](bool typing) {
+        if (typing)
+            m_store.flush();
+    });
+
     if (openSnippetsWithoutTray && !QSystemTrayIcon::isSystemTrayAvailable())
         openAppWindow(snippetsId);
+}
+
+bool KeyloomApp::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Hide && (watched == m_snippets || watched == m_settings))
+        m_store.flush();
+    return QObject::eventFilter(watched, event);
 }
 
 QWidget* KeyloomApp::window(const QString& windowId) const
@@ -112,6 +135,8 @@ QWidget* KeyloomApp::makeWindow(const QString& windowId)
     w->setWindowIcon(AppIcons::appIcon());
     CommandKeys::installWindowCommands(w, {[this] { openAppWindow(settingsId); },
                                            [] { QApplication::quit(); }});
+    layout->addWidget(new StorageWarning(m_store.defaults()));
+    w->installEventFilter(this); // a hidden window's edits are saved at once
     if (windowId == snippetsId) {
         w->setWindowTitle(tr("Snippets"));
         auto* content = new ContentView(m_store);

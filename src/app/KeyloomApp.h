@@ -42,6 +42,9 @@ public:
     QWidget* window(const QString& windowId) const;
     QSystemTrayIcon* trayIcon() const { return m_tray; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QWidget* makeWindow(const QString& windowId);
 

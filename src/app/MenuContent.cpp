@@ -134,7 +134,6 @@ void MenuContent::attach(QMenu* menu)
     }
     m_keys->watch(menu);
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { populate(menu); });
-    populate(menu);
 }
 
 void MenuContent::refreshIfVisible()

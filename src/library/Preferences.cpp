@@ -1,8 +1,10 @@
 #include "library/Preferences.h"
 
 #include "library/ConfigHome.h"
+#include "library/JsonScanner.h"
 #include "library/LibraryLog.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -10,18 +12,26 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMap>
-#include <QSaveFile>
-#include <QStandardPaths>
+#include <QSet>
+#include <QTimer>
 
-#include <sys/stat.h>
-
+#include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <utility>
 
 namespace {
 
 constexpr QLatin1StringView dataMember("$data");
+constexpr QLatin1StringView tempInfix(".tmp-");
 
 // What identifies one version of the file on disk: an atomic replace gives a new inode, and an
 // in-place edit changes the size or the modification time.
@@ -51,15 +61,86 @@ bool isPlainFileName(const QString& name)
            !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
 
-// True when the bytes can stand in a JSON string as they are (no quote, backslash or control).
-bool needsNoEscape(const QByteArray& bytes)
+// The path as the user knows it: ~ for the home folder.
+QString shownPath(const QString& path)
 {
-    unsigned char bad = 0;
-    for (const char c : bytes) {
-        const auto u = static_cast<unsigned char>(c);
-        bad |= static_cast<unsigned char>((u < 0x20) | (u == '"') | (u == '\\'));
+    const QString home = QDir::homePath();
+    if (home.size() > 1 && path.startsWith(home + QLatin1Char('/')))
+        return QLatin1Char('~') + path.mid(home.size());
+    return path;
+}
+
+QString errorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// True when the text can stand in a JSON string as it is: ASCII without quote, backslash or
+// control characters.
+bool isPlainAscii(QStringView text)
+{
+    char16_t bad = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        bad |= char16_t((u < 0x20) | (u >= 0x80) | (u == '"') | (u == '\\'));
     }
     return bad == 0;
+}
+
+// Base64 as people write it: standard or URL-safe alphabet, padded or not, wrapped or not.
+// nullopt for anything else.
+std::optional<QByteArray> decodeBase64(QByteArrayView text)
+{
+    static const auto table = [] {
+        std::array<signed char, 256> t;
+        t.fill(-1);
+        const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        for (int i = 0; i < 62; ++i)
+            t[static_cast<unsigned char>(alphabet[i])] = static_cast<signed char>(i);
+        t['+'] = t['-'] = 62;
+        t['/'] = t['_'] = 63;
+        t['\n'] = t['\r'] = t[' '] = t['\t'] = -2; // line wrapping
+        return t;
+    }();
+    QByteArray out;
+    out.resize(text.size() / 4 * 3 + 3);
+    char* o = out.data();
+    quint32 bits = 0;
+    int count = 0;
+    qsizetype i = 0;
+    for (; i < text.size(); ++i) {
+        const signed char v = table[static_cast<unsigned char>(text[i])];
+        if (v >= 0) {
+            bits = bits << 6 | quint32(v);
+            if (++count == 4) {
+                *o++ = char(bits >> 16);
+                *o++ = char(bits >> 8);
+                *o++ = char(bits);
+                count = 0;
+                bits = 0;
+            }
+        } else if (v == -1) {
+            break;
+        }
+    }
+    // Padding (optional) and nothing else may follow.
+    int padding = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] == '=' && padding < 2)
+            ++padding;
+        else if (table[static_cast<unsigned char>(text[i])] != -2)
+            return std::nullopt;
+    }
+    if (count == 1 || (padding && count + padding != 4))
+        return std::nullopt;
+    if (count == 2) {
+        *o++ = char(bits >> 4);
+    } else if (count == 3) {
+        *o++ = char(bits >> 10);
+        *o++ = char(bits >> 2);
+    }
+    out.truncate(o - out.data());
+    return out;
 }
 
 // One value as compact JSON, through Qt's writer (which only writes whole documents).
@@ -73,9 +154,44 @@ QByteArray compactJson(const QJsonValue& value)
     return wrapped.mid(1, wrapped.size() - 2);
 }
 
-// The contents of one domain. Data values are kept apart as their base64 text: a snippet list
-// is most of the file and is rewritten on every edit, and going through QJsonValue would
-// convert and copy it several times per write.
+bool writeAll(int fd, QByteArrayView bytes)
+{
+    const char* p = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+// Writes `bytes` to a new file `path` readable by its owner only; false when the name is taken
+// or the write failed (errno tells why).
+bool writeNewPrivateFile(const QString& path, QByteArrayView bytes)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes) && ::fdatasync(fd) == 0;
+    const int saved = errno;
+    ::close(fd);
+    if (!ok) {
+        ::unlink(QFile::encodeName(path).constData());
+        errno = saved;
+    }
+    return ok;
+}
+
+// The contents of one domain. Data values that can be written back byte for byte are kept
+// apart as their base64 text: a snippet list is most of the file, and going through QJsonValue
+// would convert and copy it several times per write.
 struct Values
 {
     QJsonObject json;
@@ -96,6 +212,49 @@ struct Values
         return v;
     }
 
+    // Reads a file's object without building a tree for data values, which are most of it; the
+    // other values go through QJsonDocument. nullopt when the text needs QJsonDocument's verdict.
+    static std::optional<Values> scan(QByteArrayView text)
+    {
+        Values v;
+        JsonScanner in(text);
+        if (!in.take('{'))
+            return std::nullopt;
+        if (!in.take('}')) {
+            do {
+                QString key;
+                if (!in.readString(key) || !in.take(':'))
+                    return std::nullopt;
+                QByteArrayView base64;
+                const char* value = in.mark();
+                QString member;
+                if (in.take('{') && in.readString(member) && member == dataMember &&
+                    in.take(':') && in.readPlainAsciiString(base64) && in.take('}')) {
+                    v.blobs.insert(key, base64.toByteArray());
+                    v.json.remove(key);
+                    continue;
+                }
+                in.reset(value);
+                QByteArrayView raw;
+                if (!in.skipValue(raw))
+                    return std::nullopt;
+                QJsonParseError error;
+                const QJsonDocument one =
+                    QJsonDocument::fromJson("[" + raw.toByteArray() + "]", &error);
+                if (error.error != QJsonParseError::NoError)
+                    return std::nullopt;
+                v.blobs.remove(key);
+                v.json.insert(key, one.array().first());
+            } while (in.take(','));
+            if (!in.take('}'))
+                return std::nullopt;
+        }
+        in.skipSpace();
+        if (!in.atEnd())
+            return std::nullopt;
+        return v;
+    }
+
     // The text of a {"$data": "..."} value when it can be written back unescaped.
     static std::optional<QByteArray> plainBlob(const QJsonValue& value)
     {
@@ -105,10 +264,9 @@ struct Values
         if (o.size() != 1 || o.begin().key() != dataMember || !o.begin().value().isString())
             return std::nullopt;
         const QString text = o.begin().value().toString();
-        QByteArray bytes = text.toLatin1();
-        if (!QtPrivate::isAscii(text) || !needsNoEscape(bytes))
+        if (!isPlainAscii(text))
             return std::nullopt;
-        return bytes;
+        return text.toLatin1();
     }
 
     QJsonValue value(const QString& key) const
@@ -118,6 +276,8 @@ struct Values
             return QJsonObject{{dataMember, QString::fromLatin1(*blob)}};
         return json.value(key);
     }
+
+    bool contains(const QString& key) const { return blobs.contains(key) || json.contains(key); }
 
     bool sameAt(const Values& other, const QString& key) const
     {
@@ -156,9 +316,27 @@ struct Values
         blobs.insert(key, std::move(base64));
     }
 
-    // Writes the file's text: one member per line, in key order. Blobs go to the device as
-    // they are, without first being copied into one buffer with the rest.
-    bool writeTo(QIODevice& out) const
+    void remove(const QString& key)
+    {
+        json.remove(key);
+        blobs.remove(key);
+    }
+
+    // Takes the value of `key` from `other` (or its absence).
+    void copyFrom(const Values& other, const QString& key)
+    {
+        remove(key);
+        const auto blob = other.blobs.constFind(key);
+        if (blob != other.blobs.cend())
+            blobs.insert(key, *blob);
+        else if (other.json.contains(key))
+            json.insert(key, other.json.value(key));
+    }
+
+    // Writes the file's text: one member per line, in key order. Blobs go to `write` as they
+    // are, without first being copied into one buffer with the rest.
+    template <typename Write>
+    bool writeTo(Write&& write) const
     {
         QByteArray text = "{";
         bool first = true;
@@ -173,29 +351,121 @@ struct Values
                 continue;
             }
             text += "{\"$data\": \"";
-            if (out.write(text) < 0 || out.write(*blob) < 0)
+            if (!write(text) || !write(*blob))
                 return false;
             text = "\"}";
         }
         text += first ? "}\n" : "\n}\n";
-        return out.write(text) >= 0;
+        return write(text);
     }
 };
+
+enum class ReadResult { absent, read, notAnObject, refused };
 
 } // namespace
 
 class Preferences::Private
 {
 public:
+    Preferences* q = nullptr;
     QString path;
-    // The values as last read from or written to disk.
+    // A folder this program owns (the config directory): kept private to the user.
+    bool privateFolder = false;
+    // The current values: the file as last read or written, with the changes not yet written.
     Values values;
+    // Keys changed since the last write; they win over another process's version at the write.
+    QSet<QString> changedKeys;
+    bool dirty = false;
+    // Data values made on demand by their owner.
+    QMap<QString, std::function<QByteArray()>> sources;
+    QMap<QString, const void*> sourceOwners;
     // The values observers were last told about; reload() reports the keys that differ.
     Values announced;
     FileStamp stamp;
     bool loaded = false;
-    // The file on disk exists but is not a JSON object; it is kept aside before a write.
-    bool unreadable = false;
+    // The file exists but cannot be read: it is never written over.
+    bool refused = false;
+    QString refusedReason;
+    // The file on disk is not a JSON object; it is copied aside before a write replaces it.
+    bool notAnObject = false;
+    QTimer writeTimer;
+    QString problem;
+    bool problemClearedByWrite = false;
+    QString printedProblem;
+
+    QString fileName() const { return QFileInfo(path).fileName(); }
+    QString folder() const { return QFileInfo(path).absolutePath(); }
+
+    ReadResult readFile(Values& out, QString& reason) const
+    {
+        const QByteArray name = QFile::encodeName(path);
+        // Non-blocking, so that a FIFO in the file's place cannot stop the start.
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0) {
+            // Also a link to a missing file, or a file where the folder should be: nothing to
+            // read, and writing will say what is wrong.
+            if (errno == ENOENT || errno == ENOTDIR)
+                return ReadResult::absent;
+            reason = errorText(errno);
+            return ReadResult::refused;
+        }
+        struct stat st;
+        QByteArray bytes;
+        ReadResult result = ReadResult::read;
+        if (::fstat(fd, &st) != 0) {
+            reason = errorText(errno);
+            result = ReadResult::refused;
+        } else if (!S_ISREG(st.st_mode)) {
+            reason = QCoreApplication::translate("Preferences", "it is not a regular file");
+            result = ReadResult::refused;
+        } else if (st.st_size > maximumFileSize) {
+            reason = QCoreApplication::translate("Preferences", "it is larger than %1 MB")
+                         .arg(maximumFileSize / (1024 * 1024));
+            result = ReadResult::refused;
+        } else {
+            bytes.resize(qsizetype(st.st_size));
+            qsizetype got = 0;
+            while (true) {
+                if (got == bytes.size()) {
+                    // The file grew since fstat: read on, up to the limit.
+                    if (bytes.size() > maximumFileSize) {
+                        reason = QCoreApplication::translate("Preferences",
+                                                             "it is larger than %1 MB")
+                                     .arg(maximumFileSize / (1024 * 1024));
+                        result = ReadResult::refused;
+                        break;
+                    }
+                    bytes.resize(bytes.size() + 4096);
+                }
+                const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0) {
+                    reason = errorText(errno);
+                    result = ReadResult::refused;
+                    break;
+                }
+                if (n == 0)
+                    break;
+                got += n;
+            }
+            bytes.truncate(got);
+        }
+        ::close(fd);
+        if (result != ReadResult::read)
+            return result;
+        if (std::optional<Values> scanned = Values::scan(bytes)) {
+            out = std::move(*scanned);
+            return ReadResult::read;
+        }
+        QJsonParseError error;
+        QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+        bytes.clear();
+        if (error.error != QJsonParseError::NoError || !doc.isObject())
+            return ReadResult::notAnObject;
+        out = Values::fromJson(doc.object());
+        return ReadResult::read;
+    }
 
     // Re-reads the file when it is not the version read last. Never writes.
     void refresh()
@@ -205,93 +475,261 @@ public:
             return;
         loaded = true;
         stamp = now;
-        unreadable = false;
-        values = {};
-        if (!now.exists)
-            return;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            qCDebug(lcLibrary) << "cannot read preferences file" << path;
-            return;
-        }
-        QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
-        if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-            qCDebug(lcLibrary) << "preferences file is not a JSON object; reading it as empty"
-                               << path;
-            unreadable = true;
+        Values disk;
+        QString reason;
+        const ReadResult result = readFile(disk, reason);
+        refused = result == ReadResult::refused;
+        if (refused) {
+            // Keep what is in memory; the file stays as it is.
+            refusedReason = reason;
+            q->reportProblem(QCoreApplication::translate("Preferences",
+                                                         "%1 cannot be read (%2). It is left "
+                                                         "as it is; changes are kept only until "
+                                                         "Keyloom quits.")
+                                 .arg(shownPath(path), reason),
+                             true);
             return;
         }
-        values = Values::fromJson(doc.object());
+        notAnObject = result == ReadResult::notAnObject;
+        if (notAnObject)
+            qCWarning(lcLibrary) << "preferences file is not a JSON object; reading it as empty";
+        for (const QString& key : std::as_const(changedKeys))
+            disk.copyFrom(values, key);
+        for (auto it = sources.cbegin(); it != sources.cend(); ++it)
+            disk.remove(it.key());
+        values = std::move(disk);
     }
 
-    // Keeps an unreadable file beside the one about to replace it, so no hand edit is lost.
-    void keepUnreadableFile()
+    void scheduleWrite(const QString& key)
     {
-        const QString stampText =
-            QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'hhmmsszzz'Z'"));
-        QString backup = path + QStringLiteral(".corrupt-") + stampText;
-        for (int n = 1; QFileInfo::exists(backup); ++n)
-            backup = path + QStringLiteral(".corrupt-") + stampText + QLatin1Char('-') +
-                     QString::number(n);
-        if (!QFile::copy(path, backup))
-            qCWarning(lcLibrary) << "cannot keep unreadable preferences file" << path;
+        changedKeys.insert(key);
+        dirty = true;
+        if (!writeTimer.isActive())
+            writeTimer.start();
     }
 
-    // Read-modify-write of the current file: `edit` changes the freshly read values; the whole
-    // object is then written atomically, even when the value was already there. Observers hear
-    // of `key` when it now differs from what they were last told.
-    template <typename Edit>
-    bool write(const QString& key, Edit&& edit)
+    // The values as they go to the file, with every source asked for its bytes.
+    Values valuesToWrite() const
     {
-        refresh();
         Values next = values;
-        edit(next);
-        writeFile(std::move(next));
-        if (announced.sameAt(values, key))
+        for (auto it = sources.cbegin(); it != sources.cend(); ++it)
+            next.setBlob(it.key(), it.value()().toBase64());
+        return next;
+    }
+
+    bool flush()
+    {
+        writeTimer.stop();
+        if (!dirty)
+            return true;
+        refresh();
+        if (refused) {
+            q->reportProblem(QCoreApplication::translate("Preferences",
+                                                         "Changes cannot be saved: %1 cannot "
+                                                         "be read (%2) and is left as it is. "
+                                                         "They are kept until Keyloom quits.")
+                                 .arg(shownPath(path), refusedReason),
+                             true);
             return false;
-        const auto blob = values.blobs.constFind(key);
-        if (blob != values.blobs.cend())
-            announced.setBlob(key, *blob);
-        else
-            announced.set(key, values.json.value(key));
+        }
+        QString error;
+        if (notAnObject && stampOf(path) == stamp) {
+            const QString copy = keepCopy(QStringLiteral(".corrupt-"), QString(), nullptr);
+            if (copy.isEmpty()) {
+                q->reportProblem(
+                    QCoreApplication::translate("Preferences",
+                                                "Changes cannot be saved: %1 is damaged and "
+                                                "could not be copied aside (%2).")
+                        .arg(shownPath(path), errorText(errno)),
+                    true);
+                return false;
+            }
+            notAnObject = false;
+            q->reportProblem(QCoreApplication::translate("Preferences",
+                                                         "%1 was damaged and could not be read. "
+                                                         "It was copied to %2.")
+                                 .arg(shownPath(path), shownPath(copy)));
+        }
+        if (!writeFile(valuesToWrite(), error)) {
+            q->reportProblem(QCoreApplication::translate("Preferences",
+                                                         "Changes could not be saved to %1: "
+                                                         "%2. They are kept in memory and "
+                                                         "saved again at the next change.")
+                                 .arg(shownPath(path), error),
+                             true);
+            return false;
+        }
+        dirty = false;
+        changedKeys.clear();
+        stamp = stampOf(path);
+        loaded = true;
+        if (problemClearedByWrite && !problem.isEmpty()) {
+            problem.clear();
+            printedProblem.clear();
+            emit q->storageProblem(QString());
+        }
         return true;
     }
 
-    void writeFile(Values next)
+    // Creates the missing folders of `dir`, each 0700.
+    static bool makeFolders(const QString& dir)
     {
-        const QFileInfo info(path);
-        if (!QDir().mkpath(info.absolutePath())) {
-            qCWarning(lcLibrary) << "cannot create preferences folder" << info.absolutePath();
-            values = std::move(next);
+        struct stat st;
+        if (::stat(QFile::encodeName(dir).constData(), &st) == 0)
+            return S_ISDIR(st.st_mode) || (errno = ENOTDIR, false);
+        const QString parent = QFileInfo(dir).absolutePath();
+        if (parent != dir && !makeFolders(parent))
+            return false;
+        return ::mkdir(QFile::encodeName(dir).constData(), 0700) == 0 || errno == EEXIST;
+    }
+
+    // Takes group and other access from the folder and the file, keeping stricter modes.
+    void keepPrivate() const
+    {
+        struct stat st;
+        const QByteArray dir = QFile::encodeName(folder());
+        if (::stat(dir.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+            (st.st_mode & 077))
+            ::chmod(dir.constData(), st.st_mode & 0700);
+        const QByteArray file = QFile::encodeName(path);
+        if (::stat(file.constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == ::geteuid() && (st.st_mode & 077))
+            ::chmod(file.constData(), st.st_mode & 0700);
+    }
+
+    bool writeFile(const Values& next, QString& error) const
+    {
+        QString target = path;
+        const QByteArray link = QFile::encodeName(path);
+        struct stat st;
+        if (::lstat(link.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            // Write where the link points, so that the link (kept by the user) stays.
+            for (int depth = 0; depth < 40 && QFileInfo(target).isSymLink(); ++depth)
+                target = QFileInfo(target).symLinkTarget();
+            if (QFileInfo(target).isSymLink() || !QFileInfo(target).dir().exists()) {
+                error = QCoreApplication::translate("Preferences",
+                                                    "it is a link to a missing file");
+                return false;
+            }
+        }
+        const QFileInfo targetInfo(target);
+        const QString dir = targetInfo.absolutePath();
+        if (!makeFolders(dir)) {
+            error = errorText(errno);
+            return false;
+        }
+        if (privateFolder)
+            keepPrivate();
+        mode_t mode = 0600;
+        const QByteArray targetName = QFile::encodeName(target);
+        if (::stat(targetName.constData(), &st) == 0) {
+            if (!S_ISREG(st.st_mode)) {
+                error = QCoreApplication::translate("Preferences", "it is not a regular file");
+                return false;
+            }
+            if (::access(targetName.constData(), W_OK) != 0) {
+                error = errorText(errno);
+                return false;
+            }
+            mode = st.st_mode & 0600;
+        }
+        QByteArray temp = QFile::encodeName(dir + QLatin1Char('/') + QLatin1Char('.') +
+                                            targetInfo.fileName() + tempInfix) +
+                          "XXXXXX";
+        // mkostemp makes the file 0600 whatever the umask.
+        const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+        if (fd < 0) {
+            error = errorText(errno);
+            return false;
+        }
+        // Held until the rename: a starting instance leaves a locked temporary alone.
+        ::flock(fd, LOCK_EX);
+        bool ok = next.writeTo([fd](QByteArrayView bytes) { return writeAll(fd, bytes); }) &&
+                  ::fdatasync(fd) == 0 && ::fchmod(fd, mode) == 0 &&
+                  ::rename(temp.constData(), targetName.constData()) == 0;
+        if (!ok) {
+            error = errorText(errno);
+            ::unlink(temp.constData());
+        }
+        ::close(fd);
+        return ok;
+    }
+
+    // Copies the file (or `contents` when given) to <file><infix>[<key>-]<UTC stamp>[.json].
+    QString keepCopy(const QString& infix, const QString& key, const QByteArray* contents) const
+    {
+        QByteArray bytes;
+        if (contents) {
+            bytes = *contents;
+        } else {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                return {};
+            bytes = file.readAll();
+        }
+        if (!makeFolders(folder()))
+            return {};
+        const QString stampText =
+            QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'hhmmsszzz'Z'"));
+        const QString suffix = contents ? QStringLiteral(".json") : QString();
+        const QString base = path + infix + (key.isEmpty() ? QString() : key + QLatin1Char('-')) +
+                             stampText;
+        for (int n = 0; n < 100; ++n) {
+            const QString candidate =
+                base + (n ? QLatin1Char('-') + QString::number(n) : QString()) + suffix;
+            if (writeNewPrivateFile(candidate, bytes))
+                return candidate;
+            if (errno != EEXIST)
+                return {};
+        }
+        return {};
+    }
+
+    // Removes temporaries that a write interrupted (the process was killed) left behind.
+    void removeLeftovers() const
+    {
+        const QByteArray dir = QFile::encodeName(folder());
+        DIR* d = ::opendir(dir.constData());
+        if (!d)
             return;
+        const QByteArray prefix = QFile::encodeName(QLatin1Char('.') + fileName() + tempInfix);
+        while (const dirent* entry = ::readdir(d)) {
+            if (std::strncmp(entry->d_name, prefix.constData(), size_t(prefix.size())) != 0)
+                continue;
+            const int fd = ::openat(::dirfd(d), entry->d_name,
+                                    O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+            if (fd < 0)
+                continue;
+            struct stat st;
+            // A locked one is being written by another instance right now.
+            if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+                ::unlinkat(::dirfd(d), entry->d_name, 0);
+            ::close(fd);
         }
-        if (unreadable && stampOf(path) == stamp)
-            keepUnreadableFile();
-        QSaveFile file(path);
-        bool ok = file.open(QIODevice::WriteOnly);
-        ok = ok && next.writeTo(file);
-        ok = ok && file.commit();
-        if (!ok)
-            qCWarning(lcLibrary) << "cannot write preferences file" << path;
-        values = std::move(next);
-        if (ok) {
-            unreadable = false;
-            stamp = stampOf(path);
-            loaded = true;
-        }
+        ::closedir(d);
     }
 };
 
 Preferences::Preferences(QString filePath, QObject* parent) : QObject(parent), d(new Private)
 {
+    d->q = this;
     d->path = std::move(filePath);
+    d->writeTimer.setSingleShot(true);
+    d->writeTimer.setInterval(writeDelayMs);
+    connect(&d->writeTimer, &QTimer::timeout, this, [this] { d->flush(); });
+    // Quitting (the menu, SIGTERM, SIGINT) writes what is pending.
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+                [this] { d->flush(); });
+    d->removeLeftovers();
     d->refresh();
     d->announced = d->values;
 }
 
 Preferences::~Preferences()
 {
+    d->flush();
     delete d;
 }
 
@@ -309,8 +747,11 @@ Preferences* Preferences::openSuite(const QString& suiteName)
 {
     if (!isPlainFileName(suiteName))
         return nullptr;
-    return new Preferences(configDirectory() + QLatin1Char('/') + suiteName +
-                           QStringLiteral(".json"));
+    auto* prefs = new Preferences(configDirectory() + QLatin1Char('/') + suiteName +
+                                  QStringLiteral(".json"));
+    prefs->d->privateFolder = true;
+    prefs->d->keepPrivate();
+    return prefs;
 }
 
 QString Preferences::filePath() const
@@ -320,15 +761,26 @@ QString Preferences::filePath() const
 
 std::optional<QByteArray> Preferences::data(const QString& key) const
 {
+    const auto source = d->sources.constFind(key);
+    if (source != d->sources.cend())
+        return source.value()();
     d->refresh();
-    // Every well-formed data value is kept as a blob; anything else under the key is not data.
     const auto blob = d->values.blobs.constFind(key);
-    if (blob == d->values.blobs.cend())
+    if (blob != d->values.blobs.cend())
+        return decodeBase64(*blob);
+    // Written by hand: wrapped, escaped, or with other members beside "$data".
+    const QJsonValue value = d->values.json.value(key);
+    if (!value.isObject())
         return std::nullopt;
-    auto decoded = QByteArray::fromBase64Encoding(*blob, QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
+    const QJsonValue text = value.toObject().value(dataMember);
+    if (!text.isString())
         return std::nullopt;
-    return std::move(decoded.decoded);
+    const QString base64 = text.toString();
+    for (const QChar c : base64) {
+        if (c.unicode() >= 0x80)
+            return std::nullopt;
+    }
+    return decodeBase64(base64.toLatin1());
 }
 
 std::optional<QString> Preferences::string(const QString& key) const
@@ -357,20 +809,35 @@ std::optional<bool> Preferences::boolean(const QString& key) const
 
 QJsonValue Preferences::object(const QString& key) const
 {
+    const auto source = d->sources.constFind(key);
+    if (source != d->sources.cend())
+        return QJsonObject{{dataMember, QString::fromLatin1(source.value()().toBase64())}};
     d->refresh();
     return d->values.value(key);
 }
 
 void Preferences::setValue(const QString& key, const QJsonValue& value)
 {
-    if (d->write(key, [&](Values& values) { values.set(key, value); }))
-        emit valueChanged(key);
+    d->refresh();
+    d->sources.remove(key);
+    d->values.set(key, value);
+    d->scheduleWrite(key);
+    if (d->announced.sameAt(d->values, key))
+        return;
+    d->announced.copyFrom(d->values, key);
+    emit valueChanged(key);
 }
 
 void Preferences::setData(const QString& key, const QByteArray& value)
 {
-    if (d->write(key, [&](Values& values) { values.setBlob(key, value.toBase64()); }))
-        emit valueChanged(key);
+    d->refresh();
+    d->sources.remove(key);
+    d->values.setBlob(key, value.toBase64());
+    d->scheduleWrite(key);
+    if (d->announced.sameAt(d->values, key))
+        return;
+    d->announced.copyFrom(d->values, key);
+    emit valueChanged(key);
 }
 
 void Preferences::setString(const QString& key, const QString& value)
@@ -394,16 +861,60 @@ void Preferences::removeObject(const QString& key)
     setValue(key, QJsonValue(QJsonValue::Undefined));
 }
 
+void Preferences::setDataSource(const QString& key, std::function<QByteArray()> encode,
+                                bool changed, const void* owner)
+{
+    d->refresh();
+    d->sources.insert(key, std::move(encode));
+    d->sourceOwners.insert(key, owner);
+    d->values.remove(key);
+    d->announced.remove(key);
+    if (changed)
+        markChanged(key);
+}
+
+void Preferences::dropDataSource(const QString& key, const void* owner)
+{
+    const auto source = d->sources.constFind(key);
+    if (source == d->sources.cend() || d->sourceOwners.value(key) != owner)
+        return;
+    d->values.setBlob(key, source.value()().toBase64());
+    d->announced.copyFrom(d->values, key);
+    d->sources.remove(key);
+}
+
+void Preferences::markChanged(const QString& key)
+{
+    d->scheduleWrite(key);
+    emit valueChanged(key);
+}
+
+bool Preferences::flush()
+{
+    return d->flush();
+}
+
+bool Preferences::hasPendingChanges() const
+{
+    return d->dirty;
+}
+
 void Preferences::removePersistentDomain(const QString& suiteName)
 {
     if (!isPlainFileName(suiteName))
         return;
     const QString target =
         QFileInfo(d->path).absolutePath() + QLatin1Char('/') + suiteName + QStringLiteral(".json");
+    const bool self = QFileInfo(target).absoluteFilePath() == QFileInfo(d->path).absoluteFilePath();
     if (QFileInfo::exists(target) && !QFile::remove(target))
-        qCWarning(lcLibrary) << "cannot remove preferences file" << target;
-    if (QFileInfo(target).absoluteFilePath() == QFileInfo(d->path).absoluteFilePath())
+        qCWarning(lcLibrary) << "cannot remove a preferences file";
+    if (self) {
+        // Pending changes belong to the erased domain.
+        d->writeTimer.stop();
+        d->dirty = false;
+        d->changedKeys.clear();
         reload();
+    }
 }
 
 void Preferences::reload()
@@ -416,4 +927,31 @@ void Preferences::reload()
         if (!before.sameAt(d->values, key))
             emit valueChanged(key);
     }
+}
+
+QString Preferences::keepAside(const QString& key, const QByteArray& contents)
+{
+    const QString copy = d->keepCopy(QStringLiteral("."), key, &contents);
+    if (copy.isEmpty())
+        reportProblem(tr("A value of %1 that could not be read could not be copied aside (%2).")
+                          .arg(shownPath(d->path), errorText(errno)));
+    return copy;
+}
+
+QString Preferences::problem() const
+{
+    return d->problem;
+}
+
+void Preferences::reportProblem(const QString& message, bool clearedByWrite)
+{
+    d->problemClearedByWrite = clearedByWrite;
+    if (message == d->problem)
+        return;
+    d->problem = message;
+    if (message != d->printedProblem) {
+        d->printedProblem = message;
+        std::fprintf(stderr, "keyloom: %s\n", qPrintable(message));
+    }
+    emit storageProblem(message);
 }

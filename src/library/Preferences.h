@@ -6,15 +6,23 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // A typed preferences domain kept in one JSON object file, $XDG_CONFIG_HOME/keyloom/<name>.json.
 //
 // Value kinds: string -> JSON string, number -> JSON number, boolean -> true/false,
 // data -> {"$data": "<base64>"}. A key holding another shape reads as "no value of that kind".
-// Every set replaces the whole file atomically (temporary file in the same folder, then rename),
-// synchronously. A file that is not a JSON object reads as an empty domain and is kept beside
-// the new file (<file>.corrupt-<timestamp>) before the first write replaces it.
+//
+// Sets change the values at once; the file follows at most ~300 ms later (one write for a burst
+// of changes), at flush(), when the application quits and when the object is destroyed. A write
+// replaces the whole file atomically (a private temporary file in the same folder, then rename);
+// the file is 0600 and a folder this domain creates is 0700, whatever the umask.
+//
+// The user's file is never lost: a file that exists but cannot be read (permissions, not a
+// regular file, too large) is never written over, and changes stay in memory; a file that is not
+// a JSON object is copied aside before the first write replaces it. Every such problem and every
+// failed write is reported through storageProblem() and once on stderr.
 // Main thread only.
 class Preferences : public QObject
 {
@@ -22,9 +30,14 @@ class Preferences : public QObject
 public:
     // A domain over an explicit file path (tests, and the domains below).
     explicit Preferences(QString filePath, QObject* parent = nullptr);
+    // Writes pending changes.
     ~Preferences() override;
 
     static constexpr const char* standardDomainName = "Keyloom";
+    // Files larger than this are not read (and therefore never written over).
+    static constexpr qint64 maximumFileSize = 64 * 1024 * 1024;
+    // How long changes wait for more changes before they are written.
+    static constexpr int writeDelayMs = 300;
 
     // $XDG_CONFIG_HOME/keyloom (~/.config/keyloom when unset or not absolute).
     static QString configDirectory();
@@ -48,6 +61,23 @@ public:
     void setBoolean(const QString& key, bool value);
     void removeObject(const QString& key);
 
+    // Makes `encode` the source of the data value under `key`: it is called when the file is
+    // written (and when the key is read), so a large value is encoded once per write rather than
+    // once per change, and is not kept twice in memory. `changed` schedules a write. The source
+    // must stay valid until dropDataSource() or the domain's end; the domain calls it from
+    // flush() in its destructor only if it is still registered.
+    // `owner` names who registered it, for dropDataSource.
+    void setDataSource(const QString& key, std::function<QByteArray()> encode, bool changed,
+                       const void* owner = nullptr);
+    // Takes the current value of the source and forgets the source, if `owner` registered it.
+    void dropDataSource(const QString& key, const void* owner = nullptr);
+    // Schedules a write of a key whose source now gives another value.
+    void markChanged(const QString& key);
+
+    // Writes pending changes now. True when the file holds every value.
+    bool flush();
+    bool hasPendingChanges() const;
+
     // Erases the named suite's file when the name is valid; the standard domain is never erased
     // through this call unless its own name is given.
     void removePersistentDomain(const QString& suiteName);
@@ -55,9 +85,22 @@ public:
     // Re-reads the file if another process replaced it; emits valueChanged for keys that differ.
     void reload();
 
+    // Copies `contents` beside the file as <file>.<key>-<UTC stamp>.json (0600) so that a value
+    // that could not be loaded survives the write that replaces it. The copy's path, or empty
+    // when it could not be made (reported).
+    QString keepAside(const QString& key, const QByteArray& contents);
+
+    // The latest storage problem in words for the user; empty when there is none.
+    QString problem() const;
+    // Reports a problem (shown to the user, printed on stderr once). A problem with
+    // `clearedByWrite` is withdrawn by the next successful write.
+    void reportProblem(const QString& message, bool clearedByWrite = false);
+
 signals:
     // After a value under `key` changed (in this process or, after reload(), on disk).
     void valueChanged(const QString& key);
+    // The latest storage problem changed; an empty message means it is resolved.
+    void storageProblem(const QString& message);
 
 private:
     // Undefined removes the key.

@@ -122,13 +122,6 @@ private:
     qsizetype m_anchor = 0;
 };
 
-// Hints the cache about the header (reference count) in front of a string's characters.
-void prefetchHeader(const QString& s)
-{
-    const char* data = reinterpret_cast<const char*>(s.constData());
-    __builtin_prefetch(data - sizeof(QArrayData), 1);
-}
-
 using FoldedPtr = std::shared_ptr<const FoldedSnippet>;
 
 // Folded forms by snippet id, and those of the last list filtered. An entry is checked against
@@ -257,12 +250,13 @@ QList<Snippet> filterSnippets(const QString& query, const QList<Snippet>& snippe
     QList<Snippet> result;
     result.reserve(qsizetype(matches.size()));
     for (size_t k = 0; k < matches.size(); ++k) {
-        // Copying a snippet writes the reference counts of its strings, which lie all over
-        // the heap: ask for them early, so the misses overlap instead of queueing.
+        // Copying a snippet writes the reference counts of its strings, which lie all over the
+        // heap just before their characters: ask for those lines early, so the misses overlap
+        // instead of queueing.
         if (k + ahead < matches.size()) {
             const Snippet& later = snippets[matches[k + ahead]];
-            prefetchHeader(later.title);
-            prefetchHeader(later.text);
+            __builtin_prefetch(later.title.constData(), 1);
+            __builtin_prefetch(later.text.constData(), 1);
         }
         result.append(snippets[matches[k]]);
     }

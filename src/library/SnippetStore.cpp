@@ -1,8 +1,10 @@
 #include "library/SnippetStore.h"
 
+#include "library/JsonScanner.h"
 #include "library/LaunchModes.h"
 #include "library/Preferences.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,67 +17,95 @@ const QString idKey = QStringLiteral("id");
 const QString titleKey = QStringLiteral("title");
 const QString textKey = QStringLiteral("text");
 
-bool isHexDigit(QChar c)
+// Any spelling QUuid reads (braces or not, either case); a nil id only when written as one.
+std::optional<QUuid> parseUuid(const QString& s)
 {
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
-
-// The canonical 8-4-4-4-12 form only (either case): no braces, no other spellings.
-std::optional<QUuid> parseCanonicalUuid(const QString& s)
-{
-    if (s.size() != 36)
-        return std::nullopt;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? s[i] != u'-' : !isHexDigit(s[i]))
+    const QUuid uuid = QUuid::fromString(s);
+    if (!uuid.isNull())
+        return uuid;
+    for (const QChar c : s) {
+        if (c != u'0' && c != u'-' && c != u'{' && c != u'}')
             return std::nullopt;
     }
-    return QUuid::fromString(s);
+    return s.isEmpty() ? std::nullopt : std::optional<QUuid>(uuid);
 }
 
-// Appends `s` as a JSON string: UTF-8, with quote, backslash and control characters escaped.
-void appendJsonString(QByteArray& out, const QString& s)
+char* writeEscape(char* o, char16_t u)
 {
-    const QByteArray utf8 = s.toUtf8();
-    out += '"';
-    qsizetype plainFrom = 0;
-    for (qsizetype i = 0; i < utf8.size(); ++i) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        if (c >= 0x20 && c != '"' && c != '\\')
-            continue;
-        out.append(utf8.constData() + plainFrom, i - plainFrom);
-        plainFrom = i + 1;
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        default: {
-            static const char hex[] = "0123456789abcdef";
-            const char escape[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
-            out.append(escape, sizeof escape);
-        }
+    static const char hex[] = "0123456789abcdef";
+    *o++ = '\\';
+    *o++ = 'u';
+    *o++ = hex[u >> 12];
+    *o++ = hex[(u >> 8) & 15];
+    *o++ = hex[(u >> 4) & 15];
+    *o++ = hex[u & 15];
+    return o;
+}
+
+// Appends `s` as a JSON string in UTF-8, with quote, backslash and control characters escaped.
+// A lone surrogate, which UTF-8 cannot carry, is written as its \u escape so the text comes back
+// exactly as it was.
+void appendJsonString(QByteArray& out, QStringView s)
+{
+    const qsizetype start = out.size();
+    // At most six bytes per UTF-16 unit (an escape), plus the quotes.
+    out.resize(start + 6 * s.size() + 2);
+    char* o = out.data() + start;
+    *o++ = '"';
+    const char16_t* p = s.utf16();
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = p[i];
+        if (u < 0x80) {
+            if (u >= 0x20 && u != '"' && u != '\\') {
+                *o++ = char(u);
+                continue;
+            }
+            *o++ = '\\';
+            switch (u) {
+            case '"':
+                *o++ = '"';
+                break;
+            case '\\':
+                *o++ = '\\';
+                break;
+            case '\n':
+                *o++ = 'n';
+                break;
+            case '\r':
+                *o++ = 'r';
+                break;
+            case '\t':
+                *o++ = 't';
+                break;
+            case '\b':
+                *o++ = 'b';
+                break;
+            case '\f':
+                *o++ = 'f';
+                break;
+            default:
+                o = writeEscape(o - 1, u);
+            }
+        } else if (u < 0x800) {
+            *o++ = char(0xC0 | (u >> 6));
+            *o++ = char(0x80 | (u & 0x3F));
+        } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
+            const char32_t cp = QChar::surrogateToUcs4(u, p[++i]);
+            *o++ = char(0xF0 | (cp >> 18));
+            *o++ = char(0x80 | ((cp >> 12) & 0x3F));
+            *o++ = char(0x80 | ((cp >> 6) & 0x3F));
+            *o++ = char(0x80 | (cp & 0x3F));
+        } else if (QChar::isSurrogate(u)) {
+            o = writeEscape(o, u);
+        } else {
+            *o++ = char(0xE0 | (u >> 12));
+            *o++ = char(0x80 | ((u >> 6) & 0x3F));
+            *o++ = char(0x80 | (u & 0x3F));
         }
     }
-    out.append(utf8.constData() + plainFrom, utf8.size() - plainFrom);
-    out += '"';
+    *o++ = '"';
+    out.truncate(o - out.constData());
 }
 
 } // namespace
@@ -83,11 +113,32 @@ void appendJsonString(QByteArray& out, const QString& s)
 SnippetStore::SnippetStore(Preferences& defaults, QObject* parent)
     : QObject(parent), m_defaults(defaults)
 {
-    const std::optional<QByteArray> stored = m_defaults.data(QString::fromLatin1(key));
+    const QString storeKey = QString::fromLatin1(key);
     std::optional<QList<Snippet>> decoded;
-    if (stored)
+    if (const std::optional<QByteArray> stored = m_defaults.data(storeKey)) {
         decoded = decode(*stored);
-    m_snippets = decoded ? std::move(*decoded) : seedSnippets();
+        if (!decoded)
+            m_unloadable = *stored;
+    } else if (const QJsonValue value = m_defaults.object(storeKey); !value.isUndefined()) {
+        // Not a data value at all: keep the member as it stands in the file.
+        m_unloadable = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    }
+    if (decoded) {
+        m_snippets = std::move(*decoded);
+        // From now on the list in memory is the value; the domain need not keep its bytes.
+        m_defaults.setDataSource(storeKey, [this] { return encode(m_snippets); }, false, this);
+        m_isSource = true;
+    } else {
+        m_snippets = seedSnippets();
+    }
+}
+
+SnippetStore::~SnippetStore()
+{
+    if (m_isSource) {
+        m_defaults.flush();
+        m_defaults.dropDataSource(QString::fromLatin1(key), this);
+    }
 }
 
 const QList<Snippet>& SnippetStore::seedSnippets()
@@ -162,9 +213,44 @@ void SnippetStore::move(const QSet<int>& fromOffsets, int toOffset)
     });
 }
 
+void SnippetStore::update(QUuid id, QString title, QString text)
+{
+    const auto it = std::find_if(m_snippets.cbegin(), m_snippets.cend(),
+                                 [&](const Snippet& s) { return s.id == id; });
+    if (it == m_snippets.cend() || (it->title == title && it->text == text))
+        return;
+    const qsizetype index = it - m_snippets.cbegin();
+    change([&](QList<Snippet>& list) {
+        Snippet& snippet = list[index];
+        snippet.title = std::move(title);
+        snippet.text = std::move(text);
+    });
+}
+
 void SnippetStore::save()
 {
-    m_defaults.setData(QString::fromLatin1(key), encodeForSave());
+    const QString storeKey = QString::fromLatin1(key);
+    if (m_unloadable) {
+        const QString copy = m_defaults.keepAside(storeKey, *m_unloadable);
+        if (copy.isEmpty())
+            return; // not written over until it is safe; the change stays in memory
+        m_unloadable.reset();
+        m_defaults.reportProblem(
+            tr("The stored snippets could not be read, so Keyloom started with its built-in "
+               "ones. The stored list was copied to %1.")
+                .arg(QDir::toNativeSeparators(copy)));
+    }
+    if (m_isSource) {
+        m_defaults.markChanged(storeKey);
+        return;
+    }
+    m_defaults.setDataSource(storeKey, [this] { return encode(m_snippets); }, true, this);
+    m_isSource = true;
+}
+
+bool SnippetStore::flush()
+{
+    return m_defaults.flush();
 }
 
 template <typename Change>
@@ -176,71 +262,89 @@ void SnippetStore::change(Change&& apply)
     emit snippetsChanged();
 }
 
-namespace {
-
-// One element of the stored array, compact JSON.
-QByteArray encodeSnippet(const Snippet& s)
+// Written by hand rather than through QJsonDocument: the document tree would copy every text
+// twice, and UTF-8 conversion would turn a lone surrogate into "?". The output is the same
+// compact JSON.
+QByteArray SnippetStore::encode(const QList<Snippet>& snippets)
 {
     QByteArray out;
-    out.reserve(64 + s.title.size() + s.text.size() + s.text.size() / 4);
-    out += "{\"id\":\"";
-    out += s.id.toByteArray(QUuid::WithoutBraces).toUpper();
-    out += "\",\"title\":";
-    appendJsonString(out, s.title);
-    out += ",\"text\":";
-    appendJsonString(out, s.text);
-    out += '}';
-    return out;
-}
-
-// Joins the elements into the array; `element` gives the JSON of the i-th snippet.
-template <typename Element>
-QByteArray encodeList(const QList<Snippet>& snippets, Element&& element)
-{
-    QByteArray out;
-    qsizetype estimate = 2;
+    // Room for the worst case, so the buffer is never moved; pages never written cost nothing.
+    qsizetype room = 2;
     for (const Snippet& s : snippets)
-        estimate += 64 + s.title.size() + s.text.size();
-    out.reserve(estimate + estimate / 4);
+        room += 64 + 6 * (s.title.size() + s.text.size());
+    out.reserve(room);
     out += '[';
     for (qsizetype i = 0; i < snippets.size(); ++i) {
-        if (i > 0)
-            out += ',';
-        out += element(i);
+        const Snippet& s = snippets[i];
+        out += i > 0 ? ",{\"id\":\"" : "{\"id\":\"";
+        out += s.id.toByteArray(QUuid::WithoutBraces).toUpper();
+        out += "\",\"title\":";
+        appendJsonString(out, s.title);
+        out += ",\"text\":";
+        appendJsonString(out, s.text);
+        out += '}';
     }
     out += ']';
     return out;
 }
 
+namespace {
+
+// The usual document (an array of objects whose members are all strings) read without a tree;
+// false when the text needs QJsonDocument's reading.
+bool scanList(const QByteArray& json, std::optional<QList<Snippet>>& result)
+{
+    JsonScanner in(json);
+    if (!in.take('['))
+        return false;
+    QList<Snippet> snippets;
+    QString name;
+    QString value;
+    if (!in.take(']')) {
+        do {
+            if (!in.take('{'))
+                return false;
+            std::optional<QString> id, title, text;
+            if (!in.take('}')) {
+                do {
+                    if (!in.readString(name) || !in.take(':') || !in.readString(value))
+                        return false;
+                    if (name == idKey)
+                        id = value;
+                    else if (name == titleKey)
+                        title = value;
+                    else if (name == textKey)
+                        text = value;
+                } while (in.take(','));
+                if (!in.take('}'))
+                    return false;
+            }
+            if (!id || !title || !text)
+                return false;
+            const std::optional<QUuid> uuid = parseUuid(*id);
+            if (!uuid) {
+                result.reset(); // well-formed, but not a snippet list
+                in.skipSpace();
+                return true;
+            }
+            snippets.append({*uuid, std::move(*title), std::move(*text)});
+        } while (in.take(','));
+        if (!in.take(']'))
+            return false;
+    }
+    in.skipSpace();
+    if (!in.atEnd())
+        return false;
+    result = std::move(snippets);
+    return true;
+}
+
 } // namespace
-
-// Written by hand rather than through QJsonDocument: this runs on every edit, and the document
-// tree would copy every text twice. The output is the same compact JSON.
-QByteArray SnippetStore::encode(const QList<Snippet>& snippets)
-{
-    return encodeList(snippets, [&](qsizetype i) { return encodeSnippet(snippets[i]); });
-}
-
-// Like encode, but reuses the JSON of every snippet that has not changed since the last save:
-// an edit in the manager changes one snippet and saves the whole list on every keystroke.
-QByteArray SnippetStore::encodeForSave()
-{
-    QHash<QUuid, EncodedSnippet> encoded;
-    encoded.reserve(m_snippets.size());
-    QByteArray out = encodeList(m_snippets, [&](qsizetype i) {
-        const Snippet& s = m_snippets[i];
-        const auto cached = m_encoded.constFind(s.id);
-        QByteArray json =
-            cached != m_encoded.cend() && cached->source == s ? cached->json : encodeSnippet(s);
-        encoded.insert(s.id, EncodedSnippet{s, json});
-        return json;
-    });
-    m_encoded = std::move(encoded);
-    return out;
-}
 
 std::optional<QList<Snippet>> SnippetStore::decode(const QByteArray& json)
 {
+    if (std::optional<QList<Snippet>> scanned; scanList(json, scanned))
+        return scanned;
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray())
@@ -257,7 +361,7 @@ std::optional<QList<Snippet>> SnippetStore::decode(const QByteArray& json)
         const QJsonValue text = o.value(textKey);
         if (!id.isString() || !title.isString() || !text.isString())
             return std::nullopt;
-        const std::optional<QUuid> uuid = parseCanonicalUuid(id.toString());
+        const std::optional<QUuid> uuid = parseUuid(id.toString());
         if (!uuid)
             return std::nullopt;
         snippets.append({*uuid, title.toString(), text.toString()});

@@ -13,7 +13,9 @@
 class Preferences;
 
 // The user's ordered snippet list, stored as JSON under "snippets" in a preferences domain.
-// Every change writes the whole list before observers hear of it. Main thread only.
+// Every change schedules a write of the whole list (coalesced by the domain; flush() writes it
+// now) before observers hear of it. A stored list that cannot be loaded is copied aside before
+// the first change replaces it. Main thread only.
 class SnippetStore : public QObject
 {
     Q_OBJECT
@@ -22,6 +24,8 @@ public:
 
     // Loads the list (or the seeds); never writes.
     explicit SnippetStore(Preferences& defaults, QObject* parent = nullptr);
+    // Writes pending changes.
+    ~SnippetStore() override;
 
     // The three built-in snippets, built once per process.
     static const QList<Snippet>& seedSnippets();
@@ -36,11 +40,18 @@ public:
     // Moves the snippets at `fromOffsets`, in their order, to just before the element that stood
     // at `toOffset` (the end when `toOffset` equals the length).
     void move(const QSet<int>& fromOffsets, int toOffset);
+    // Changes one snippet's title and text; nothing happens for an unknown id or equal values.
+    void update(QUuid id, QString title, QString text);
+    // Schedules a write of the list.
     void save();
+    // Writes pending changes of the list (and of the domain) now. True when they reached the
+    // file.
+    bool flush();
 
     Preferences& defaults() const { return m_defaults; }
 
-    // JSON form of a list, and its reader (nullopt for anything unreadable).
+    // JSON form of a list, and its reader (nullopt for anything unreadable). Text is kept exactly,
+    // a lone surrogate included (as a \u escape). Ids are read in any form QUuid accepts.
     static QByteArray encode(const QList<Snippet>& snippets);
     static std::optional<QList<Snippet>> decode(const QByteArray& json);
 
@@ -51,16 +62,11 @@ signals:
 private:
     template <typename Change>
     void change(Change&& apply);
-    QByteArray encodeForSave();
-
-    struct EncodedSnippet
-    {
-        Snippet source;
-        QByteArray json;
-    };
 
     Preferences& m_defaults;
     QList<Snippet> m_snippets;
-    // The JSON of each snippet as last saved, by id.
-    QHash<QUuid, EncodedSnippet> m_encoded;
+    // The domain asks this store for the list's bytes when it writes.
+    bool m_isSource = false;
+    // The stored value that could not be loaded, until it is copied aside.
+    std::optional<QByteArray> m_unloadable;
 };

@@ -105,11 +105,9 @@ void SnippetEditor::writeTitle()
 {
     if (m_loading || m_id.isNull())
         return;
-    QList<Snippet> list = m_store.snippets();
-    for (Snippet& snippet : list) {
+    for (const Snippet& snippet : m_store.snippets()) {
         if (snippet.id == m_id) {
-            snippet.title = m_title->text();
-            m_store.setSnippets(std::move(list));
+            m_store.update(m_id, m_title->text(), snippet.text);
             return;
         }
     }
@@ -119,12 +117,10 @@ void SnippetEditor::writeText()
 {
     if (m_loading || m_id.isNull())
         return;
-    QList<Snippet> list = m_store.snippets();
-    for (Snippet& snippet : list) {
+    for (const Snippet& snippet : m_store.snippets()) {
         if (snippet.id == m_id) {
             m_shownText = editorText();
-            snippet.text = m_shownText;
-            m_store.setSnippets(std::move(list));
+            m_store.update(m_id, snippet.title, m_shownText);
             return;
         }
     }

@@ -8,8 +8,8 @@
 class QLineEdit;
 class SnippetStore;
 
-// The form that edits one snippet of the store, found by id. Every change in either field assigns
-// the whole list to the store with that one snippet changed, before the next keystroke.
+// The form that edits one snippet of the store, found by id. Every change in either field
+// updates that snippet in the store, before the next keystroke.
 class SnippetEditor : public QWidget
 {
     Q_OBJECT

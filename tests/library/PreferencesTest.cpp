@@ -75,7 +75,7 @@ TEST_F(PreferencesTest, EachAccessorSeesOnlyItsOwnShape)
         {"str", true, false, false, false},         {"num", false, true, false, false},
         {"bool", false, false, true, false},        {"data", false, false, false, true},
         {"null", false, false, false, false},       {"arr", false, false, false, false},
-        {"obj", false, false, false, false},        {"dataExtra", false, false, false, false},
+        {"obj", false, false, false, false},        {"dataExtra", false, false, false, true},
         {"dataNumber", false, false, false, false}, {"dataBadBase64", false, false, false, false},
         {"dataQuote", false, false, false, false},  {"missing", false, false, false, false},
     };
@@ -87,11 +87,13 @@ TEST_F(PreferencesTest, EachAccessorSeesOnlyItsOwnShape)
         EXPECT_EQ(prefs.data(row.key).has_value(), row.data);
     }
     EXPECT_EQ(prefs.data("data"), QByteArray("xy"));
+    EXPECT_EQ(prefs.data("dataExtra"), QByteArray("xy")) << "other members beside $data are ignored";
     EXPECT_TRUE(prefs.object("missing").isUndefined());
 
     // A write keeps every other value exactly, whatever its shape.
     QJsonObject before = QJsonDocument::fromJson(readAll(path)).object();
     prefs.setBoolean("added", true);
+    prefs.flush();
     before.insert("added", true);
     EXPECT_EQ(QJsonDocument::fromJson(readAll(path)).object(), before);
 }
@@ -110,13 +112,21 @@ TEST_F(PreferencesTest, UnreadableFileReadsEmptyAndIsKeptBesideTheFirstWrite)
         EXPECT_EQ(readAll(file), bytes) << "a read must not touch the file";
         EXPECT_TRUE(corruptCopies(file).isEmpty());
 
+        QSignalSpy problems(&prefs, &Preferences::storageProblem);
         prefs.setBoolean("humanize", false);
+        EXPECT_EQ(readAll(file), bytes) << "written only after a quiet spell";
+        EXPECT_TRUE(prefs.flush());
         const QStringList copies = corruptCopies(file);
         ASSERT_EQ(copies.size(), 1);
-        EXPECT_EQ(readAll(local.filePath(copies.first())), bytes);
+        const QString copy = local.filePath(copies.first());
+        EXPECT_EQ(readAll(copy), bytes);
+        EXPECT_EQ(QFile::permissions(copy) & 0x0077, QFileDevice::Permissions()) << "owner only";
+        ASSERT_EQ(problems.count(), 1);
+        EXPECT_TRUE(problems.first().first().toString().contains(copies.first()));
         EXPECT_EQ(Preferences(file).boolean("humanize"), false);
 
         prefs.setBoolean("humanize", true);
+        prefs.flush();
         EXPECT_EQ(corruptCopies(file).size(), 1) << "only the unreadable version is kept";
     }
 }
@@ -130,14 +140,17 @@ TEST_F(PreferencesTest, SignalsOnlyRealChangesButAlwaysWrites)
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.takeFirst().at(0).toString(), "typingSpeed");
 
+    prefs.flush();
     const ino_t before = inodeOf(path);
     prefs.setNumber("typingSpeed", 40);
     EXPECT_EQ(spy.count(), 0);
+    prefs.flush();
     EXPECT_NE(inodeOf(path), before) << "the same value is written again";
 
     prefs.setString("typingSpeed", "40"); // another kind is another value
     prefs.removeObject("typingSpeed");
     prefs.removeObject("typingSpeed");
+    prefs.flush();
     EXPECT_EQ(spy.count(), 2);
     EXPECT_TRUE(Preferences(path).object("typingSpeed").isUndefined());
 }
@@ -147,6 +160,7 @@ TEST_F(PreferencesTest, SeesAndKeepsWhatAnotherProcessWrote)
     Preferences prefs(path);
     prefs.setString("typingMode", "type");
     prefs.setBoolean("humanize", true);
+    prefs.flush();
     QSignalSpy spy(&prefs, &Preferences::valueChanged);
 
     writeFile(path, R"({"typingMode":"paste","humanize":true,"typingSpeed":60})");
@@ -154,6 +168,7 @@ TEST_F(PreferencesTest, SeesAndKeepsWhatAnotherProcessWrote)
 
     // A write is read-modify-write of the current file, so the other process's keys survive.
     prefs.setBoolean("humanize", false);
+    prefs.flush();
     EXPECT_EQ(Preferences(path).number("typingSpeed"), 60.0);
     EXPECT_EQ(Preferences(path).string("typingMode"), QStringLiteral("paste"));
 
@@ -207,6 +222,8 @@ TEST(PreferencesDomains, SuiteNamesAndConfigDirectory)
 
     standard->setString("k", "user");
     suite->setString("k", "test");
+    standard->flush();
+    suite->flush();
     QSignalSpy spy(suite.get(), &Preferences::valueChanged);
     standard->removePersistentDomain("Keyloom.UITests");
     EXPECT_FALSE(QFile::exists(suite->filePath()));

@@ -93,18 +93,76 @@ TEST_F(SnippetStoreTest, HandWrittenFileLoadsExactly)
     EXPECT_EQ(TypingSettings::load(prefs), (TypingSettings{TypingMode::paste, 37.5, false}));
 }
 
-// Every fault in the stored list gives the seeds, and the stored bytes stay as they are until
-// the first change writes the list.
-TEST_F(SnippetStoreTest, UnreadableStoredListGivesSeedsAndStaysUntilTheFirstChange)
+mode_t modeOf(const QString& path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+QStringList keptAside(const QString& path)
+{
+    const QFileInfo info(path);
+    return QDir(info.absolutePath())
+        .entryList({info.fileName() + QStringLiteral(".snippets-*.json")}, QDir::Files);
+}
+
+// Hand-edited files whose meaning is plain load as they are, and are written back in the
+// standard form.
+TEST_F(SnippetStoreTest, LenientWhereTheMeaningIsPlain)
+{
+    const QByteArray list =
+        R"([{"id":"{5b0d7c3e-2a41-4f6b-9c1d-7e8f90a1b2c3}","title":"Sig","text":"Hi\tyou"}])";
+    const QByteArray wrapped = [&] {
+        QByteArray b64 = QByteArray(list).append(QByteArray(200, ' ')).toBase64();
+        for (qsizetype at = 76; at < b64.size(); at += 78)
+            b64.insert(at, "\\n");
+        return b64;
+    }();
+    const QByteArray url = QByteArray("[{\"id\":\"5B0D7C3E-2A41-4F6B-9C1D-7E8F90A1B2C3\","
+                                      "\"title\":\"Sig\",\"text\":\"Hi\\tyou>>>???\"}]")
+                               .toBase64(QByteArray::Base64UrlEncoding |
+                                         QByteArray::OmitTrailingEquals);
+    const struct
+    {
+        const char* name;
+        QByteArray file;
+    } rows[] = {
+        {"id with braces", prefsFile(list)},
+        {"base64 wrapped at 76 columns", R"({"snippets": {"$data": ")" + wrapped + "\"}}"},
+        {"base64url without padding", R"({"snippets": {"$data": ")" + url + "\"}}"},
+        {"member beside $data", prefsFile(list).replace("\"}", "\", \"note\": 1}")},
+    };
+    const QUuid id("5B0D7C3E-2A41-4F6B-9C1D-7E8F90A1B2C3");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeFile(path, row.file);
+        {
+            Preferences prefs(path);
+            SnippetStore store(prefs);
+            ASSERT_EQ(store.snippets().size(), 1);
+            EXPECT_EQ(store.snippets()[0].id, id);
+            EXPECT_EQ(store.snippets()[0].title, "Sig");
+            EXPECT_TRUE(store.snippets()[0].text.startsWith("Hi\tyou"));
+            store.add();
+            EXPECT_TRUE(store.flush());
+            EXPECT_TRUE(prefs.problem().isEmpty());
+        }
+        EXPECT_EQ(onDisk(path).size(), 2);
+        EXPECT_TRUE(readAll(path).contains(QByteArray(list).toBase64().left(8)) ||
+                    row.file != prefsFile(list));
+        EXPECT_TRUE(keptAside(path).isEmpty());
+    }
+}
+
+// A stored list that still cannot be loaded gives the seeds, stays as it is until the first
+// change, and is then copied aside (owner-only) with a notice naming the copy.
+TEST_F(SnippetStoreTest, UnloadableListIsCopiedAsideBeforeTheFirstChange)
 {
     const auto element = [&](const char* members) { return QByteArray("[{") + members + "}]"; };
     const QByteArray rows[] = {
         prefsFile(element(R"("id":"5B0D7C3E-2A41-4F6B-9C1D-7E8F90A1B2C3","title":"t")")),
         prefsFile(element(R"("id":"5B0D7C3E-2A41-4F6B-9C1D-7E8F90A1B2C3","title":1,"text":"")")),
         prefsFile(element(R"("id":"not-a-uuid","title":"t","text":"")")),
-        prefsFile(
-            element(R"("id":"{5B0D7C3E-2A41-4F6B-9C1D-7E8F90A1B2C3}","title":"t","text":"")")),
-        prefsFile(element(R"("id":"5B0D7C3E2A414F6B9C1D7E8F90A1B2C3","title":"t","text":"")")),
         prefsFile(R"({"id":"x"})"),
         prefsFile("[1]"),
         prefsFile("[{]"),
@@ -115,15 +173,83 @@ TEST_F(SnippetStoreTest, UnreadableStoredListGivesSeedsAndStaysUntilTheFirstChan
     };
     for (const QByteArray& file : rows) {
         SCOPED_TRACE(file.constData());
-        writeFile(path, file);
-        Preferences prefs(path);
+        QTemporaryDir local;
+        const QString at = local.filePath("Keyloom.json");
+        writeFile(at, file);
+        Preferences prefs(at);
         SnippetStore store(prefs);
         EXPECT_EQ(store.snippets(), SnippetStore::seedSnippets());
-        EXPECT_EQ(readAll(path), file);
+        EXPECT_EQ(readAll(at), file);
+        EXPECT_TRUE(keptAside(at).isEmpty()) << "nothing is copied before a change";
 
+        QSignalSpy problems(&prefs, &Preferences::storageProblem);
         store.add();
-        EXPECT_EQ(onDisk(path), store.snippets());
-        EXPECT_EQ(onDisk(path).size(), 4);
+        const QStringList copies = keptAside(at);
+        ASSERT_EQ(copies.size(), 1);
+        const QString copy = local.filePath(copies.first());
+        EXPECT_EQ(modeOf(copy), 0600);
+        // The copy holds the stored list itself: its bytes when it was a data value, else the
+        // member as the file had it.
+        const QByteArray kept = readAll(copy);
+        const QJsonValue member = QJsonDocument::fromJson(file).object().value("snippets");
+        const auto data = Preferences(at).data("snippets");
+        EXPECT_TRUE(kept == data.value_or(QByteArray()) ||
+                    QJsonDocument::fromJson(kept).array().first() == member);
+        ASSERT_EQ(problems.count(), 1);
+        EXPECT_TRUE(problems.first().first().toString().contains(copy));
+
+        EXPECT_TRUE(store.flush());
+        EXPECT_EQ(onDisk(at), store.snippets());
+        store.add();
+        store.flush();
+        EXPECT_EQ(keptAside(at).size(), 1) << "copied once";
+    }
+}
+
+// The list is read without a JSON tree; it must agree with QJsonDocument on every input, valid
+// or not.
+TEST(SnippetDecode, AgreesWithQtsJsonReader)
+{
+    const auto reference = [](const QByteArray& json) -> std::optional<QList<Snippet>> {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+        if (error.error != QJsonParseError::NoError || !doc.isArray())
+            return std::nullopt;
+        QList<Snippet> list;
+        for (const QJsonValue& v : doc.array()) {
+            const QJsonObject o = v.toObject();
+            if (!v.isObject() || !o["id"].isString() || !o["title"].isString() ||
+                !o["text"].isString() || QUuid::fromString(o["id"].toString()).isNull())
+                return std::nullopt;
+            list.append({QUuid::fromString(o["id"].toString()), o["title"].toString(),
+                         o["text"].toString()});
+        }
+        return list;
+    };
+    const QByteArray id = R"("id":"5B0D7C3E-2A41-4F6B-9C1D-7E8F90A1B2C3")";
+    const QByteArray rows[] = {
+        "[]",
+        " [ ] ",
+        "[{" + id + R"(,"title":"a\/b\"c\\d","text":"\u00e9\ud83d\ude00\t\n\r\b\f"}])",
+        "[ {\n " + id + " ,\n \"title\" : \"x\" , \"text\":\"Crème 日本 🙂\" } ]\n",
+        "[{" + id + R"(,"title":"t","text":"","title":"second"}])",
+        "[{" + id + R"(,"title":"t","text":"", "extra": {"n": [1, "2"]}}])",
+        "[{" + id + R"(,"title":"t","text":"a)" + QByteArray("\x01", 1) + "\"}]",
+        "[{" + id + R"(,"title":"t","text":"\xff\xfe"}])",
+        "[{" + id + R"(,"title":"t","text":"\x"}])",
+        "[{" + id + R"(,"title":"t","text":"\u12"}])",
+        "[{" + id + R"(,"title":"t","text":""}] x)",
+        "[{" + id + R"(,"title":"t","text":""},])",
+        "[{" + id + R"(,"title":"t","text":""})",
+        "[{" + id + R"(,"title":"t","text":"")",
+        "[{" + id + R"(,"title":"t","text":null}])",
+        R"([{"id":"nope","title":"t","text":""}])",
+        "{}",
+        "",
+    };
+    for (const QByteArray& json : rows) {
+        SCOPED_TRACE(json.constData());
+        EXPECT_EQ(SnippetStore::decode(json), reference(json));
     }
 }
 
@@ -141,11 +267,16 @@ TEST_F(SnippetStoreTest, EncodedFormRoundTrips)
         {QUuid::createUuid(), "Ελληνικά",
          "Crème brûlée, Straße, Москва, 東京, 👩‍💻🇫🇷"},
         {QUuid::createUuid(), "", QString::fromUtf8("\x01\x1f\b\f\x7f/</script>")},
+        // Lone surrogates (pasted from a broken source) stay exactly as stored, never "?".
+        {QUuid::createUuid(), QString(QChar(0xD800)) + "hi",
+         QStringLiteral("a") + QChar(0xDC00) + QChar(0xD83D) + "b" + QChar(0xDBFF)},
     };
     const QByteArray json = SnippetStore::encode(list);
     EXPECT_FALSE(json.contains('\n')) << "compact";
     const QJsonArray array = QJsonDocument::fromJson(json).array();
-    ASSERT_EQ(array.size(), 3);
+    ASSERT_EQ(array.size(), 4);
+    EXPECT_TRUE(json.contains(R"("title":"\ud800hi")")) << json.constData();
+    EXPECT_FALSE(json.contains('?'));
     const QJsonObject first = array[0].toObject();
     EXPECT_EQ(first.keys(), (QStringList{"id", "text", "title"}));
     EXPECT_EQ(first["id"].toString(), list[0].id.toString(QUuid::WithoutBraces).toUpper());
@@ -154,6 +285,7 @@ TEST_F(SnippetStoreTest, EncodedFormRoundTrips)
     Preferences prefs(path);
     SnippetStore store(prefs);
     store.setSnippets(list);
+    store.flush();
     Preferences reopened(path);
     EXPECT_EQ(SnippetStore(reopened).snippets(), list);
 }
@@ -180,32 +312,32 @@ TEST_F(SnippetStoreTest, EverySaveWritesTheCurrentList)
     for (const auto& edit : edits) {
         edit(list);
         store.setSnippets(list);
+        store.flush();
         ASSERT_EQ(onDisk(path), list);
     }
 }
 
-// Observers hear "about to change" while the old list is on disk and "changed" once the new
-// one is; an equal assignment writes but tells nobody.
-TEST_F(SnippetStoreTest, ObserversHearOfAChangeOnlyAfterTheNewListIsOnDisk)
+// Observers hear "about to change" while the store still holds the old list and "changed" once
+// it holds the new one; every operation schedules a save. An equal assignment saves but tells
+// nobody.
+TEST_F(SnippetStoreTest, ObserversHearOfEveryChangeAndEveryOperationSaves)
 {
     Preferences prefs(path);
     SnippetStore store(prefs);
     store.setSnippets(SnippetStore::seedSnippets());
+    store.flush();
 
     int aboutToChange = 0;
     int changed = 0;
-    QList<Snippet> diskBefore, diskAfter;
+    QList<Snippet> seenBefore;
     QObject::connect(&store, &SnippetStore::snippetsAboutToChange, [&] {
         ++aboutToChange;
-        diskBefore = onDisk(path);
+        seenBefore = store.snippets();
     });
-    QObject::connect(&store, &SnippetStore::snippetsChanged, [&] {
-        ++changed;
-        diskAfter = onDisk(path);
-        EXPECT_EQ(diskAfter, store.snippets());
-    });
+    QObject::connect(&store, &SnippetStore::snippetsChanged, [&] { ++changed; });
 
     const QUuid second = store.snippets()[1].id;
+    const QUuid third = store.snippets()[2].id;
     QList<Snippet> edited = store.snippets();
     edited[2].text += "!";
     const std::pair<const char*, std::function<void()>> operations[] = {
@@ -215,6 +347,7 @@ TEST_F(SnippetStoreTest, ObserversHearOfAChangeOnlyAfterTheNewListIsOnDisk)
         {"move", [&] { store.move({0}, 2); }},
         {"move in place", [&] { store.move({1}, 1); }},
         {"assign other text", [&] { store.setSnippets(edited); }},
+        {"update", [&] { store.update(third, "Third", "new text"); }},
     };
     for (const auto& [name, operation] : operations) {
         SCOPED_TRACE(name);
@@ -224,17 +357,27 @@ TEST_F(SnippetStoreTest, ObserversHearOfAChangeOnlyAfterTheNewListIsOnDisk)
         operation();
         EXPECT_EQ(aboutToChange, 1);
         EXPECT_EQ(changed, 1);
-        EXPECT_EQ(diskBefore, before);
+        EXPECT_EQ(seenBefore, before);
+        EXPECT_TRUE(prefs.hasPendingChanges());
+        EXPECT_TRUE(store.flush());
         EXPECT_NE(inodeOf(path), inode) << "every operation saves";
+        EXPECT_EQ(onDisk(path), store.snippets());
     }
 
     aboutToChange = changed = 0;
-    const ino_t inode = inodeOf(path);
     QList<Snippet> same = store.snippets();
     same.detach();
     store.setSnippets(same);
     EXPECT_EQ(aboutToChange + changed, 0);
-    EXPECT_NE(inodeOf(path), inode) << "an equal assignment still writes";
+    EXPECT_TRUE(prefs.hasPendingChanges()) << "an equal assignment still saves";
+
+    // An update to the same values, or of an unknown id, is no change at all.
+    store.flush();
+    const Snippet& first = store.snippets().first();
+    store.update(first.id, first.title, first.text);
+    store.update(QUuid::createUuid(), "x", "y");
+    EXPECT_EQ(aboutToChange + changed, 0);
+    EXPECT_FALSE(prefs.hasPendingChanges());
 }
 
 TEST_F(SnippetStoreTest, AddAppendsANewEmptySnippet)
@@ -265,6 +408,7 @@ TEST_F(SnippetStoreTest, DeleteKeepsTheRestInOrder)
     EXPECT_EQ(store.snippets(), five);
     store.deleteSnippets({five[1].id, five[3].id, QUuid::createUuid()});
     EXPECT_EQ(titles(store.snippets()), (QStringList{"1", "3", "5"}));
+    store.flush();
     EXPECT_EQ(onDisk(path), store.snippets());
 }
 
@@ -302,6 +446,7 @@ TEST_F(SnippetStoreTest, MoveReinsertsBeforeTheTargetElement)
         store.move(row.from, row.to);
         SCOPED_TRACE(row.expected);
         EXPECT_EQ(titles(store.snippets()).join(""), row.expected);
+        store.flush();
         EXPECT_EQ(onDisk(path), store.snippets());
     }
 }

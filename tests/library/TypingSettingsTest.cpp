@@ -77,6 +77,7 @@ TEST(TypingSettingsLoad, DefaultsBoundsAndWrongKinds)
         prefs.setBoolean("humanize", false);
         prefs.setNumber("typingSpeed", speed);
         EXPECT_EQ(TypingSettings::load(prefs).charactersPerSecond, 25.0);
+        prefs.flush();
         Preferences reread(prefs.filePath());
         EXPECT_EQ(TypingSettings::load(reread), (TypingSettings{TypingMode::type, 25, false}));
     }

@@ -35,10 +35,12 @@ QList<Snippet> makeSnippets(int count)
     return list;
 }
 
-// What a fresh reader of the preferences file finds: proves a change reached the disk.
-QList<Snippet> storedSnippets(const QString& path)
+// What a fresh reader of the preferences file finds once pending saves are written: proves a
+// change reached the disk.
+QList<Snippet> storedSnippets(Preferences& prefs)
 {
-    Preferences reread(path);
+    prefs.flush();
+    Preferences reread(prefs.filePath());
     const std::optional<QByteArray> data = reread.data(QLatin1String(SnippetStore::key));
     if (!data)
         return {};
@@ -168,7 +170,7 @@ TEST_F(ContentViewTest, AddAppendsAndSelectsOnlyTheNewSnippet)
     ASSERT_TRUE(view.isEditing());
     EXPECT_EQ(view.editor()->titleField()->text(), QStringLiteral("New Snippet"));
     EXPECT_TRUE(view.editor()->textEditor()->toPlainText().isEmpty());
-    EXPECT_EQ(storedSnippets(m_path).size(), 10);
+    EXPECT_EQ(storedSnippets(m_prefs).size(), 10);
 
     // The keyboard is in the new title, all of it selected: typing replaces it.
     EXPECT_EQ(QApplication::focusWidget(), view.editor()->titleField());
@@ -193,7 +195,7 @@ TEST_F(ContentViewTest, SeveralSelectedShowThePlaceholderAndDeleteRemovesThem)
     EXPECT_EQ(titles(store), (QStringList{"S0", "S2", "S4"}));
     EXPECT_EQ(titles(store), [&] {
         QStringList t;
-        for (const Snippet& s : storedSnippets(m_path))
+        for (const Snippet& s : storedSnippets(m_prefs))
             t << s.title;
         return t;
     }());
@@ -230,7 +232,7 @@ TEST_F(ContentViewTest, DeleteKeyWorksOnTheListEvenWithNothingSelected)
     ASSERT_TRUE(m_prefs.data(QLatin1String(SnippetStore::key)) == std::nullopt);
 
     QTest::keyClick(view.listView(), Qt::Key_Delete);
-    EXPECT_EQ(storedSnippets(m_path), SnippetStore::seedSnippets());
+    EXPECT_EQ(storedSnippets(m_prefs), SnippetStore::seedSnippets());
 
     view.setSelection({m_store->snippets()[0].id});
     view.listView()->setFocus();
@@ -320,7 +322,7 @@ TEST_F(ContentViewTest, EditingWritesEachKeystrokeAndUpdatesOnlyItsRow)
         expected += key;
         SCOPED_TRACE(expected.toStdString());
         // Already on disk before the next keystroke, and shown in the row.
-        EXPECT_EQ(storedSnippets(m_path)[1].title, expected);
+        EXPECT_EQ(storedSnippets(m_prefs)[1].title, expected);
         EXPECT_EQ(view.listModel()->index(1).data().toString(), expected);
     }
     EXPECT_EQ(rowChanges.count(), 3);
@@ -350,7 +352,7 @@ TEST_F(ContentViewTest, TextEditorKeepsCaretUndoAndExactCharacters)
     typeText(editor, QStringLiteral("\u00FC"));
     const QString expected = QStringLiteral("text 0\t\u00A0\n\u00FC");
     EXPECT_EQ(store.snippets()[0].text, expected);
-    EXPECT_EQ(storedSnippets(m_path)[0].text, expected);
+    EXPECT_EQ(storedSnippets(m_prefs)[0].text, expected);
     EXPECT_EQ(editor->textCursor().position(), expected.size());
 
     editor->undo();

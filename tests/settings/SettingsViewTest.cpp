@@ -235,6 +235,7 @@ TEST_F(SettingsViewTest, WritesGoToTheDomainGivenOnly)
     choose(child<QComboBox>(view, "modePicker"), 1);
     child<QSlider>(view, "speedSlider")->setValue(100);
     EXPECT_EQ(QFile::exists(standard), existedBefore);
+    m_prefs.flush();
     Preferences reread(m_prefs.filePath());
     EXPECT_EQ(reread.string(QStringLiteral("typingMode")), QStringLiteral("paste"));
     EXPECT_EQ(reread.number(QStringLiteral("typingSpeed")), 6.0);

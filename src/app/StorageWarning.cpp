@@ -1,0 +1,26 @@
+#include "StorageWarning.h"
+
+#include "library/Preferences.h"
+
+StorageWarning::StorageWarning(Preferences& defaults, QWidget* parent) : QLabel(parent)
+{
+    setObjectName(QStringLiteral("storageWarning"));
+    setWordWrap(true);
+    setTextFormat(Qt::PlainText);
+    setTextInteractionFlags(Qt::TextSelectableByMouse); // the backup's path can be copied
+    setContentsMargins(8, 6, 8, 6);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(0xFF, 0xF3, 0xCD));
+    p.setColor(QPalette::WindowText, QColor(0x66, 0x4D, 0x03));
+    setPalette(p);
+    connect(&defaults, &Preferences::storageProblem, this, &StorageWarning::show);
+    show(defaults.problem());
+}
+
+void StorageWarning::show(const QString& message)
+{
+    setText(QStringLiteral("\u26A0 ") + message);
+    setAccessibleName(message);
+    setVisible(!message.isEmpty());
+}

@@ -1,4 +1,5 @@
 #include "LiveBackends.h"
+#include "WaylandBackends.h"
 
 #include "hotkeys/HotKeyCenter.h"
 #include "hotkeys/x11/X11HotKeyBackend.h"
@@ -12,8 +13,28 @@
 #include <QMessageBox>
 #include <QPointer>
 
+namespace {
+// There is nothing to grant: when keystrokes cannot be sent, say why, without blocking anything.
+void showAccessNotice(const QString& reason)
+{
+    static QPointer<QMessageBox> notice;
+    if (!notice) {
+        notice = new QMessageBox(QMessageBox::Warning, QObject::tr("Keyloom"),
+                                 QObject::tr("Keyloom cannot send keystrokes."));
+        notice->setAttribute(Qt::WA_DeleteOnClose);
+        notice->setWindowModality(Qt::NonModal);
+    }
+    notice->setInformativeText(reason);
+    notice->show();
+    notice->raise();
+    notice->activateWindow();
+}
+} // namespace
+
 void installLiveBackends()
 {
+    if (QGuiApplication::platformName() == QLatin1String("wayland"))
+        return installWaylandBackends(&showAccessNotice);
     // Without an X display each shared instance falls back to its null backend: nothing is
     // typed or grabbed, and the windows still work.
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -25,19 +46,5 @@ void installLiveBackends()
     PickerController::setWindowActivationProvider(
         [] { return std::shared_ptr<WindowActivation>(X11WindowActivation::create()); });
 
-    // There is nothing to grant on X11: when keystrokes cannot be sent, say why, without
-    // blocking anything.
-    X11Access::setAccessNoticeHandler([](const QString& reason) {
-        static QPointer<QMessageBox> notice;
-        if (!notice) {
-            notice = new QMessageBox(QMessageBox::Warning, QObject::tr("Keyloom"),
-                                     QObject::tr("Keyloom cannot send keystrokes."));
-            notice->setAttribute(Qt::WA_DeleteOnClose);
-            notice->setWindowModality(Qt::NonModal);
-        }
-        notice->setInformativeText(reason);
-        notice->show();
-        notice->raise();
-        notice->activateWindow();
-    });
+    X11Access::setAccessNoticeHandler(&showAccessNotice);
 }

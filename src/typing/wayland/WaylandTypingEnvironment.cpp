@@ -65,7 +65,8 @@ void waitForFocusElsewhere(CancellationPtr cancellation, TypingEnvironment::Done
 }
 
 TypingEnvironment makeWaylandTypingEnvironment(std::shared_ptr<WaylandConnection> connection,
-                                               std::function<void(const QString&)> notice)
+                                               std::function<void(const QString&)> notice,
+                                               std::function<TypingSettings()> settings)
 {
     auto pacing = std::make_shared<PacedSleep>();
     auto poster = std::make_shared<VirtualKeyboardPoster>(connection, pacing);
@@ -75,7 +76,8 @@ TypingEnvironment makeWaylandTypingEnvironment(std::shared_ptr<WaylandConnection
         if (const auto pasteboard = weak.lock())
             pasteboard->notePasteChord();
     });
-    auto settings = [] { return TypingSettings::load(appDefaults()); };
+    if (!settings)
+        settings = [] { return TypingSettings::load(appDefaults()); };
     auto paste = [settings] { return settings().mode == TypingMode::paste; };
 
     TypingEnvironment environment;

@@ -2,8 +2,13 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 
 // The backends of a Wayland session (wlroots compositors: virtual keyboard, data-control
 // clipboard, sway bindings for the hot keys). `notice` shows why keystrokes cannot be sent.
 void installWaylandBackends(std::function<void(const QString& reason)> notice);
+
+// The keyloom command a default chord runs where hot keys are compositor bindings: "pick" for
+// Ctrl+Alt+Space, "deliver N" for Ctrl+Alt+N (the configured mode, as the hot key has).
+QString waylandHotKeyCommand(uint32_t keyCode, uint32_t modifiers);

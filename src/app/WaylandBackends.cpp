@@ -17,7 +17,9 @@ void installWaylandBackends(std::function<void(const QString& reason)> notice)
     // Under sway each default chord becomes a binding that runs our command line; elsewhere the
     // user binds the same commands in the compositor (README).
     HotKeyCenter::setBackendProvider([]() -> std::shared_ptr<HotKeyBackend> {
-        return SwayHotKeyBackend::create(&waylandHotKeyCommand);
+        if (auto sway = SwayHotKeyBackend::create(&waylandHotKeyCommand))
+            return sway;
+        return std::make_shared<CompositorBindingsHotKeyBackend>();
     });
 }
 

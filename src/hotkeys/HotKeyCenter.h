@@ -52,6 +52,9 @@ public:
     // position has no snippet.
     static void typeSnippet(int position);
 
+    // The backend's word on where the hot keys come from (see HotKeyBackend::status).
+    QString status() const { return m_backend->status(); }
+
     bool isHandlerInstalled() const { return m_isHandlerInstalled; }
     uint32_t nextID() const { return m_nextID; }
     // Ids of the accepted registrations, in registration order.

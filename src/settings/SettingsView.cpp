@@ -5,6 +5,7 @@
 #include "library/TypingSettings.h"
 #include "settings/AboutRow.h"
 #include "settings/AppIcons.h"
+#include "hotkeys/HotKeyCenter.h"
 #include "typing/TypingEnvironment.h"
 
 #include <QCheckBox>
@@ -52,6 +53,7 @@ SettingsEnvironment SettingsEnvironment::live()
     };
     environment.loginItem =
         std::make_shared<AutostartLoginItem>(AutostartLoginItem::forThisProgram());
+    environment.hotKeyStatus = [] { return HotKeyCenter::shared().status(); };
     return environment;
 }
 
@@ -177,6 +179,14 @@ void SettingsView::buildGeneralSection(QFormLayout* form)
         new QLabel(tr("Ctrl+Alt+Space picker \u00B7 Ctrl+Alt+1\u20269 type snippet"), this);
     hotkeys->setObjectName(QStringLiteral("hotkeysReminder"));
     form->addRow(tr("Hotkeys"), hotkeys);
+    const QString hotKeyStatus =
+        m_environment.hotKeyStatus ? m_environment.hotKeyStatus() : QString();
+    if (!hotKeyStatus.isEmpty()) {
+        auto* status = new QLabel(hotKeyStatus, this);
+        status->setObjectName(QStringLiteral("hotkeysStatus"));
+        status->setWordWrap(true);
+        form->addRow(status);
+    }
 
     m_isTrusted = m_environment.isTrusted && m_environment.isTrusted();
     m_granted->setVisible(m_isTrusted);

@@ -88,11 +88,14 @@ bool SwayHotKeyBackend::grab(uint32_t, uint32_t keyCode, uint32_t modifiers)
         return false;
     if (m_userChords.contains(chord)) {
         qCInfo(lcHotKeys).noquote() << "the sway configuration already binds" << chord;
+        m_refused << chord;
         return false;
     }
     if (!m_ipc->run(QStringLiteral("bindsym --no-repeat %1 exec %2 %3")
-                        .arg(chord, shellQuoted(m_program), command)))
+                        .arg(chord, shellQuoted(m_program), command))) {
+        m_refused << chord;
         return false;
+    }
     m_bound << chord;
     return true;
 }
@@ -157,4 +160,29 @@ QStringList SwayHotKeyBackend::boundInConfig(const QString& config)
         }
     }
     return chords;
+}
+
+QString SwayHotKeyBackend::status() const
+{
+    QString text = QCoreApplication::translate(
+        "SwayHotKeyBackend", "Hot keys are sway key bindings, added while Keyloom runs.");
+    if (!m_refused.isEmpty()) {
+        QStringList shown = m_refused;
+        shown.replaceInStrings(QStringLiteral("Mod1"), QStringLiteral("Alt"));
+        text += QLatin1Char(' ') +
+                QCoreApplication::translate("SwayHotKeyBackend",
+                                            "Your sway configuration already binds %1; those "
+                                            "bindings stay yours.")
+                    .arg(shown.join(QStringLiteral(", ")));
+    }
+    return text;
+}
+
+QString CompositorBindingsHotKeyBackend::status() const
+{
+    return QCoreApplication::translate(
+        "SwayHotKeyBackend",
+        "This compositor gives applications no hot keys: in its configuration, bind "
+        "Ctrl+Alt+1\u20269 to \u201ckeyloom deliver 1\u201d\u2026\u201c9\u201d and "
+        "Ctrl+Alt+Space to \u201ckeyloom pick\u201d (see the README).");
 }

@@ -31,6 +31,8 @@ public:
     void installHandler(PressHandler handler) override;
     bool grab(uint32_t id, uint32_t keyCode, uint32_t modifiers) override;
 
+    QString status() const override;
+
     // Removes every binding this backend added.
     void removeBindings();
     const QStringList& boundChords() const { return m_bound; }
@@ -48,4 +50,15 @@ private:
     QString m_program;
     QStringList m_userChords;
     QStringList m_bound;
+    QStringList m_refused;
+};
+
+// Where the compositor offers applications no hot keys (Hyprland, river, labwc, …): refuses
+// every chord and tells the user which compositor bindings run the same commands.
+class CompositorBindingsHotKeyBackend : public HotKeyBackend
+{
+public:
+    void installHandler(PressHandler) override {}
+    bool grab(uint32_t, uint32_t, uint32_t) override { return false; }
+    QString status() const override;
 };

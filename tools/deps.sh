@@ -3,9 +3,11 @@
 set -euo pipefail
 build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
        libx11-dev libxtst-dev libx11-xcb-dev libxcb1-dev libxkbcommon-dev
+       libwayland-dev qt6-wayland
        hicolor-icon-theme fonts-dejavu-core)
 test=(libgtest-dev libgmock-dev libbenchmark-dev xvfb jwm xterm xdotool x11-xkb-utils
-      x11-utils appstream desktop-file-utils)
+      x11-utils appstream desktop-file-utils
+      sway wl-clipboard wtype python3-gi gir1.2-gtk-3.0)
 want=("${build[@]}")
 [ "${1:-}" = "--test" ] && want+=("${test[@]}")
 

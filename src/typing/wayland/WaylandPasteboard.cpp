@@ -10,6 +10,12 @@ WaylandPasteboard::WaylandPasteboard(std::shared_ptr<DataControlClipboard> clipb
         qCInfo(lcTyping) << "the snippet was not read in time; the clipboard is put back anyway";
         applyRestore();
     });
+    m_forgetTimer.setSingleShot(true);
+    m_forgetTimer.setInterval(unusedSaveMs);
+    QObject::connect(&m_forgetTimer, &QTimer::timeout, [this] {
+        if (!m_snippetSet)
+            m_saved.reset(); // a typed delivery: the user's clipboard is not ours to keep
+    });
     QObject::connect(m_clipboard.get(), &DataControlClipboard::fetched, m_clipboard.get(),
                      [this](const QString&) {
                          if (!m_chordSent)
@@ -35,6 +41,7 @@ void WaylandPasteboard::capture(std::function<void()> done)
     m_snippetSet = m_chordSent = m_fetchedAfterChord = false;
     m_clipboard->save([this, done](std::optional<DataControlClipboard::Formats> formats) {
         m_saved = std::move(formats);
+        m_forgetTimer.start();
         if (!m_saved)
             qCWarning(lcTyping) << "the clipboard could not be saved before pasting";
         done();

@@ -19,12 +19,14 @@ class WaylandPasteboard : public TextPasteboard
 {
 public:
     static constexpr int restoreTimeoutMs = 2000;
+    static constexpr int unusedSaveMs = 5000;
 
     explicit WaylandPasteboard(std::shared_ptr<DataControlClipboard> clipboard);
     ~WaylandPasteboard() override;
 
     // Saves the current clipboard; `done` runs from the event loop when it is saved (or could not
-    // be: then the old text reads as none).
+    // be: then the old text reads as none). A saved clipboard that no paste uses within
+    // unusedSaveMs is forgotten.
     void capture(std::function<void()> done);
     // The paste chord went out now: a read of the snippet from here on is the receiver's.
     void notePasteChord();
@@ -44,4 +46,5 @@ private:
     std::optional<DataControlClipboard::Formats> m_restore;
     QElapsedTimer m_sinceSnippet;
     QTimer m_restoreTimer;
+    QTimer m_forgetTimer;
 };

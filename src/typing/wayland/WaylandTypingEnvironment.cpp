@@ -96,15 +96,17 @@ TypingEnvironment makeWaylandTypingEnvironment(std::shared_ptr<WaylandConnection
             qCWarning(lcTyping).noquote() << reason;
     };
     environment.settings = settings;
-    // Focus first, and in paste mode the user's clipboard saved meanwhile.
-    environment.prepare = [pasteboard, paste](CancellationPtr cancellation,
-                                              TypingEnvironment::Done done) {
-        auto pending = std::make_shared<int>(paste() ? 2 : 1);
+    // Focus first, and the user's clipboard saved meanwhile: the mode of a delivery can differ
+    // from the preferences ("keyloom paste"), and only a saved clipboard can be put back.
+    environment.prepare = [pasteboard, connection](CancellationPtr cancellation,
+                                                   TypingEnvironment::Done done) {
+        const bool capture = connection && connection->dataControlManager();
+        auto pending = std::make_shared<int>(capture ? 2 : 1);
         auto one = [pending, done] {
             if (--*pending == 0)
                 done();
         };
-        if (paste())
+        if (capture)
             pasteboard->capture(one);
         waitForFocusElsewhere(std::move(cancellation), one);
     };

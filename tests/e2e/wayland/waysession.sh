@@ -6,6 +6,7 @@
 # Usage: waysession.sh SEAT_KEYBOARD COMMAND [ARGS...]
 # The command sees WAYLAND_DISPLAY, SWAYSOCK, XDG_RUNTIME_DIR, XDG_CONFIG_HOME, HOME and
 # KEYLOOM_SEAT (a FIFO: write "chord ctrl+alt+1" lines to press chords on the seat keyboard).
+# With KEYLOOM_CPU_LOAD=1 one busy loop per core runs for the whole session.
 # Exits 77 (skipped) only when sway is not installed.
 set -uo pipefail
 seat_keyboard=${1:?usage: waysession.sh SEAT_KEYBOARD COMMAND [ARGS...]}
@@ -20,8 +21,10 @@ created_user=
 work=$(mktemp -d /tmp/keyloom-wl.XXXXXX)
 chmod 755 "$work"
 sway_pid= ; seat_pid=
+load_pids=()
 cleanup() {
     exec 7>&- 2>/dev/null
+    for p in "${load_pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
     [ -n "$seat_pid" ] && kill "$seat_pid" 2>/dev/null && wait "$seat_pid" 2>/dev/null
     [ -n "$sway_pid" ] && kill "$sway_pid" 2>/dev/null && wait "$sway_pid" 2>/dev/null
     rm -rf "$work"
@@ -80,6 +83,17 @@ for _ in $(seq 100); do
     sleep 0.05
 done
 grep -q ready "$work/seat.log" || { echo "waysession: no seat keyboard" >&2; cat "$work/seat.log" >&2; exit 1; }
+
+if [ "${KEYLOOM_CPU_LOAD:-}" = 1 ]; then
+    for _ in $(seq "$(nproc)"); do
+        ( while :; do :; done ) &
+        load_pids+=($!)
+    done
+    for p in "${load_pids[@]}"; do
+        kill -0 "$p" 2>/dev/null || { echo "waysession: the CPU load did not start" >&2; exit 1; }
+    done
+    echo "waysession: ${#load_pids[@]} busy loops keep every core loaded"
+fi
 
 # Sanitizer and test settings pass through.
 extra=()

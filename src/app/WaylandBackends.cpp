@@ -11,9 +11,8 @@
 void installWaylandBackends(std::function<void(const QString& reason)> notice)
 {
     std::shared_ptr<WaylandConnection> connection = WaylandConnection::open();
-    TypingEnvironment::setLiveProvider([connection, notice] {
-        return makeWaylandTypingEnvironment(connection, notice);
-    });
+    TypingEnvironment::setLiveProvider(
+        [connection, notice] { return makeWaylandTypingEnvironment(connection, notice); });
     // Under sway each default chord becomes a binding that runs our command line; elsewhere the
     // user binds the same commands in the compositor (README).
     HotKeyCenter::setBackendProvider([]() -> std::shared_ptr<HotKeyBackend> {

@@ -36,7 +36,8 @@ qint64 nowMs()
 
 std::unique_ptr<WaylandConnection> WaylandConnection::open(const QByteArray& socketName)
 {
-    wl_display* display = wl_display_connect(socketName.isEmpty() ? nullptr : socketName.constData());
+    wl_display* display =
+        wl_display_connect(socketName.isEmpty() ? nullptr : socketName.constData());
     if (!display) {
         qCInfo(lcWayland) << "no Wayland compositor to connect to";
         return nullptr;
@@ -138,31 +139,6 @@ bool WaylandConnection::flush()
     return nowMs() - m_backloggedSince < backlogLimitMs;
 }
 
-void WaylandConnection::sync(std::function<void()> done)
-{
-    struct Pending
-    {
-        std::function<void()> done;
-    };
-    static const wl_callback_listener listener = {
-        [](void* data, wl_callback* callback, uint32_t) {
-            auto* pending = static_cast<Pending*>(data);
-            wl_callback_destroy(callback);
-            auto done = std::move(pending->done);
-            delete pending;
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [done] { done(); }, Qt::QueuedConnection);
-        }};
-    if (!isAlive()) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [done] { done(); }, Qt::QueuedConnection);
-        return;
-    }
-    wl_callback* callback = wl_display_sync(m_display);
-    wl_callback_add_listener(callback, &listener, new Pending{std::move(done)});
-    flush();
-}
-
 void WaylandConnection::onGlobal(void* data, wl_registry* registry, uint32_t name,
                                  const char* interface, uint32_t version)
 {
@@ -180,8 +156,9 @@ void WaylandConnection::onGlobal(void* data, wl_registry* registry, uint32_t nam
             wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
     } else if (std::strcmp(interface, zwlr_data_control_manager_v1_interface.name) == 0 &&
                !self->m_dataControl) {
-        self->m_dataControl = static_cast<zwlr_data_control_manager_v1*>(wl_registry_bind(
-            registry, name, &zwlr_data_control_manager_v1_interface, std::min<uint32_t>(version, 2)));
+        self->m_dataControl = static_cast<zwlr_data_control_manager_v1*>(
+            wl_registry_bind(registry, name, &zwlr_data_control_manager_v1_interface,
+                             std::min<uint32_t>(version, 2)));
     }
 }
 
@@ -223,7 +200,8 @@ void WaylandConnection::onKeymap(void* data, wl_keyboard*, uint32_t format, int3
     ::close(fd);
     if (map == MAP_FAILED)
         return;
-    QByteArray text(static_cast<const char*>(map), qsizetype(::strnlen(static_cast<const char*>(map), size)));
+    QByteArray text(static_cast<const char*>(map),
+                    qsizetype(::strnlen(static_cast<const char*>(map), size)));
     ::munmap(map, size);
     // While we type, the seat's keyboard is our own virtual keyboard: its keymap is not the user's.
     if (text.contains(QByteArray("xkb_symbols \"") + ownKeymapName))

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QObject>
 
-#include <functional>
 #include <memory>
 
 struct wl_display;
@@ -43,9 +42,6 @@ public:
     bool flush();
     // Requests queued but not yet written because the compositor is not reading.
     bool isBacklogged() const { return m_backlogged; }
-
-    // Runs `done` from the event loop once the compositor has handled every request sent so far.
-    void sync(std::function<void()> done);
 
 signals:
     void seatKeymapChanged();

@@ -82,8 +82,8 @@ TEST(SeatKeymapTest, ExtraSymbolsGoOnFreeKeysAndEveryOtherKeyKeepsItsSymbols)
     const SeatKeymap::KeySym upperSharpS = SeatKeymap::keysymFor(U'ẞ');
     const SeatKeymap::KeySym emoji = SeatKeymap::keysymFor(U'🙂');
 
-    const QByteArray text = keymap->withBindings({{first, {han, upperSharpS}}, {second, {emoji, 0}}},
-                                                 "keyloom");
+    const QByteArray text =
+        keymap->withBindings({{first, {han, upperSharpS}}, {second, {emoji, 0}}}, "keyloom");
     ASSERT_FALSE(text.isEmpty());
     EXPECT_TRUE(text.contains("xkb_symbols \"keyloom\""));
     const Compiled extended(text);

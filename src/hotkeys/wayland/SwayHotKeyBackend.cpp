@@ -48,8 +48,7 @@ QString normalised(const QString& chord)
 }
 } // namespace
 
-std::unique_ptr<SwayHotKeyBackend> SwayHotKeyBackend::create(CommandFor commandFor,
-                                                             QString program)
+std::unique_ptr<SwayHotKeyBackend> SwayHotKeyBackend::create(CommandFor commandFor, QString program)
 {
     auto ipc = SwayIpc::connect();
     if (!ipc)

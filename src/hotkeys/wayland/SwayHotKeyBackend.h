@@ -24,8 +24,7 @@ public:
     using CommandFor = std::function<QString(uint32_t keyCode, uint32_t modifiers)>;
 
     // nullptr when not running under sway.
-    static std::unique_ptr<SwayHotKeyBackend> create(CommandFor commandFor,
-                                                     QString program = {});
+    static std::unique_ptr<SwayHotKeyBackend> create(CommandFor commandFor, QString program = {});
     ~SwayHotKeyBackend() override;
 
     void installHandler(PressHandler handler) override;

@@ -36,8 +36,7 @@ std::optional<QJsonDocument> SwayIpc::request(Message type, const QByteArray& pa
     if (m_socket->state() != QLocalSocket::ConnectedState)
         return std::nullopt;
     QByteArray message(magic, 6);
-    quint32 fields[2] = {qToLittleEndian(quint32(payload.size())),
-                         qToLittleEndian(quint32(type))};
+    quint32 fields[2] = {qToLittleEndian(quint32(payload.size())), qToLittleEndian(quint32(type))};
     // sway speaks the host's byte order; every platform we build for is little-endian.
     message.append(reinterpret_cast<const char*>(fields), sizeof fields);
     message.append(payload);
@@ -75,7 +74,8 @@ bool SwayIpc::run(const QString& command)
     for (const auto& result : results) {
         if (!result.toObject().value(QLatin1String("success")).toBool()) {
             qCInfo(lcHotKeys).noquote()
-                << "sway refused a command:" << result.toObject().value(QLatin1String("error")).toString();
+                << "sway refused a command:"
+                << result.toObject().value(QLatin1String("error")).toString();
             return false;
         }
     }

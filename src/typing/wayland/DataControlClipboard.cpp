@@ -58,7 +58,7 @@ DataControlClipboard::DataControlClipboard(std::shared_ptr<WaylandConnection> co
         &DataControlClipboard::onDataOffer, &DataControlClipboard::onSelection,
         &DataControlClipboard::onFinished, &DataControlClipboard::onPrimarySelection};
     m_device = zwlr_data_control_manager_v1_get_data_device(m_connection->dataControlManager(),
-                                                             m_connection->seat());
+                                                            m_connection->seat());
     zwlr_data_control_device_v1_add_listener(m_device, &listener, this);
     // The current selection arrives at once.
     m_connection->flush();
@@ -133,8 +133,7 @@ void DataControlClipboard::save(std::function<void(std::optional<Formats>)> done
 {
     auto finishLater = [done](std::optional<Formats> formats) {
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [done, formats] { done(formats); },
-            Qt::QueuedConnection);
+            QCoreApplication::instance(), [done, formats] { done(formats); }, Qt::QueuedConnection);
     };
     if (!m_device || !m_connection->isAlive())
         return finishLater(std::nullopt);
@@ -199,30 +198,29 @@ void DataControlClipboard::save(std::function<void(std::optional<Formats>)> done
         ::close(fds[1]);
         read->fd = fds[0];
         read->notifier = new QSocketNotifier(fds[0], QSocketNotifier::Read);
-        QObject::connect(read->notifier, &QSocketNotifier::activated, read->notifier,
-                         [job, read, finish] {
-                             char buffer[65536];
-                             for (;;) {
-                                 const ssize_t n = ::read(read->fd, buffer, sizeof buffer);
-                                 if (n > 0) {
-                                     read->bytes.append(buffer, n);
-                                     if (read->bytes.size() > saveLimit)
-                                         break; // dropped in finish
-                                     continue;
-                                 }
-                                 if (n < 0 && (errno == EAGAIN || errno == EINTR))
-                                     return;
-                                 break; // end of data or an error
-                             }
-                             read->done = read->bytes.size() <= saveLimit;
-                             read->notifier->setEnabled(false);
-                             for (const auto& other : job->reads) {
-                                 if (!other->done && other->notifier &&
-                                     other->notifier->isEnabled())
-                                     return;
-                             }
-                             finish();
-                         });
+        QObject::connect(
+            read->notifier, &QSocketNotifier::activated, read->notifier, [job, read, finish] {
+                char buffer[65536];
+                for (;;) {
+                    const ssize_t n = ::read(read->fd, buffer, sizeof buffer);
+                    if (n > 0) {
+                        read->bytes.append(buffer, n);
+                        if (read->bytes.size() > saveLimit)
+                            break; // dropped in finish
+                        continue;
+                    }
+                    if (n < 0 && (errno == EAGAIN || errno == EINTR))
+                        return;
+                    break; // end of data or an error
+                }
+                read->done = read->bytes.size() <= saveLimit;
+                read->notifier->setEnabled(false);
+                for (const auto& other : job->reads) {
+                    if (!other->done && other->notifier && other->notifier->isEnabled())
+                        return;
+                }
+                finish();
+            });
     }
     job->timeout = new QTimer;
     job->timeout->setSingleShot(true);

@@ -57,8 +57,10 @@ signals:
 
 private:
     struct Offer;
-    static void onDataOffer(void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* id);
-    static void onSelection(void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* id);
+    static void onDataOffer(void* data, zwlr_data_control_device_v1*,
+                            zwlr_data_control_offer_v1* id);
+    static void onSelection(void* data, zwlr_data_control_device_v1*,
+                            zwlr_data_control_offer_v1* id);
     static void onFinished(void* data, zwlr_data_control_device_v1*);
     static void onPrimarySelection(void* data, zwlr_data_control_device_v1*,
                                    zwlr_data_control_offer_v1* id);

@@ -184,9 +184,8 @@ QByteArray SeatKeymap::withBindings(const std::map<unsigned, std::array<KeySym, 
     text += m_text.mid(close + 1);
 
     // Only text that compiles goes to the compositor: it would drop a client that sent less.
-    xkb_keymap* check = xkb_keymap_new_from_string(m_context, text.constData(),
-                                                   XKB_KEYMAP_FORMAT_TEXT_V1,
-                                                   XKB_KEYMAP_COMPILE_NO_FLAGS);
+    xkb_keymap* check = xkb_keymap_new_from_string(
+        m_context, text.constData(), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
     if (!check)
         return {};
     xkb_keymap_unref(check);

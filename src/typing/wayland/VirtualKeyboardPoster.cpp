@@ -161,9 +161,9 @@ bool VirtualKeyboardPoster::uploadBindings()
         if (symbols[0])
             bindings[keycode] = {symbols[0], symbols[1]};
     }
-    const QByteArray text = bindings.empty()
-                                ? m_keymap->text()
-                                : m_keymap->withBindings(bindings, WaylandConnection::ownKeymapName);
+    const QByteArray text =
+        bindings.empty() ? m_keymap->text()
+                         : m_keymap->withBindings(bindings, WaylandConnection::ownKeymapName);
     if (text.isEmpty()) {
         qCWarning(lcTyping) << "the extended keymap does not compile";
         return false;
@@ -208,8 +208,8 @@ void VirtualKeyboardPoster::prefetch()
 {
     if (m_upcomingCursor >= m_upcoming.size())
         return;
-    const std::span<const SpareKeyAllocator::KeySym> upcoming(
-        m_upcoming.data() + m_upcomingCursor, m_upcoming.size() - m_upcomingCursor);
+    const std::span<const SpareKeyAllocator::KeySym> upcoming(m_upcoming.data() + m_upcomingCursor,
+                                                              m_upcoming.size() - m_upcomingCursor);
     const std::size_t horizon = std::min<std::size_t>(upcoming.size(), 64);
     const bool needed = std::any_of(upcoming.begin(), upcoming.begin() + qsizetype(horizon),
                                     [&](auto keysym) { return !m_spare.slotFor(keysym); });
@@ -228,8 +228,8 @@ void VirtualKeyboardPoster::press(const KeyAction& action)
     if (!m_queue.empty() || Clock::now() < m_notBefore) {
         m_queue.push_back(action);
         if (!m_queueTimer.isActive()) {
-            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
-                m_notBefore - Clock::now());
+            const auto wait =
+                std::chrono::duration_cast<std::chrono::milliseconds>(m_notBefore - Clock::now());
             m_queueTimer.start(std::max<int>(0, int(wait.count()) + 1));
         }
         return;

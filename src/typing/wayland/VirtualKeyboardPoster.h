@@ -45,7 +45,10 @@ public:
     std::optional<QString> send(const Keystroke& keystroke);
 
     // Runs right after the paste chord (Ctrl+V) has been sent.
-    void setPasteChordObserver(std::function<void()> observer) { m_onPasteChord = std::move(observer); }
+    void setPasteChordObserver(std::function<void()> observer)
+    {
+        m_onPasteChord = std::move(observer);
+    }
 
     // Puts the user's keymap back on our keyboard now.
     void restoreKeymap();

@@ -74,11 +74,12 @@ void WaylandPasteboard::setString(const std::optional<QString>& text)
     if (m_saved && m_snippetSet) {
         // Putting the old text back: the whole saved clipboard when that is what was read.
         const bool same = DataControlClipboard::textOf(*m_saved) == text;
-        m_restore = same ? *m_saved
-                         : (text ? DataControlClipboard::Formats{{QStringLiteral(
-                                                                      "text/plain;charset=utf-8"),
-                                                                  text->toUtf8()}}
-                                 : DataControlClipboard::Formats{});
+        m_restore =
+            same
+                ? *m_saved
+                : (text ? DataControlClipboard::Formats{{QStringLiteral("text/plain;charset=utf-8"),
+                                                         text->toUtf8()}}
+                        : DataControlClipboard::Formats{});
         m_saved.reset();
         m_snippetSet = false;
         if (m_fetchedAfterChord) {
@@ -89,10 +90,10 @@ void WaylandPasteboard::setString(const std::optional<QString>& text)
         }
         return;
     }
-    m_clipboard->set(text ? DataControlClipboard::Formats{{QStringLiteral(
-                                                               "text/plain;charset=utf-8"),
-                                                           text->toUtf8()}}
-                          : DataControlClipboard::Formats{});
+    m_clipboard->set(
+        text ? DataControlClipboard::Formats{{QStringLiteral("text/plain;charset=utf-8"),
+                                              text->toUtf8()}}
+             : DataControlClipboard::Formats{});
 }
 
 void WaylandPasteboard::applyRestore()

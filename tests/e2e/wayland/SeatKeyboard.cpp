@@ -131,8 +131,9 @@ int main(int argc, char** argv)
     names.layout = argc > 1 ? argv[1] : "us";
     Keyboard keyboard;
     keyboard.keymap = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
-    char* text = keyboard.keymap ? xkb_keymap_get_as_string(keyboard.keymap, XKB_KEYMAP_FORMAT_TEXT_V1)
-                                 : nullptr;
+    char* text = keyboard.keymap
+                     ? xkb_keymap_get_as_string(keyboard.keymap, XKB_KEYMAP_FORMAT_TEXT_V1)
+                     : nullptr;
     if (!text) {
         std::fprintf(stderr, "seat keyboard: cannot compile layout %s\n", names.layout);
         return 1;

@@ -45,7 +45,8 @@ void pumpFor(int ms)
     }
 }
 
-template <typename Predicate> bool pumpUntil(Predicate predicate, int timeoutMs)
+template <typename Predicate>
+bool pumpUntil(Predicate predicate, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!predicate()) {
@@ -97,8 +98,7 @@ public:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("wayland"));
         m_process.setProcessEnvironment(environment);
-        m_process.start(QStringLiteral("python3"),
-                        {QStringLiteral(KEYLOOM_GTK_RECEIVER), m_out});
+        m_process.start(QStringLiteral("python3"), {QStringLiteral(KEYLOOM_GTK_RECEIVER), m_out});
         return m_process.waitForStarted(5000) && focus();
     }
     bool focus()

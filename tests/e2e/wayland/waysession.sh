@@ -97,7 +97,7 @@ fi
 
 # Sanitizer and test settings pass through.
 extra=()
-for name in LSAN_OPTIONS UBSAN_OPTIONS ASAN_OPTIONS KEYLOOM_WAYLAND_CHARS CI; do
+for name in LSAN_OPTIONS UBSAN_OPTIONS ASAN_OPTIONS CI; do
     [ -n "${!name:-}" ] && extra+=("$name=${!name}")
 done
 "${as_user[@]}" "${session_env[@]}" "${extra[@]}" "$@"

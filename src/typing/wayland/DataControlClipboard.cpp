@@ -95,6 +95,7 @@ void DataControlClipboard::onSelection(void* data, zwlr_data_control_device_v1*,
                                        zwlr_data_control_offer_v1* id)
 {
     auto* self = static_cast<DataControlClipboard*>(data);
+    self->m_selectionKnown = true;
     self->m_selection.reset();
     for (auto it = self->m_pending.begin(); it != self->m_pending.end(); ++it) {
         if ((*it)->offer == id) {
@@ -137,6 +138,23 @@ void DataControlClipboard::save(std::function<void(std::optional<Formats>)> done
     };
     if (!m_device || !m_connection->isAlive())
         return finishLater(std::nullopt);
+    if (!m_selectionKnown) {
+        // Just created: the compositor's word on the current selection is on its way, and
+        // reading "nothing" now would lose the user's clipboard.
+        auto waited = std::make_shared<bool>(false);
+        auto again = [this, done, waited] {
+            if (std::exchange(*waited, true))
+                return;
+            if (m_selectionKnown)
+                save(done);
+            else
+                done(std::nullopt);
+        };
+        connect(this, &DataControlClipboard::selectionChanged, this, again,
+                Qt::SingleShotConnection);
+        QTimer::singleShot(saveTimeoutMs, this, again);
+        return;
+    }
     if (!m_selection)
         return finishLater(Formats{});
     if (m_source) // ours: nothing to read from a receiver

@@ -76,4 +76,5 @@ private:
     std::unique_ptr<Offer> m_selection;
     zwlr_data_control_source_v1* m_source = nullptr;
     Formats m_served;
+    bool m_selectionKnown = false; // the compositor has told us the selection at least once
 };

@@ -18,8 +18,9 @@
 class WaylandPasteboard : public TextPasteboard
 {
 public:
-    static constexpr int restoreTimeoutMs = 2000;
-    static constexpr int unusedSaveMs = 5000;
+    // A receiver that has not read the snippet by then is not going to paste it.
+    static constexpr int restoreTimeoutMs = 5000;
+    static constexpr int unusedSaveMs = 10000;
 
     explicit WaylandPasteboard(std::shared_ptr<DataControlClipboard> clipboard);
     ~WaylandPasteboard() override;

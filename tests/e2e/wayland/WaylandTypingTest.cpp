@@ -266,13 +266,22 @@ TEST_F(WaylandTypingTest, PastePutsTheSnippetThereAndTheWholeClipboardBack)
             after = read;
             return after && *after == before;
         },
-        6000));
-    EXPECT_TRUE(after && *after == before);
+        15000))
+        << "the clipboard holds "
+        << (after ? QStringList([&] {
+                        QStringList types;
+                        for (const auto& [type, bytes] : *after)
+                            types << type + QLatin1Char('=') + QString::fromLatin1(bytes.toHex());
+                        return types;
+                    }())
+                        .join(QLatin1Char(' '))
+                        .toStdString()
+                  : std::string("nothing readable"));
 
     GtkReceiver gtk;
     ASSERT_TRUE(gtk.start());
     deliver(QStringLiteral("pasted into GTK ✓"), pasting());
-    pumpUntil([&] { return gtk.text() == QStringLiteral("pasted into GTK ✓"); }, 5000);
+    pumpUntil([&] { return gtk.text() == QStringLiteral("pasted into GTK ✓"); }, 15000);
     EXPECT_EQ(gtk.text(), QStringLiteral("pasted into GTK ✓"));
 }
 } // namespace

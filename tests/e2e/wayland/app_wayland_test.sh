@@ -112,9 +112,16 @@ sleep 1.5
 wait $typer
 rc=$?
 [ $rc -eq 1 ] && pass "a stopped delivery's command exits 1" || fail "a stopped delivery's command exits 1 (got $rc)"
-sleep 0.5
+# A busy receiver may still be working through keys sent before the stop: wait until it has
+# been quiet for a second (a delivery that went on would reach the end meanwhile).
 at_stop=$(cat "$out")
-sleep 1
+for _ in $(seq 20); do
+    sleep 1
+    now=$(cat "$out")
+    [ "$now" = "$at_stop" ] && break
+    at_stop=$now
+done
+sleep 1.5
 typed=$(( ${#at_stop} - ${#before} ))
 if [ "$(cat "$out")" = "$at_stop" ] && [ $typed -gt 20 ] && [ $typed -lt ${#long} ]; then
     pass "Stop Typing ends the delivery ($typed of ${#long} typed)"

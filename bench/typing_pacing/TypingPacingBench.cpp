@@ -9,6 +9,7 @@
 #include "FormClient.h"
 #include "typing/TypingController.h"
 #include "typing/wayland/WaylandTypingEnvironment.h"
+#include "typing/x11/X11Connection.h"
 #include "typing/x11/X11TypingEnvironment.h"
 #include "wayland/WaylandConnection.h"
 
@@ -176,10 +177,9 @@ std::vector<QJsonObject> typeWithKeyloom(FormClient& form, const QString& text, 
     };
     static std::shared_ptr<WaylandConnection> connection =
         onWayland() ? std::shared_ptr<WaylandConnection>(WaylandConnection::open()) : nullptr;
-    TypingEnvironment environment = onWayland()
-                                        ? makeWaylandTypingEnvironment(connection, {}, settings)
-                                        : makeX11TypingEnvironment();
-    environment.settings = settings;
+    TypingEnvironment environment =
+        onWayland() ? makeWaylandTypingEnvironment(connection, {}, settings)
+                    : makeX11TypingEnvironment(std::make_shared<X11Connection>(), settings);
     TypingController controller(environment);
     controller.deliver(Snippet{QUuid::createUuid(), QStringLiteral("bench"), text});
     while (controller.isTyping())

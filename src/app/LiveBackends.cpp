@@ -1,12 +1,10 @@
 #include "LiveBackends.h"
 #include "WaylandBackends.h"
 
-#include "hotkeys/HotKeyCenter.h"
 #include "hotkeys/x11/X11HotKeyBackend.h"
-#include "picker/PickerController.h"
 #include "picker/x11/X11WindowActivation.h"
-#include "typing/TypingEnvironment.h"
-#include "typing/x11/X11Access.h"
+#include "typing/x11/X11Connection.h"
+#include "typing/x11/X11KeystrokePoster.h"
 #include "typing/x11/X11TypingEnvironment.h"
 
 #include <QGuiApplication>
@@ -14,37 +12,55 @@
 #include <QPointer>
 
 namespace {
-// There is nothing to grant: when keystrokes cannot be sent, say why, without blocking anything.
-void showAccessNotice(const QString& reason)
+
+// There is nothing to grant on X11: when keystrokes cannot be sent, say why, without blocking
+// anything. One notice at a time; a later request updates it.
+X11Access::Notice accessNotice()
 {
-    static QPointer<QMessageBox> notice;
-    if (!notice) {
-        notice = new QMessageBox(QMessageBox::Warning, QObject::tr("Keyloom"),
-                                 QObject::tr("Keyloom cannot send keystrokes."));
-        notice->setAttribute(Qt::WA_DeleteOnClose);
-        notice->setWindowModality(Qt::NonModal);
-    }
-    notice->setInformativeText(reason);
-    notice->show();
-    notice->raise();
-    notice->activateWindow();
+    auto notice = std::make_shared<QPointer<QMessageBox>>();
+    return [notice](const QString& reason) {
+        QPointer<QMessageBox>& box = *notice;
+        if (!box) {
+            box = new QMessageBox(QMessageBox::Warning, QObject::tr("Keyloom"),
+                                  QObject::tr("Keyloom cannot send keystrokes."));
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setWindowModality(Qt::NonModal);
+        }
+        box->setInformativeText(reason);
+        box->show();
+        box->raise();
+        box->activateWindow();
+    };
 }
+
 } // namespace
 
-void installLiveBackends()
+PlatformBackends liveBackends()
 {
     if (QGuiApplication::platformName() == QLatin1String("wayland"))
-        return installWaylandBackends(&showAccessNotice);
-    // Without an X display each shared instance falls back to its null backend: nothing is
-    // typed or grabbed, and the windows still work.
+        return waylandBackends(accessNotice());
+    PlatformBackends backends;
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return;
+        return backends;
 
-    TypingEnvironment::setLiveProvider(&makeX11TypingEnvironment);
-    HotKeyCenter::setBackendProvider(
-        [] { return std::shared_ptr<HotKeyBackend>(X11HotKeyBackend::create()); });
-    PickerController::setWindowActivationProvider(
-        [] { return std::shared_ptr<WindowActivation>(X11WindowActivation::create()); });
-
-    X11Access::setAccessNoticeHandler(&showAccessNotice);
+    auto poster = std::make_shared<std::weak_ptr<KeystrokePosting>>();
+    backends.typingEnvironment = [poster](std::function<TypingSettings()> settings) {
+        TypingEnvironment environment = makeX11TypingEnvironment(
+            std::make_shared<X11Connection>(), std::move(settings), accessNotice());
+        *poster = environment.poster;
+        return environment;
+    };
+    backends.hotKeyBackend = [] {
+        return std::shared_ptr<HotKeyBackend>(X11HotKeyBackend::create());
+    };
+    backends.windowActivation = [] {
+        return std::shared_ptr<WindowActivation>(X11WindowActivation::create());
+    };
+    // A delivery cut off by quitting never reaches its end: put the keymap back here.
+    backends.windDown = [poster] {
+        const std::shared_ptr<KeystrokePosting> live = poster->lock();
+        if (auto* x11 = dynamic_cast<X11KeystrokePoster*>(live.get()))
+            x11->restoreKeymap();
+    };
+    return backends;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AppRoot.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -7,7 +9,7 @@
 
 // The backends of a Wayland session (wlroots compositors: virtual keyboard, data-control
 // clipboard, sway bindings for the hot keys). `notice` shows why keystrokes cannot be sent.
-void installWaylandBackends(std::function<void(const QString& reason)> notice);
+PlatformBackends waylandBackends(std::function<void(const QString& reason)> notice);
 
 // The keyloom command a default chord runs where hot keys are compositor bindings: "pick" for
 // Ctrl+Alt+Space, "deliver N" for Ctrl+Alt+N (the configured mode, as the hot key has).

@@ -17,7 +17,7 @@ class QSlider;
 class QTimer;
 
 // What the settings window reaches outside the preferences: the input permission and the
-// login item. live() is the running system's.
+// login item.
 struct SettingsEnvironment
 {
     std::function<bool()> isTrusted;
@@ -25,8 +25,6 @@ struct SettingsEnvironment
     std::shared_ptr<LoginItem> loginItem;
     // Where the hot keys come from and what to do when they cannot work; empty says nothing.
     std::function<QString()> hotKeyStatus;
-
-    static SettingsEnvironment live();
 };
 
 // Content of the "Keyloom Settings" window: delivery mode, speed and rhythm (written straight
@@ -36,8 +34,6 @@ class SettingsView : public QWidget
 {
     Q_OBJECT
 public:
-    // Over appDefaults() and the live environment.
-    explicit SettingsView(QWidget* parent = nullptr);
     SettingsView(Preferences& defaults, SettingsEnvironment environment, QWidget* parent = nullptr);
     ~SettingsView() override;
 

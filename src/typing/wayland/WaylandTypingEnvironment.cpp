@@ -3,7 +3,6 @@
 #include "DataControlClipboard.h"
 #include "VirtualKeyboardPoster.h"
 #include "WaylandPasteboard.h"
-#include "library/LaunchModes.h"
 #include "typing/TypingLog.h"
 #include "typing/x11/PacedSleep.h"
 #include "wayland/WaylandConnection.h"
@@ -77,7 +76,7 @@ TypingEnvironment makeWaylandTypingEnvironment(std::shared_ptr<WaylandConnection
             pasteboard->notePasteChord();
     });
     if (!settings)
-        settings = [] { return TypingSettings::load(appDefaults()); };
+        settings = [] { return TypingSettings{}; };
     auto paste = [settings] { return settings().mode == TypingMode::paste; };
 
     TypingEnvironment environment;

@@ -17,8 +17,8 @@ QString accessProblem(const WaylandConnection* connection, bool paste);
 
 // The typing environment on a Wayland compositor: keystrokes through a virtual keyboard, the
 // clipboard through data control, boot-time waits. `notice` shows why typing is impossible when
-// access is asked for; `settings` reads the typing preferences (the app's preferences when
-// empty). Needs a QGuiApplication.
+// access is asked for; `settings` reads the typing preferences (the defaults when empty).
+// Needs a QGuiApplication.
 TypingEnvironment makeWaylandTypingEnvironment(std::shared_ptr<WaylandConnection> connection,
                                                std::function<void(const QString&)> notice,
                                                std::function<TypingSettings()> settings = {});

@@ -3,10 +3,12 @@
 set -euo pipefail
 build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
        libx11-dev libxtst-dev libx11-xcb-dev libxcb1-dev libxkbcommon-dev
+       libwayland-dev qt6-wayland
        qt6-tools-dev qt6-l10n-tools hicolor-icon-theme fonts-dejavu-core)
 test=(libgtest-dev libgmock-dev libbenchmark-dev xvfb jwm xterm xdotool x11-xkb-utils
       x11-utils appstream desktop-file-utils
-      dpkg-dev file debootstrap wget lintian)
+      dpkg-dev file debootstrap wget lintian
+      sway wl-clipboard wtype python3-gi gir1.2-gtk-3.0)
 want=("${build[@]}")
 [ "${1:-}" = "--test" ] && want+=("${test[@]}")
 

@@ -1,14 +1,17 @@
-// Pacing and fidelity of typing into a real X client (the test form), next to xdotool typing
-// the same corpus at the same rate. Prints one row per typist and rate:
+// Pacing and fidelity of typing into a real client (the test form), next to xdotool (X11) or
+// wtype (Wayland) typing the same corpus at the same rate. Prints one row per typist and rate:
 //   characters wrong or lost (code-point edit distance between what was typed and what the
 //   form received), and the interval between the first key presses of consecutive characters
 //   as the form saw them: mean, mean deviation from 1/speed, and p99 of |deviation|.
 // Run inside an X session: bench/typing_pacing/run.sh BUILD_DIR [--chars N] [--rates 25,120]
 //   [--corpus mixed|latin]  (mixed scripts, the default, or everyday Latin-script text)
+// or in a headless sway: bench/typing_pacing/run_wayland.sh BUILD_DIR [the same options]
 #include "FormClient.h"
 #include "typing/TypingController.h"
+#include "typing/wayland/WaylandTypingEnvironment.h"
 #include "typing/x11/X11Connection.h"
 #include "typing/x11/X11TypingEnvironment.h"
+#include "wayland/WaylandConnection.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -158,16 +161,25 @@ Result measure(const QString& typist, double rate, const QString& text,
     return result;
 }
 
+bool onWayland()
+{
+    return QGuiApplication::platformName() == QLatin1String("wayland");
+}
+
 std::vector<QJsonObject> typeWithKeyloom(FormClient& form, const QString& text, double rate)
 {
+    auto settings = [rate] {
+        TypingSettings settings;
+        settings.mode = TypingMode::type;
+        settings.charactersPerSecond = rate;
+        settings.humanize = false;
+        return settings;
+    };
+    static std::shared_ptr<WaylandConnection> connection =
+        onWayland() ? std::shared_ptr<WaylandConnection>(WaylandConnection::open()) : nullptr;
     TypingEnvironment environment =
-        makeX11TypingEnvironment(std::make_shared<X11Connection>(), [rate] {
-            TypingSettings settings;
-            settings.mode = TypingMode::type;
-            settings.charactersPerSecond = rate;
-            settings.humanize = false;
-            return settings;
-        });
+        onWayland() ? makeWaylandTypingEnvironment(connection, {}, settings)
+                    : makeX11TypingEnvironment(std::make_shared<X11Connection>(), settings);
     TypingController controller(environment);
     controller.deliver(Snippet{QUuid::createUuid(), QStringLiteral("bench"), text});
     while (controller.isTyping())
@@ -185,8 +197,11 @@ std::vector<QJsonObject> typeWithXdotool(FormClient& form, const QString& text, 
     file.flush();
     const int delayMs = int(std::lround(1000.0 / rate));
     QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"),
-                  {"type", "--delay", QString::number(delayMs), "--file", file.fileName()});
+    if (onWayland())
+        xdotool.start(QStringLiteral("wtype"), {"-d", QString::number(delayMs), text});
+    else
+        xdotool.start(QStringLiteral("xdotool"),
+                      {"type", "--delay", QString::number(delayMs), "--file", file.fileName()});
     xdotool.waitForStarted();
     while (xdotool.state() != QProcess::NotRunning)
         pumpFor(20);
@@ -224,8 +239,15 @@ int main(int argc, char** argv)
                 "mean ms", "mean dev", "p99 |dev|");
     std::vector<Result> results;
     for (double rate : rates) {
-        for (const QString& typist : {QStringLiteral("keyloom"), QStringLiteral("xdotool")}) {
+        const QString other = onWayland() ? QStringLiteral("wtype") : QStringLiteral("xdotool");
+        for (const QString& typist : {QStringLiteral("keyloom"), other}) {
             form.clear();
+            if (onWayland()) {
+                QProcess swaymsg;
+                swaymsg.start(QStringLiteral("swaymsg"),
+                              {QStringLiteral("[title=\"Keyloom test form\"] focus")});
+                swaymsg.waitForFinished(5000);
+            }
             form.activate(QStringLiteral("area"));
             pumpFor(500);
             form.forgetEvents();

@@ -37,6 +37,7 @@ AppRoot::AppRoot(std::unique_ptr<Preferences> defaults, PlatformBackends backend
         if (!m_picker->panel())
             m_picker->show();
     });
+    m_app->setHotKeyStatus([this] { return m_hotKeys->status(); });
 }
 
 AppRoot::~AppRoot()

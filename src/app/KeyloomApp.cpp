@@ -149,7 +149,8 @@ QWidget* KeyloomApp::makeWindow(const QString& windowId)
         const TypingEnvironment& environment = m_typing.environment();
         layout->addWidget(new SettingsView(
             m_defaults,
-            SettingsEnvironment{environment.isTrusted, environment.requestAccess, m_loginItem}));
+            SettingsEnvironment{environment.isTrusted, environment.requestAccess, m_loginItem,
+                                m_hotKeyStatus}));
         layout->setSizeConstraint(QLayout::SetFixedSize); // the content has a fixed size
     }
     return w;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+
+#include <functional>
 #include <QPointer>
 #include <QString>
 
@@ -28,6 +30,9 @@ public:
     KeyloomApp(SnippetStore& store, TypingController& typing, Preferences& defaults,
                std::shared_ptr<LoginItem> loginItem, QObject* parent = nullptr);
     ~KeyloomApp() override;
+
+    // Where the hot keys come from, for the settings window (nothing shown when unset).
+    void setHotKeyStatus(std::function<QString()> status) { m_hotKeyStatus = std::move(status); }
 
     // Shows the tray item; where the desktop has no tray, opens "Snippets" so the app is
     // reachable (the hot keys work either way) unless `openSnippetsWithoutTray` is false: an app
@@ -59,4 +64,5 @@ private:
     MenuContent* m_menuContent = nullptr;
     QPointer<QWidget> m_snippets;
     QPointer<QWidget> m_settings;
+    std::function<QString()> m_hotKeyStatus;
 };

@@ -1,4 +1,5 @@
 #include "LiveBackends.h"
+#include "WaylandBackends.h"
 
 #include "hotkeys/x11/X11HotKeyBackend.h"
 #include "picker/x11/X11WindowActivation.h"
@@ -36,6 +37,8 @@ X11Access::Notice accessNotice()
 
 PlatformBackends liveBackends()
 {
+    if (QGuiApplication::platformName() == QLatin1String("wayland"))
+        return waylandBackends(accessNotice());
     PlatformBackends backends;
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return backends;

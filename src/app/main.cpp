@@ -25,28 +25,22 @@
 
 namespace {
 
-// Keyloom types into X11 windows; without an X display there is nothing it can do, so say so
-// plainly instead of letting the platform plugin fail.
+// Keyloom types into an X11 display or a Wayland compositor; without either there is nothing
+// it can do, so say so plainly instead of letting the platform plugin fail.
 bool haveDisplay(const char* program)
 {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (!platform.isEmpty() && !platform.startsWith("xcb"))
         return true; // an explicit other platform (offscreen in tests) needs no X display
-    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         return true;
-    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        std::fputs("keyloom: this Wayland session offers no X display (DISPLAY is not set).\n"
-                   "Keyloom sends keystrokes through X11; enable XWayland or log in to an X11 "
-                   "session.\n",
-                   stderr);
-    } else {
-        std::fprintf(stderr,
-                     "keyloom: no X display (DISPLAY is not set).\n"
-                     "Keyloom is an X11 desktop app: start it from your desktop session, or try "
-                     "it on a virtual display (Debian package xvfb):\n"
-                     "  xvfb-run -a %s\n",
-                     program);
-    }
+    std::fprintf(stderr,
+                 "keyloom: no X display (DISPLAY is not set) and no Wayland compositor "
+                 "(WAYLAND_DISPLAY is not set).\n"
+                 "Keyloom is a desktop app: start it from your desktop session, or try it on a "
+                 "virtual display (Debian package xvfb):\n"
+                 "  xvfb-run -a %s\n",
+                 program);
     return false;
 }
 
@@ -138,8 +132,11 @@ int main(int argc, char** argv)
 
     if (!haveDisplay(argv[0]))
         return 1;
+    // A Wayland session gets the Wayland backends (X11 when Qt's Wayland plugin is missing);
+    // elsewhere synthetic input and grabs are X11 facilities.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb"); // synthetic input and grabs are X11 facilities
+        qputenv("QT_QPA_PLATFORM",
+                qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? "xcb" : "wayland;xcb");
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Keyloom"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 #include <functional>
 
@@ -18,4 +20,7 @@ public:
     virtual void installHandler(PressHandler handler) = 0;
     // False when the chord cannot be had (another program owns it, unknown key, no display).
     virtual bool grab(uint32_t id, uint32_t keyCode, uint32_t modifiers) = 0;
+    // Where the hot keys come from and, when they cannot work, what the user can do; one or
+    // two sentences for the settings window, empty when there is nothing to say.
+    virtual QString status() const { return {}; }
 };

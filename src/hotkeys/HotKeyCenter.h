@@ -40,6 +40,9 @@ public:
     // register further hot keys.
     void dispatch(uint32_t id);
 
+    // The backend's word on where the hot keys come from (see HotKeyBackend::status).
+    QString status() const { return m_backend->status(); }
+
     bool isHandlerInstalled() const { return m_isHandlerInstalled; }
     uint32_t nextID() const { return m_nextID; }
     // Ids of the accepted registrations, in registration order.

@@ -38,7 +38,13 @@ void PickerController::show()
     m_previousApp = m_activation->activeWindow();
 
     auto* panel = new PickerPanel;
-    panel->resize(panelWidth, panelHeight);
+    if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+        // No client knows the pointer's place on Wayland: a window of fixed size floats, and
+        // wlroots compositors centre it on the focused output.
+        panel->setFixedSize(panelWidth, panelHeight);
+    } else {
+        panel->resize(panelWidth, panelHeight);
+    }
     connect(panel, &PickerPanel::resignedKey, this, &PickerController::close);
 
     // The view's actions reach the controller weakly: a late action after it is gone is dropped.

@@ -172,6 +172,14 @@ void SettingsView::buildGeneralSection(QFormLayout* form)
         new QLabel(tr("Ctrl+Alt+Space picker \u00B7 Ctrl+Alt+1\u2026" "9 type snippet"), this);
     hotkeys->setObjectName(QStringLiteral("hotkeysReminder"));
     form->addRow(tr("Hotkeys"), hotkeys);
+    const QString hotKeyStatus =
+        m_environment.hotKeyStatus ? m_environment.hotKeyStatus() : QString();
+    if (!hotKeyStatus.isEmpty()) {
+        auto* status = new QLabel(hotKeyStatus, this);
+        status->setObjectName(QStringLiteral("hotkeysStatus"));
+        status->setWordWrap(true);
+        form->addRow(status);
+    }
 
     m_isTrusted = m_environment.isTrusted && m_environment.isTrusted();
     m_granted->setVisible(m_isTrusted);

@@ -23,6 +23,8 @@ struct SettingsEnvironment
     std::function<bool()> isTrusted;
     std::function<void()> requestAccess;
     std::shared_ptr<LoginItem> loginItem;
+    // Where the hot keys come from and what to do when they cannot work; empty says nothing.
+    std::function<QString()> hotKeyStatus;
 };
 
 // Content of the "Keyloom Settings" window: delivery mode, speed and rhythm (written straight

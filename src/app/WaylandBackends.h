@@ -1,0 +1,16 @@
+#pragma once
+
+#include "AppRoot.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+// The backends of a Wayland session (wlroots compositors: virtual keyboard, data-control
+// clipboard, sway bindings for the hot keys). `notice` shows why keystrokes cannot be sent.
+PlatformBackends waylandBackends(std::function<void(const QString& reason)> notice);
+
+// The keyloom command a default chord runs where hot keys are compositor bindings: "pick" for
+// Ctrl+Alt+Space, "deliver N" for Ctrl+Alt+N (the configured mode, as the hot key has).
+QString waylandHotKeyCommand(uint32_t keyCode, uint32_t modifiers);

@@ -1,0 +1,117 @@
+#include "WaylandTypingEnvironment.h"
+
+#include "DataControlClipboard.h"
+#include "VirtualKeyboardPoster.h"
+#include "WaylandPasteboard.h"
+#include "typing/TypingLog.h"
+#include "typing/x11/PacedSleep.h"
+#include "wayland/WaylandConnection.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+namespace {
+constexpr int focusChecks = 75;
+constexpr double focusPollInterval = 0.02;
+constexpr double settleDelay = 0.15;
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("WaylandAccess", text);
+}
+} // namespace
+
+namespace WaylandAccess {
+QString accessProblem(const WaylandConnection* connection, bool paste)
+{
+    if (!connection || !connection->isAlive())
+        return tr("Keyloom has no connection to the Wayland compositor.");
+    if (!connection->seat())
+        return tr("The Wayland compositor offers no seat to type on.");
+    if (!connection->virtualKeyboardManager())
+        return tr("This Wayland compositor does not let applications type: it lacks the virtual "
+                  "keyboard protocol (zwp_virtual_keyboard_manager_v1). Keyloom types on sway, "
+                  "Hyprland, river, labwc and other wlroots compositors.");
+    if (paste && !connection->dataControlManager())
+        return tr("This Wayland compositor does not let applications set the clipboard in the "
+                  "background (zwlr_data_control_manager_v1): choose typing instead of pasting "
+                  "in the settings.");
+    return {};
+}
+} // namespace WaylandAccess
+
+void waitForFocusElsewhere(CancellationPtr cancellation, TypingEnvironment::Done done)
+{
+    struct Loop
+    {
+        CancellationPtr cancellation;
+        TypingEnvironment::Done done;
+        int checks = 0;
+    };
+    auto loop = std::make_shared<Loop>(Loop{std::move(cancellation), std::move(done)});
+    auto step = std::make_shared<std::function<void()>>();
+    *step = [loop, weakStep = std::weak_ptr<std::function<void()>>(step)] {
+        const auto self = weakStep.lock();
+        if (loop->checks < focusChecks && QGuiApplication::focusWindow() != nullptr) {
+            ++loop->checks;
+            PacedSleep::sleepFor(focusPollInterval, loop->cancellation, [self] { (*self)(); });
+            return;
+        }
+        loop->checks = focusChecks;
+        PacedSleep::sleepFor(settleDelay, loop->cancellation, [loop] { loop->done(); });
+    };
+    (*step)();
+}
+
+TypingEnvironment makeWaylandTypingEnvironment(std::shared_ptr<WaylandConnection> connection,
+                                               std::function<void(const QString&)> notice,
+                                               std::function<TypingSettings()> settings)
+{
+    auto pacing = std::make_shared<PacedSleep>();
+    auto poster = std::make_shared<VirtualKeyboardPoster>(connection, pacing);
+    auto clipboard = std::make_shared<DataControlClipboard>(connection);
+    auto pasteboard = std::make_shared<WaylandPasteboard>(clipboard);
+    poster->setPasteChordObserver([weak = std::weak_ptr<WaylandPasteboard>(pasteboard)] {
+        if (const auto pasteboard = weak.lock())
+            pasteboard->notePasteChord();
+    });
+    if (!settings)
+        settings = [] { return TypingSettings{}; };
+    auto paste = [settings] { return settings().mode == TypingMode::paste; };
+
+    TypingEnvironment environment;
+    environment.poster = poster;
+    environment.pasteboard = pasteboard;
+    environment.isTrusted = [connection, paste] {
+        return WaylandAccess::accessProblem(connection.get(), paste()).isEmpty();
+    };
+    environment.requestAccess = [connection, paste, notice] {
+        const QString reason = WaylandAccess::accessProblem(connection.get(), paste());
+        if (reason.isEmpty())
+            return;
+        if (notice)
+            notice(reason);
+        else
+            qCWarning(lcTyping).noquote() << reason;
+    };
+    environment.settings = settings;
+    // Focus first, and the user's clipboard saved meanwhile: the mode of a delivery can differ
+    // from the preferences ("keyloom paste"), and only a saved clipboard can be put back.
+    environment.prepare = [pasteboard, connection](CancellationPtr cancellation,
+                                                   TypingEnvironment::Done done) {
+        const bool capture = connection && connection->dataControlManager();
+        auto pending = std::make_shared<int>(capture ? 2 : 1);
+        auto one = [pending, done] {
+            if (--*pending == 0)
+                done();
+        };
+        if (capture)
+            pasteboard->capture(one);
+        waitForFocusElsewhere(std::move(cancellation), one);
+    };
+    environment.sleep = [pacing](double seconds, CancellationPtr cancellation,
+                                 TypingEnvironment::Done done) {
+        pacing->sleep(seconds, std::move(cancellation), std::move(done));
+    };
+    return environment;
+}

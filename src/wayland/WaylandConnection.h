@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+
+#include <memory>
+
+struct wl_display;
+struct wl_registry;
+struct wl_seat;
+struct wl_keyboard;
+struct zwp_virtual_keyboard_manager_v1;
+struct zwlr_data_control_manager_v1;
+class QSocketNotifier;
+
+// A Wayland connection of our own beside Qt's, read from the Qt event loop on the main thread.
+// It binds the first seat, the virtual-keyboard manager and the data-control manager when the
+// compositor offers them, and keeps the keymap of the seat's keyboard as the compositor sends it.
+class WaylandConnection : public QObject
+{
+    Q_OBJECT
+public:
+    // Connects to $WAYLAND_DISPLAY (or `socketName`) and learns what the compositor offers;
+    // nullptr when no compositor answers.
+    static std::unique_ptr<WaylandConnection> open(const QByteArray& socketName = {});
+    ~WaylandConnection() override;
+
+    wl_display* display() const { return m_display; }
+    wl_seat* seat() const { return m_seat; }
+    zwp_virtual_keyboard_manager_v1* virtualKeyboardManager() const { return m_keyboards; }
+    zwlr_data_control_manager_v1* dataControlManager() const { return m_dataControl; }
+    bool isAlive() const { return m_display && !m_dead; }
+
+    // The keymap (XKB text) of the seat's keyboard as the compositor last sent it, leaving out
+    // keymaps we uploaded ourselves (their symbols section is named ownKeymapName); empty while
+    // the seat has no keyboard.
+    const QByteArray& seatKeymap() const { return m_seatKeymap; }
+    static constexpr const char* ownKeymapName = "keyloom";
+
+    // Sends every queued request. When the socket is full the rest goes out once it drains;
+    // false when the compositor is gone or has left requests unread for too long.
+    bool flush();
+    // Requests queued but not yet written because the compositor is not reading.
+    bool isBacklogged() const { return m_backlogged; }
+
+signals:
+    void seatKeymapChanged();
+    void disconnected();
+
+private:
+    explicit WaylandConnection(wl_display* display);
+    void readEvents();
+    void markDead();
+
+    static void onGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface,
+                         uint32_t version);
+    static void onGlobalRemove(void* data, wl_registry* registry, uint32_t name);
+    static void onCapabilities(void* data, wl_seat* seat, uint32_t capabilities);
+    static void onSeatName(void* data, wl_seat* seat, const char* name);
+    static void onKeymap(void* data, wl_keyboard* keyboard, uint32_t format, int32_t fd,
+                         uint32_t size);
+
+    wl_display* m_display = nullptr;
+    wl_registry* m_registry = nullptr;
+    wl_seat* m_seat = nullptr;
+    uint32_t m_seatName = 0;
+    wl_keyboard* m_keyboard = nullptr;
+    zwp_virtual_keyboard_manager_v1* m_keyboards = nullptr;
+    zwlr_data_control_manager_v1* m_dataControl = nullptr;
+    QSocketNotifier* m_readNotifier = nullptr;
+    QSocketNotifier* m_writeNotifier = nullptr;
+    QByteArray m_seatKeymap;
+    bool m_dead = false;
+    bool m_backlogged = false;
+    qint64 m_backloggedSince = 0;
+};

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// The Wayland adapters' logging category ("keyloom.wayland"), silent below warnings by default.
+// Never log snippet or clipboard text.
+Q_DECLARE_LOGGING_CATEGORY(lcWayland)

@@ -2,7 +2,7 @@
 # Installs Keyloom's dependencies from Debian's packages. --test adds what the test suite needs.
 set -euo pipefail
 build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-       libx11-dev libxtst-dev libx11-xcb-dev libxcb1-dev libxkbcommon-dev
+       libx11-dev libxtst-dev libx11-xcb-dev libxcb1-dev libxkbcommon-dev libxkbcommon-x11-dev
        hicolor-icon-theme fonts-dejavu-core)
 test=(libgtest-dev libgmock-dev libbenchmark-dev xvfb jwm xterm xdotool x11-xkb-utils
       x11-utils appstream desktop-file-utils)

@@ -5,8 +5,11 @@
 //   as the form saw them: mean, mean deviation from 1/speed, and p99 of |deviation|.
 // Run inside an X session: bench/typing_pacing/run.sh BUILD_DIR [--chars N] [--rates 25,120]
 //   [--corpus mixed|latin]  (mixed scripts, the default, or everyday Latin-script text)
+//   [--runs N] (repeat each row)  [--hogs N] (busy loops running beside the typing)
+// The keyloom rows also give the keymap changes the delivery made.
 #include "FormClient.h"
 #include "typing/TypingController.h"
+#include "typing/x11/X11KeystrokePoster.h"
 #include "typing/x11/X11TypingEnvironment.h"
 
 #include <QApplication>
@@ -107,7 +110,10 @@ struct Result
     double meanIntervalMs = 0;
     double meanDeviationPercent = 0;
     double p99DeviationMs = 0;
+    std::size_t keymapChanges = 0;
 };
+
+std::size_t g_keymapChanges = 0;
 
 // Compares what the form received with the corpus and measures the press intervals.
 Result measure(const QString& typist, double rate, const QString& text,
@@ -167,10 +173,13 @@ std::vector<QJsonObject> typeWithKeyloom(FormClient& form, const QString& text, 
         settings.humanize = false;
         return settings;
     };
+    auto* poster = dynamic_cast<X11KeystrokePoster*>(environment.poster.get());
+    const std::size_t changesBefore = poster ? poster->keymapChangeCount() : 0;
     TypingController controller(environment);
     controller.deliver(Snippet{QUuid::createUuid(), QStringLiteral("bench"), text});
     while (controller.isTyping())
         pumpFor(5);
+    g_keymapChanges = poster ? poster->keymapChangeCount() - changesBefore : 0;
     form.waitForQuiet(1500, 30000);
     return form.events();
 }
@@ -200,10 +209,16 @@ int main(int argc, char** argv)
     int count = 2000;
     QList<double> rates{25, 120};
     bool latin = false;
+    int runs = 1;
+    int hogs = 0;
     const QStringList arguments = app.arguments();
     for (qsizetype i = 1; i + 1 < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--chars"))
             count = arguments[i + 1].toInt();
+        else if (arguments[i] == QLatin1String("--runs"))
+            runs = arguments[i + 1].toInt();
+        else if (arguments[i] == QLatin1String("--hogs"))
+            hogs = arguments[i + 1].toInt();
         else if (arguments[i] == QLatin1String("--corpus"))
             latin = arguments[i + 1] == QLatin1String("latin");
         else if (arguments[i] == QLatin1String("--rates")) {
@@ -219,11 +234,20 @@ int main(int argc, char** argv)
         return 1;
     }
     const QString text = corpus(count, latin);
-    std::printf("%-8s %6s %6s %11s %10s %9s %10s\n", "typist", "chars/s", "chars", "wrong/lost",
-                "mean ms", "mean dev", "p99 |dev|");
+    // Busy loops, one process each, stopped by their own ids when the bench ends.
+    std::vector<std::unique_ptr<QProcess>> busy;
+    for (int i = 0; i < hogs; ++i) {
+        busy.push_back(std::make_unique<QProcess>());
+        busy.back()->start(QStringLiteral("sh"), {"-c", "while :; do :; done"});
+    }
+    std::printf("%-8s %6s %6s %11s %10s %9s %10s %8s\n", "typist", "chars/s", "chars",
+                "wrong/lost", "mean ms", "mean dev", "p99 |dev|", "changes");
     std::vector<Result> results;
     for (double rate : rates) {
+        for (int run = 0; run < runs; ++run)
         for (const QString& typist : {QStringLiteral("keyloom"), QStringLiteral("xdotool")}) {
+            if (runs > 1 && typist != QLatin1String("keyloom"))
+                continue;
             form.clear();
             form.activate(QStringLiteral("area"));
             pumpFor(500);
@@ -231,13 +255,18 @@ int main(int argc, char** argv)
             const auto events = typist == QLatin1String("keyloom")
                                     ? typeWithKeyloom(form, text, rate)
                                     : typeWithXdotool(form, text, rate);
-            const Result r = measure(typist, rate, text, events);
-            std::printf("%-8s %6.0f %6d %11zu %10.3f %+8.2f%% %8.3fms\n", qPrintable(r.typist),
+            Result r = measure(typist, rate, text, events);
+            r.keymapChanges = typist == QLatin1String("keyloom") ? g_keymapChanges : 0;
+            std::printf("%-8s %6.0f %6d %11zu %10.3f %+8.2f%% %8.3fms %8zu\n", qPrintable(r.typist),
                         r.rate, r.characters, r.wrong, r.meanIntervalMs, r.meanDeviationPercent,
-                        r.p99DeviationMs);
+                        r.p99DeviationMs, r.keymapChanges);
             std::fflush(stdout);
             pumpFor(1500); // let the keymap settle between runs
         }
+    }
+    for (auto& process : busy) {
+        process->kill();
+        process->waitForFinished(2000);
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "typing/TypingLog.h"
 
 #include <QByteArray>
+#include <QFileInfo>
 #include <QSocketNotifier>
 
 #include <X11/Xatom.h>
@@ -40,11 +41,6 @@ FocusedClientSync::~FocusedClientSync()
         XCloseDisplay(m_watch);
 }
 
-const QByteArray& FocusedClientSync::targetClass() const
-{
-    return m_class;
-}
-
 void FocusedClientSync::retarget()
 {
     m_activeChanged = false;
@@ -52,7 +48,7 @@ void FocusedClientSync::retarget()
     m_targetPings = false;
     m_gaveUp = false;
     m_outstanding.clear();
-    m_class.clear();
+    m_java = false;
     if (!m_watch)
         return;
     Atom type = None;
@@ -82,17 +78,30 @@ void FocusedClientSync::retarget()
             m_targetPings = m_targetPings || protocols[i] == m_atomPing;
         XFree(protocols);
     }
+    // A Java toolkit window: older releases name the frame class, newer ones name the main
+    // class, so the process behind the window tells.
     XClassHint hint{};
     if (XGetClassHint(m_watch, m_target, &hint)) {
-        if (hint.res_class)
-            m_class = QByteArray(hint.res_class).toLower();
+        m_java = hint.res_name && QByteArray(hint.res_name).toLower().startsWith("sun-awt-x11-");
         XFree(hint.res_name);
         XFree(hint.res_class);
     }
+    const Atom pidAtom = XInternAtom(m_watch, "_NET_WM_PID", False);
+    data = nullptr;
+    if (!m_java &&
+        XGetWindowProperty(m_watch, m_target, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                           &count, &after, &data) == Success &&
+        data && count == 1 && format == 32) {
+        const unsigned long pid = *reinterpret_cast<unsigned long*>(data);
+        const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+        m_java = QFileInfo(exe).fileName() == QLatin1String("java");
+    }
+    if (data)
+        XFree(data);
     XSync(m_watch, False);
     XSetErrorHandler(previous);
     qCDebug(lcTyping) << "focused client" << Qt::hex << m_target << "answers pings"
-                      << m_targetPings;
+                      << m_targetPings << "java" << m_java;
 }
 
 bool FocusedClientSync::answers() const

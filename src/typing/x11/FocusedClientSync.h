@@ -30,8 +30,9 @@ public:
 
     // Finds the active window anew (a delivery starts, focus moved).
     void retarget();
-    // The active window's class, lower case (e.g. "sun-awt-x11-xframepeer"), empty if none.
-    const QByteArray& targetClass() const;
+    // True when the active window belongs to the Java toolkit, which reads key symbols as 16-bit
+    // characters.
+    bool targetIsJava() const { return m_java; }
     // True while the focused client speaks the ping protocol and has not stopped answering.
     bool answers() const;
     // Sends a ping behind everything already sent on the main connection. Returns its serial,
@@ -56,7 +57,7 @@ private:
     unsigned long m_target = 0;
     bool m_targetPings = false;
     mutable bool m_gaveUp = false;
-    QByteArray m_class;
+    bool m_java = false;
     Serial m_next = 0;
     Serial m_answered = 0;
     mutable std::deque<std::pair<Serial, Clock::time_point>> m_outstanding;

@@ -458,8 +458,9 @@ bool X11KeystrokePoster::trySend(const Keystroke& keystroke)
     for (char32_t codePoint : codePoints) {
         if (auto choice = m_solver->forCodePoint(codePoint)) {
             presses.push_back({*choice, std::nullopt});
-        } else {
-            const std::uint32_t keysym = keysymForCodePoint(codePoint);
+            continue;
+        }
+        for (std::uint32_t keysym : keysymsFor(codePoint)) {
             presses.push_back({{}, keysym});
             missing.push_back(keysym);
         }
@@ -479,16 +480,29 @@ bool X11KeystrokePoster::trySend(const Keystroke& keystroke)
         press.choice = *choiceForSlot(*slot);
         spareKeys.push_back(slot->keycode);
     }
-    for (std::size_t i = 0; i < presses.size(); ++i) {
-        pressChoice(presses[i].choice, 0, held);
-        if (m_cursor < m_codePoints.size() && m_codePoints[m_cursor] == char32_t(codePoints[int(i)])) {
-            if (m_missing[m_cursor])
-                ++m_upcomingCursor;
+    for (const Press& press : presses)
+        pressChoice(press.choice, 0, held);
+    for (char32_t codePoint : codePoints) {
+        if (m_cursor < m_codePoints.size() && m_codePoints[m_cursor] == codePoint) {
+            m_upcomingCursor += m_missing[m_cursor];
             ++m_cursor;
         }
     }
     markPressed(spareKeys);
     return true;
+}
+
+// The keysyms that type a code point the layout lacks. Java reads a key symbol as one 16-bit
+// character, so a character beyond U+FFFF goes to a Java window as its two surrogate halves,
+// which the text field joins again.
+std::vector<std::uint32_t> X11KeystrokePoster::keysymsFor(char32_t codePoint) const
+{
+    if (codePoint > 0xffff && m_sync && m_sync->targetIsJava()) {
+        const char32_t offset = codePoint - 0x10000;
+        return {keysymForCodePoint(0xd800 + (offset >> 10)),
+                keysymForCodePoint(0xdc00 + (offset & 0x3ff))};
+    }
+    return {keysymForCodePoint(codePoint)};
 }
 
 // Asks for a confirmation behind the presses of spare keys, so they can be rebound.
@@ -581,10 +595,10 @@ PostFailure X11KeystrokePoster::beginTyping(const QString& text)
             return QStringLiteral("%1 is not on the keyboard layout and no free key is left to "
                                   "type it")
                 .arg(describe(codePoint));
+        const auto keysyms = missing ? keysymsFor(codePoint) : std::vector<std::uint32_t>{};
         m_codePoints.push_back(codePoint);
-        m_missing.push_back(missing);
-        if (missing)
-            m_upcoming.push_back(keysymForCodePoint(codePoint));
+        m_missing.push_back(std::uint8_t(keysyms.size()));
+        m_upcoming.insert(m_upcoming.end(), keysyms.begin(), keysyms.end());
     }
     // One change binds what this delivery lacks and puts back what the last one left bound.
     applyBindings(

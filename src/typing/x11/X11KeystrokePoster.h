@@ -90,6 +90,7 @@ private:
     std::optional<KeyChoice> choiceForSlot(const SpareKeyAllocator::Slot& slot) const;
     // Sends the keystroke if every key it needs may be pressed now; false when it must wait.
     bool trySend(const Keystroke& keystroke);
+    std::vector<std::uint32_t> keysymsFor(char32_t codePoint) const;
     void markPressed(const std::vector<unsigned>& spareKeys);
     void pressChoice(const KeyChoice& choice, unsigned extraModifiers, unsigned held);
     void flush();
@@ -113,7 +114,7 @@ private:
     bool m_typing = false;
     int m_depth = 0; // a replaced delivery may end after its successor began
     std::vector<char32_t> m_codePoints;
-    std::vector<bool> m_missing;
+    std::vector<std::uint8_t> m_missing; // keysyms each code point needs on spare keys
     std::vector<SpareKeyAllocator::KeySym> m_upcoming;
     std::size_t m_cursor = 0;
     std::size_t m_upcomingCursor = 0;

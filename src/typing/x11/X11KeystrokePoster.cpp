@@ -22,9 +22,9 @@ namespace {
 constexpr unsigned realModifiers[] = {ShiftMask, ControlMask, Mod1Mask, Mod2Mask,
                                       Mod3Mask,  Mod4Mask,    Mod5Mask};
 // Bind ahead when a missing keysym this close is unbound ...
-constexpr std::size_t urgentHorizon = 8;
+constexpr std::size_t urgentHorizon = 32;
 // ... or, once enough keys may be rebound for a batch, when one this close is.
-constexpr std::size_t batchHorizon = 64;
+constexpr std::size_t batchHorizon = 128;
 
 // Keys that only set a modifier while held: safe to press for a level, unlike locks.
 bool isModifierKeysym(unsigned long keysym)
@@ -563,7 +563,7 @@ void X11KeystrokePoster::prefetch()
         // Wait until a good share of the keys may be rebound: one change for many characters.
         const auto free = std::count_if(m_spare.keycodes().begin(), m_spare.keycodes().end(),
                                         [&](unsigned k) { return !m_spare.isBound(k) || may(k); });
-        if (std::size_t(free) * 3 < m_spare.keycodes().size())
+        if (std::size_t(free) * 4 < m_spare.keycodes().size())
             return;
     }
     applyBindings(m_spare.plan(rest, may));

@@ -233,15 +233,15 @@ public:
 
     std::optional<QString> text() override
     {
-        // The page reports within a quarter second of its last change.
+        // The page reports within a quarter second of its last change; a busy browser is seconds behind.
         QString last;
-        QDeadlineTimer quiet(1500);
+        QDeadlineTimer quiet(3000);
         QDeadlineTimer limit(30000);
         while (!limit.hasExpired()) {
             pumpFor(50);
             if (m_listener.value() != last) {
                 last = m_listener.value();
-                quiet.setRemainingTime(1500);
+                quiet.setRemainingTime(3000);
             } else if (quiet.hasExpired()) {
                 break;
             }

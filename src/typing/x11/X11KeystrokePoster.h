@@ -51,8 +51,9 @@ public:
 
     static constexpr int restoreDelayMs = 1000;
     // Without answers from the client: wait this long after a change before pressing a key it
-    // bound (browsers take a new keymap tens of milliseconds late) ...
-    static constexpr std::chrono::milliseconds bindSettle{100};
+    // bound (Xlib programs such as xterm read the change in order with the presses; this is a
+    // margin for clients that take a new keymap late, as browsers do, unless they answer) ...
+    static constexpr std::chrono::milliseconds bindSettle{50};
     // ... and before rebinding a key after its last press (xterm fell more than 200 ms behind
     // while drawing glyphs it had not shown before).
     static constexpr std::chrono::milliseconds rebindQuiet{1000};

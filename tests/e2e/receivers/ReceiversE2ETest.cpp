@@ -2,6 +2,8 @@
 // textarea reports its value to a listener of ours on 127.0.0.1) and a Java Swing text area.
 // Each receiver gets the mixed-scripts text at 120 characters a second while every core is busy.
 // KEYLOOM_RECEIVER_RUNS repeats each run (for figures); a receiver not installed is skipped.
+// KEYLOOM_RECEIVER_PASTE=1 adds paste-mode runs (they need the clipboard restored only after the
+// receiver fetched the snippet; until then a busy receiver may paste the previous clipboard).
 #include "FormClient.h"
 #include "typing/TypingController.h"
 #include "typing/x11/X11TypingEnvironment.h"
@@ -299,13 +301,13 @@ private:
     }
 };
 
-TypingEnvironment environmentTypingAt(double charactersPerSecond)
+TypingEnvironment environmentWith(const TypingEnvironment& live, TypingMode mode)
 {
-    TypingEnvironment environment = makeX11TypingEnvironment();
-    environment.settings = [charactersPerSecond] {
+    TypingEnvironment environment = live;
+    environment.settings = [mode] {
         TypingSettings settings;
-        settings.mode = TypingMode::type;
-        settings.charactersPerSecond = charactersPerSecond;
+        settings.mode = mode;
+        settings.charactersPerSecond = 120;
         settings.humanize = false;
         return settings;
     };
@@ -322,7 +324,10 @@ TEST(ReceiversE2ETest, MixedScriptsArriveExactlyInBrowsersAndSwingUnderLoad)
     PageListener listener;
     ASSERT_TRUE(listener.start());
     const int runs = std::max(1, qEnvironmentVariableIntValue("KEYLOOM_RECEIVER_RUNS"));
-    const TypingEnvironment environment = environmentTypingAt(120);
+    const TypingEnvironment live = makeX11TypingEnvironment();
+    std::vector<TypingMode> modes{TypingMode::type};
+    if (qEnvironmentVariableIntValue("KEYLOOM_RECEIVER_PASTE"))
+        modes.push_back(TypingMode::paste);
 
     struct Row
     {
@@ -356,20 +361,26 @@ TEST(ReceiversE2ETest, MixedScriptsArriveExactlyInBrowsersAndSwingUnderLoad)
             busy.push_back(std::make_unique<QProcess>());
             busy.back()->start(QStringLiteral("sh"), {"-c", "while :; do :; done"});
         }
-        int wrongRuns = 0;
-        for (int run = 0; run < runs; ++run) {
-            ASSERT_TRUE(receiver->clear());
-            TypingController controller(environment);
-            controller.deliver(Snippet{QUuid::createUuid(), QStringLiteral("test"), mixedText});
-            pumpUntil([&] { return !controller.isTyping(); }, 120000);
-            ASSERT_FALSE(controller.isTyping()) << "delivery did not finish in time";
-            const auto arrived = receiver->text();
-            ASSERT_TRUE(arrived);
-            EXPECT_EQ(*arrived, mixedText) << "run " << run;
-            wrongRuns += *arrived != mixedText;
+        for (TypingMode mode : modes) {
+            const char* modeName = mode == TypingMode::paste ? "pasted" : "typed";
+            const TypingEnvironment environment = environmentWith(live, mode);
+            int wrongRuns = 0;
+            for (int run = 0; run < runs; ++run) {
+                ASSERT_TRUE(receiver->clear());
+                TypingController controller(environment);
+                controller.deliver(
+                    Snippet{QUuid::createUuid(), QStringLiteral("test"), mixedText});
+                pumpUntil([&] { return !controller.isTyping(); }, 120000);
+                ASSERT_FALSE(controller.isTyping()) << "delivery did not finish in time";
+                const auto arrived = receiver->text();
+                ASSERT_TRUE(arrived);
+                EXPECT_EQ(*arrived, mixedText) << modeName << " run " << run;
+                wrongRuns += *arrived != mixedText;
+            }
+            std::printf("receiver %s %s: %d of %d runs wrong\n", row.name, modeName, wrongRuns,
+                        runs);
+            std::fflush(stdout);
         }
-        std::printf("receiver %s: %d of %d runs wrong\n", row.name, wrongRuns, runs);
-        std::fflush(stdout);
         for (auto& process : busy) {
             process->kill();
             process->waitForFinished(2000);

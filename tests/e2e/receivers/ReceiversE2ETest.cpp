@@ -237,13 +237,13 @@ public:
     {
         // The page reports within a quarter second of its last change; a busy browser is seconds behind.
         QString last;
-        QDeadlineTimer quiet(3000);
+        QDeadlineTimer quiet(6000);
         QDeadlineTimer limit(30000);
         while (!limit.hasExpired()) {
             pumpFor(50);
             if (m_listener.value() != last) {
                 last = m_listener.value();
-                quiet.setRemainingTime(3000);
+                quiet.setRemainingTime(6000);
             } else if (quiet.hasExpired()) {
                 break;
             }

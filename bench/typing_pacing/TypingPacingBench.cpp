@@ -11,6 +11,7 @@
 // The keyloom rows also give the keymap changes the delivery made.
 #include "FormClient.h"
 #include "typing/TypingController.h"
+#include "typing/x11/X11Connection.h"
 #include "typing/x11/X11KeystrokePoster.h"
 #include "typing/x11/X11TypingEnvironment.h"
 
@@ -170,14 +171,14 @@ Result measure(const QString& typist, double rate, const QString& text,
 
 std::vector<QJsonObject> typeWithKeyloom(FormClient& form, const QString& text, double rate)
 {
-    TypingEnvironment environment = makeX11TypingEnvironment();
-    environment.settings = [rate] {
-        TypingSettings settings;
-        settings.mode = TypingMode::type;
-        settings.charactersPerSecond = rate;
-        settings.humanize = false;
-        return settings;
-    };
+    TypingEnvironment environment =
+        makeX11TypingEnvironment(std::make_shared<X11Connection>(), [rate] {
+            TypingSettings settings;
+            settings.mode = TypingMode::type;
+            settings.charactersPerSecond = rate;
+            settings.humanize = false;
+            return settings;
+        });
     auto* poster = dynamic_cast<X11KeystrokePoster*>(environment.poster.get());
     const std::size_t changesBefore = poster ? poster->keymapChangeCount() : 0;
     TypingController controller(environment);
@@ -209,14 +210,13 @@ std::pair<QString, double> typeIntoXterm(const QString& text, double rate)
     runXdotool({"windowactivate", "--sync", window});
     pumpFor(500);
 
-    TypingEnvironment typing = makeX11TypingEnvironment();
-    typing.settings = [rate] {
+    TypingEnvironment typing = makeX11TypingEnvironment(std::make_shared<X11Connection>(), [rate] {
         TypingSettings settings;
         settings.mode = TypingMode::type;
         settings.charactersPerSecond = rate;
         settings.humanize = false;
         return settings;
-    };
+    });
     auto* poster = dynamic_cast<X11KeystrokePoster*>(typing.poster.get());
     const std::size_t changesBefore = poster ? poster->keymapChangeCount() : 0;
     TypingController controller(typing);

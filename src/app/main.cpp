@@ -1,7 +1,11 @@
 #include "AppDelegate.h"
+#include "AppRoot.h"
 #include "KeyloomApp.h"
 #include "LiveBackends.h"
 #include "SingleInstance.h"
+#include "library/LaunchModes.h"
+#include "library/Preferences.h"
+#include "settings/LoginItem.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -84,15 +88,17 @@ int main(int argc, char** argv)
         return 0;
 
     quitOnTerminationSignals(app);
-    installLiveBackends();
 
-    KeyloomApp keyloom;
+    // Every long-lived object lives in the root, which goes before the application object.
+    AppRoot root(LaunchModes::openAppDefaults(), liveBackends(),
+                 std::make_shared<AutostartLoginItem>(AutostartLoginItem::forThisProgram()));
+    KeyloomApp& keyloom = root.app();
     QObject::connect(&instance, &SingleInstance::openSnippetsRequested, &keyloom,
                      [&keyloom] { keyloom.openAppWindow(QStringLiteral("snippets")); });
     keyloom.start();
 
     // Once the event loop runs, like a finished launch.
     QTimer::singleShot(0, &keyloom,
-                       [] { AppDelegate::applicationDidFinishLaunching(AppDelegate::live()); });
+                       [&root] { AppDelegate::applicationDidFinishLaunching(root.launch()); });
     return app.exec();
 }

@@ -23,9 +23,6 @@ public:
     // Cancels the current delivery; it winds down on its own without touching this object.
     ~TypingController() override;
 
-    // The process-wide controller over TypingEnvironment::live(), created on first use.
-    static TypingController& shared();
-
     // Starts a delivery (it begins once control returns to the event loop). Returns its handle,
     // or nullptr when synthetic input is not possible (access is requested instead).
     DeliveryHandle deliver(Snippet snippet);

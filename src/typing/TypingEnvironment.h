@@ -25,9 +25,7 @@ struct TypingEnvironment
     std::function<void(CancellationPtr, Done)> prepare;
     std::function<void(double seconds, CancellationPtr, Done)> sleep;
 
-    // The environment over the real system. The composition root installs the provider before
-    // first use (X11 in the app); without one this is a null environment that is never trusted.
-    static const TypingEnvironment& live();
-    static void setLiveProvider(std::function<TypingEnvironment()> provider);
+    // Stands in where synthetic input is impossible (no display): never trusted, posts nothing,
+    // default settings, waits on Qt timers.
     static TypingEnvironment null();
 };

@@ -31,7 +31,7 @@ protected:
                 // What was asked of the window system before the delivery started.
                 delivered.append({s, activation->activated});
             },
-            &store);
+            store);
     }
     PickerView* viewOf(PickerPanel* panel) { return panel->findChild<PickerView*>(); }
     void showAndWait(PickerController& picker)

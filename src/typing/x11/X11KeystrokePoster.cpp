@@ -16,7 +16,6 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
-#include <set>
 
 namespace {
 constexpr unsigned realModifiers[] = {ShiftMask, ControlMask, Mod1Mask, Mod2Mask,
@@ -61,21 +60,6 @@ int levelOf(const XkbKeyTypeRec& type, unsigned modifiers)
     return 0;
 }
 
-std::set<X11KeystrokePoster*>& livePosters()
-{
-    static std::set<X11KeystrokePoster*> posters;
-    return posters;
-}
-
-// Before Qt closes its X connection: put every keymap and Caps Lock back.
-void restoreAllKeymaps()
-{
-    for (X11KeystrokePoster* poster : livePosters()) {
-        poster->restoreCapsLockNow();
-        poster->restoreKeymap();
-    }
-}
-
 QString describe(char32_t codePoint)
 {
     return QStringLiteral("“%1” (U+%2)")
@@ -85,15 +69,16 @@ QString describe(char32_t codePoint)
 }
 } // namespace
 
-X11KeystrokePoster::X11KeystrokePoster(std::shared_ptr<PacedSleep> pacing)
-    : m_pacing(std::move(pacing)),
-      m_capsLock({[] {
+X11KeystrokePoster::X11KeystrokePoster(std::shared_ptr<X11Connection> connection,
+                                       std::shared_ptr<PacedSleep> pacing)
+    : m_x11(std::move(connection)), m_pacing(std::move(pacing)),
+      m_capsLock({[this] {
                       XkbStateRec state{};
-                      XkbGetState(X11Connection::display(), XkbUseCoreKbd, &state);
+                      XkbGetState(m_x11->display(), XkbUseCoreKbd, &state);
                       return (state.locked_mods & LockMask) != 0;
                   },
-                  [](bool locked) {
-                      Display* display = X11Connection::display();
+                  [this](bool locked) {
+                      Display* display = m_x11->display();
                       XkbLockModifiers(display, XkbUseCoreKbd, LockMask, locked ? LockMask : 0);
                       XSync(display, False);
                   }})
@@ -109,21 +94,14 @@ X11KeystrokePoster::X11KeystrokePoster(std::shared_ptr<PacedSleep> pacing)
     QObject::connect(&m_retryTimer, &QTimer::timeout, [this] { flush(); });
     if (m_pacing)
         m_pacing->holdWhile([this] { return !m_queue.empty(); });
-    static bool routineAdded = false;
-    if (!routineAdded) {
-        routineAdded = true;
-        qAddPostRoutine(restoreAllKeymaps);
-    }
-    livePosters().insert(this);
 }
 
 X11KeystrokePoster::~X11KeystrokePoster()
 {
-    livePosters().erase(this);
     if (m_pacing)
         m_pacing->holdWhile(nullptr);
     // Qt's connection is gone once the application object is; our own stays open.
-    if (X11Connection::isOwnConnection() || QCoreApplication::instance()) {
+    if (m_x11->isOwnConnection() || QCoreApplication::instance()) {
         if (ready())
             m_capsLock.restoreNow();
         m_keyState.clear(); // at exit nothing is left to wait for
@@ -135,7 +113,7 @@ X11KeystrokePoster::~X11KeystrokePoster()
 
 bool X11KeystrokePoster::ready() const
 {
-    return X11Connection::display() && X11Connection::hasXTest() && X11Connection::hasXkb();
+    return m_x11->display() && m_x11->hasXTest() && m_x11->hasXkb();
 }
 
 std::size_t X11KeystrokePoster::boundKeycodeCount() const
@@ -146,7 +124,7 @@ std::size_t X11KeystrokePoster::boundKeycodeCount() const
 
 bool X11KeystrokePoster::loadKeymap()
 {
-    Display* display = X11Connection::display();
+    Display* display = m_x11->display();
     if (!m_sync)
         m_sync = std::make_unique<FocusedClientSync>(display);
     m_sync->setOnAnswer([this] { flush(); });
@@ -155,7 +133,7 @@ bool X11KeystrokePoster::loadKeymap()
         XkbFreeKeyboard(m_xkb, 0, True);
     m_xkb =
         XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask | XkbModifierMapMask, XkbUseCoreKbd);
-    X11Connection::drainEvents();
+    m_x11->drainEvents();
     if (!m_xkb || !m_xkb->map) {
         qCWarning(lcTyping) << "cannot read the keymap";
         return false;
@@ -257,7 +235,7 @@ bool X11KeystrokePoster::loadKeymap()
 unsigned X11KeystrokePoster::readState()
 {
     XkbStateRec state{};
-    XkbGetState(X11Connection::display(), XkbUseCoreKbd, &state);
+    XkbGetState(m_x11->display(), XkbUseCoreKbd, &state);
     if (m_solver)
         m_solver->setState(state.group, state.locked_mods);
     return state.base_mods | state.latched_mods;
@@ -324,14 +302,14 @@ void X11KeystrokePoster::applyBindings(const std::vector<unsigned>& keycodes)
     changes.changed = XkbKeySymsMask;
     changes.first_key_sym = static_cast<KeyCode>(first);
     changes.num_key_syms = static_cast<unsigned char>(last - first + 1);
-    Display* display = X11Connection::display();
+    Display* display = m_x11->display();
     {
         XErrorTrap trap(display);
         XkbChangeMap(display, m_xkb, &changes);
         if (!trap.sync())
             qCWarning(lcTyping) << "the server refused a keymap change";
     }
-    X11Connection::drainEvents();
+    m_x11->drainEvents();
     ++m_changeCount;
     const std::uint32_t serial = m_sync ? m_sync->ping() : 0;
     const Clock::time_point now = Clock::now();
@@ -365,7 +343,7 @@ std::optional<KeyChoice> X11KeystrokePoster::choiceForSlot(const SpareKeyAllocat
 void X11KeystrokePoster::pressChoice(const KeyChoice& choice, unsigned extraModifiers,
                                      unsigned held)
 {
-    Display* display = X11Connection::display();
+    Display* display = m_x11->display();
     std::vector<unsigned> pressed;
     auto press = [&](unsigned keycode) {
         if (std::find(pressed.begin(), pressed.end(), keycode) != pressed.end())
@@ -534,7 +512,7 @@ void X11KeystrokePoster::flush()
         sent = true;
     }
     if (sent)
-        XFlush(X11Connection::display());
+        XFlush(m_x11->display());
     if (m_typing)
         prefetch();
     if (m_queue.empty()) {
@@ -603,7 +581,7 @@ PostFailure X11KeystrokePoster::beginTyping(const QString& text)
     // One change binds what this delivery lacks and puts back what the last one left bound.
     applyBindings(
         m_spare.plan(m_upcoming, [this](unsigned keycode) { return mayRebind(keycode); }, true));
-    XFlush(X11Connection::display());
+    XFlush(m_x11->display());
     return std::nullopt;
 }
 
@@ -654,7 +632,7 @@ void X11KeystrokePoster::restoreKeymap()
         return;
     const auto changed = m_spare.release([this](unsigned keycode) { return mayRebind(keycode); });
     applyBindings(changed);
-    XFlush(X11Connection::display());
+    XFlush(m_x11->display());
     if (boundKeycodeCount() > 0 && QCoreApplication::instance())
         m_restoreTimer.start(); // the receiver has not taken every press yet
 }

@@ -16,6 +16,7 @@
 
 class FocusedClientSync;
 class PacedSleep;
+class X11Connection;
 struct _XkbDesc;
 
 // Posts keystrokes to the focused window through XTEST.
@@ -33,7 +34,8 @@ struct _XkbDesc;
 class X11KeystrokePoster : public KeystrokePosting
 {
 public:
-    explicit X11KeystrokePoster(std::shared_ptr<PacedSleep> pacing = nullptr);
+    X11KeystrokePoster(std::shared_ptr<X11Connection> connection,
+                       std::shared_ptr<PacedSleep> pacing = nullptr);
     ~X11KeystrokePoster() override;
 
     PostFailure post(const Keystroke& keystroke) override;
@@ -98,6 +100,7 @@ private:
     void prefetch();
     std::optional<QString> unreachable(const Keystroke& keystroke) const;
 
+    std::shared_ptr<X11Connection> m_x11;
     std::shared_ptr<PacedSleep> m_pacing;
     std::unique_ptr<FocusedClientSync> m_sync;
     CapsLockGuard m_capsLock;

@@ -6,6 +6,7 @@
 // receiver fetched the snippet; until then a busy receiver may paste the previous clipboard).
 #include "FormClient.h"
 #include "typing/TypingController.h"
+#include "typing/x11/X11Connection.h"
 #include "typing/x11/X11TypingEnvironment.h"
 
 #include <QCoreApplication>
@@ -324,7 +325,7 @@ TEST(ReceiversE2ETest, MixedScriptsArriveExactlyInBrowsersAndSwingUnderLoad)
     PageListener listener;
     ASSERT_TRUE(listener.start());
     const int runs = std::max(1, qEnvironmentVariableIntValue("KEYLOOM_RECEIVER_RUNS"));
-    const TypingEnvironment live = makeX11TypingEnvironment();
+    const TypingEnvironment live = makeX11TypingEnvironment(std::make_shared<X11Connection>(), {});
     std::vector<TypingMode> modes{TypingMode::type};
     if (qEnvironmentVariableIntValue("KEYLOOM_RECEIVER_PASTE"))
         modes.push_back(TypingMode::paste);

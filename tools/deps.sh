@@ -2,13 +2,14 @@
 # Installs Keyloom's dependencies from Debian's packages. --test adds what the test suite needs.
 set -euo pipefail
 build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-       libx11-dev libxtst-dev libx11-xcb-dev libxcb1-dev libxkbcommon-dev
+       libx11-dev libxtst-dev libx11-xcb-dev libxcb1-dev libxkbcommon-dev libxkbcommon-x11-dev
        libwayland-dev qt6-wayland
        qt6-tools-dev qt6-l10n-tools hicolor-icon-theme fonts-dejavu-core)
 test=(libgtest-dev libgmock-dev libbenchmark-dev xvfb jwm xterm xdotool x11-xkb-utils
       x11-utils appstream desktop-file-utils
       dpkg-dev file debootstrap wget lintian
-      sway wl-clipboard wtype python3-gi gir1.2-gtk-3.0)
+      sway wl-clipboard wtype python3-gi gir1.2-gtk-3.0
+      chromium firefox-esr openjdk-17-jdk-headless openjdk-17-jre)
 want=("${build[@]}")
 [ "${1:-}" = "--test" ] && want+=("${test[@]}")
 

@@ -6,10 +6,15 @@
 // Run inside an X session: bench/typing_pacing/run.sh BUILD_DIR [--chars N] [--rates 25,120]
 //   [--corpus mixed|latin]  (mixed scripts, the default, or everyday Latin-script text)
 // or in a headless sway: bench/typing_pacing/run_wayland.sh BUILD_DIR [the same options]
+//   [--runs N] (repeat each row)  [--hogs N] (busy loops running beside the typing)
+//   [--receiver xterm]  (type into xterm instead: speed is the delivery's own duration, as
+//   xterm tells nothing of when each key arrived)
+// The keyloom rows also give the keymap changes the delivery made.
 #include "FormClient.h"
 #include "typing/TypingController.h"
 #include "typing/wayland/WaylandTypingEnvironment.h"
 #include "typing/x11/X11Connection.h"
+#include "typing/x11/X11KeystrokePoster.h"
 #include "typing/x11/X11TypingEnvironment.h"
 #include "wayland/WaylandConnection.h"
 
@@ -17,6 +22,9 @@
 #include <QDeadlineTimer>
 #include <QJsonObject>
 #include <QProcess>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTextBoundaryFinder>
 #include <QThread>
@@ -111,7 +119,10 @@ struct Result
     double meanIntervalMs = 0;
     double meanDeviationPercent = 0;
     double p99DeviationMs = 0;
+    std::size_t keymapChanges = 0;
 };
+
+std::size_t g_keymapChanges = 0;
 
 // Compares what the form received with the corpus and measures the press intervals.
 Result measure(const QString& typist, double rate, const QString& text,
@@ -180,12 +191,71 @@ std::vector<QJsonObject> typeWithKeyloom(FormClient& form, const QString& text, 
     TypingEnvironment environment =
         onWayland() ? makeWaylandTypingEnvironment(connection, {}, settings)
                     : makeX11TypingEnvironment(std::make_shared<X11Connection>(), settings);
+    auto* poster = dynamic_cast<X11KeystrokePoster*>(environment.poster.get());
+    const std::size_t changesBefore = poster ? poster->keymapChangeCount() : 0;
     TypingController controller(environment);
     controller.deliver(Snippet{QUuid::createUuid(), QStringLiteral("bench"), text});
     while (controller.isTyping())
         pumpFor(5);
+    g_keymapChanges = poster ? poster->keymapChangeCount() - changesBefore : 0;
     form.waitForQuiet(1500, 30000);
     return form.events();
+}
+
+// Types into xterm running `cat` in raw mode; returns what arrived and the delivery's seconds.
+std::pair<QString, double> typeIntoXterm(const QString& text, double rate)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("typed.txt"));
+    const QString title = QStringLiteral("keyloom-bench-xterm");
+    QProcess xterm;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    xterm.setProcessEnvironment(environment);
+    xterm.start(QStringLiteral("xterm"), {"-u8", "-T", title, "-e", "sh", "-c",
+                                          "stty raw -echo; exec cat > \"$1\"", "sh", file});
+    xterm.waitForStarted(10000);
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {"search", "--sync", "--name", title});
+    search.waitForFinished(15000);
+    const QString window = QString::fromUtf8(search.readAllStandardOutput()).split('\n').value(0);
+    runXdotool({"windowactivate", "--sync", window});
+    pumpFor(500);
+
+    TypingEnvironment typing = makeX11TypingEnvironment(std::make_shared<X11Connection>(), [rate] {
+        TypingSettings settings;
+        settings.mode = TypingMode::type;
+        settings.charactersPerSecond = rate;
+        settings.humanize = false;
+        return settings;
+    });
+    auto* poster = dynamic_cast<X11KeystrokePoster*>(typing.poster.get());
+    const std::size_t changesBefore = poster ? poster->keymapChangeCount() : 0;
+    TypingController controller(typing);
+    QElapsedTimer clock;
+    clock.start();
+    controller.deliver(Snippet{QUuid::createUuid(), QStringLiteral("bench"), text});
+    while (controller.isTyping())
+        pumpFor(5);
+    // The preparation before the first key (0.15 s) is not typing time.
+    const double seconds = double(clock.nsecsElapsed()) / 1e9 - 0.15;
+    g_keymapChanges = poster ? poster->keymapChangeCount() - changesBefore : 0;
+    QString expected = text;
+    expected.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    QString received;
+    QDeadlineTimer settle(20000);
+    while (!settle.hasExpired()) {
+        QFile typed(file);
+        if (typed.open(QIODevice::ReadOnly))
+            received = QString::fromUtf8(typed.readAll());
+        if (received == expected)
+            break;
+        pumpFor(100);
+    }
+    xterm.kill();
+    xterm.waitForFinished(5000);
+    received.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return {received, seconds};
 }
 
 std::vector<QJsonObject> typeWithXdotool(FormClient& form, const QString& text, double rate)
@@ -216,10 +286,19 @@ int main(int argc, char** argv)
     int count = 2000;
     QList<double> rates{25, 120};
     bool latin = false;
+    int runs = 1;
+    int hogs = 0;
+    bool xterm = false;
     const QStringList arguments = app.arguments();
     for (qsizetype i = 1; i + 1 < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--chars"))
             count = arguments[i + 1].toInt();
+        else if (arguments[i] == QLatin1String("--runs"))
+            runs = arguments[i + 1].toInt();
+        else if (arguments[i] == QLatin1String("--receiver"))
+            xterm = arguments[i + 1] == QLatin1String("xterm");
+        else if (arguments[i] == QLatin1String("--hogs"))
+            hogs = arguments[i + 1].toInt();
         else if (arguments[i] == QLatin1String("--corpus"))
             latin = arguments[i + 1] == QLatin1String("latin");
         else if (arguments[i] == QLatin1String("--rates")) {
@@ -229,18 +308,46 @@ int main(int argc, char** argv)
         }
     }
 
+    if (xterm) {
+        const QString text = corpus(count, latin);
+        const int characters = int(::characters(text).size());
+        std::printf("%-8s %6s %6s %11s %10s %9s %8s\n", "xterm", "chars/s", "chars", "wrong/lost",
+                    "mean ms", "mean dev", "changes");
+        for (double rate : rates) {
+            for (int run = 0; run < runs; ++run) {
+                const auto [received, seconds] = typeIntoXterm(text, rate);
+                const double meanMs = seconds * 1000.0 / characters;
+                std::printf("%-8s %6.0f %6d %11zu %10.3f %+8.2f%% %8zu\n", "keyloom", rate,
+                            characters, editDistance(text.toUcs4(), received.toUcs4()), meanMs,
+                            (meanMs * rate / 1000.0 - 1) * 100, g_keymapChanges);
+                std::fflush(stdout);
+                pumpFor(1500);
+            }
+        }
+        return 0;
+    }
+
     FormClient form;
     if (!form.start()) {
         std::fprintf(stderr, "the test form did not start\n");
         return 1;
     }
     const QString text = corpus(count, latin);
-    std::printf("%-8s %6s %6s %11s %10s %9s %10s\n", "typist", "chars/s", "chars", "wrong/lost",
-                "mean ms", "mean dev", "p99 |dev|");
+    // Busy loops, one process each, stopped by their own ids when the bench ends.
+    std::vector<std::unique_ptr<QProcess>> busy;
+    for (int i = 0; i < hogs; ++i) {
+        busy.push_back(std::make_unique<QProcess>());
+        busy.back()->start(QStringLiteral("sh"), {"-c", "while :; do :; done"});
+    }
+    std::printf("%-8s %6s %6s %11s %10s %9s %10s %8s\n", "typist", "chars/s", "chars",
+                "wrong/lost", "mean ms", "mean dev", "p99 |dev|", "changes");
     std::vector<Result> results;
     for (double rate : rates) {
         const QString other = onWayland() ? QStringLiteral("wtype") : QStringLiteral("xdotool");
+        for (int run = 0; run < runs; ++run)
         for (const QString& typist : {QStringLiteral("keyloom"), other}) {
+            if (runs > 1 && typist != QLatin1String("keyloom"))
+                continue;
             form.clear();
             if (onWayland()) {
                 QProcess swaymsg;
@@ -254,13 +361,18 @@ int main(int argc, char** argv)
             const auto events = typist == QLatin1String("keyloom")
                                     ? typeWithKeyloom(form, text, rate)
                                     : typeWithXdotool(form, text, rate);
-            const Result r = measure(typist, rate, text, events);
-            std::printf("%-8s %6.0f %6d %11zu %10.3f %+8.2f%% %8.3fms\n", qPrintable(r.typist),
+            Result r = measure(typist, rate, text, events);
+            r.keymapChanges = typist == QLatin1String("keyloom") ? g_keymapChanges : 0;
+            std::printf("%-8s %6.0f %6d %11zu %10.3f %+8.2f%% %8.3fms %8zu\n", qPrintable(r.typist),
                         r.rate, r.characters, r.wrong, r.meanIntervalMs, r.meanDeviationPercent,
-                        r.p99DeviationMs);
+                        r.p99DeviationMs, r.keymapChanges);
             std::fflush(stdout);
             pumpFor(1500); // let the keymap settle between runs
         }
+    }
+    for (auto& process : busy) {
+        process->kill();
+        process->waitForFinished(2000);
     }
     return 0;
 }

@@ -56,14 +56,16 @@ public:
     TypingSession(std::shared_ptr<KeystrokePosting> poster, const QString& text)
         : m_poster(std::move(poster))
     {
-        m_poster->beginTyping(text);
+        m_failure = m_poster->beginTyping(text);
     }
     ~TypingSession() { m_poster->endTyping(); }
+    const PostFailure& failure() const { return m_failure; }
     TypingSession(const TypingSession&) = delete;
     TypingSession& operator=(const TypingSession&) = delete;
 
 private:
     std::shared_ptr<KeystrokePosting> m_poster;
+    PostFailure m_failure;
 };
 
 MainLoopTask::Wait sleepFor(const TypingEnvironment& environment, double seconds,
@@ -166,13 +168,20 @@ MainLoopTask TypingController::typeText(QString text, bool humanize, double char
                                         TypingEnvironment environment, CancellationPtr cancel)
 {
     const TypingSession session(environment.poster, text);
+    if (session.failure()) {
+        qCWarning(lcTyping) << "delivery failed:" << *session.failure();
+        co_return;
+    }
     // At most one character a second for any rate of 1 or less (NaN included): never divide by
     // zero.
     const double base = 1.0 / (charactersPerSecond > 1.0 ? charactersPerSecond : 1.0);
     for (const QString& character : splitGraphemes(text)) {
         if (cancel->isCancelled())
             co_return;
-        environment.poster->post(keystrokeFor(character));
+        if (const PostFailure failure = environment.poster->post(keystrokeFor(character))) {
+            qCWarning(lcTyping) << "delivery failed:" << *failure;
+            co_return;
+        }
         co_await sleepFor(environment, pauseAfter(character, base, humanize), cancel);
     }
 }

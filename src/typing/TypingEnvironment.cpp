@@ -15,7 +15,7 @@ namespace {
 class NullPoster final : public KeystrokePosting
 {
 public:
-    void post(const Keystroke&) override {}
+    PostFailure post(const Keystroke&) override { return std::nullopt; }
 };
 
 class NullPasteboard final : public TextPasteboard

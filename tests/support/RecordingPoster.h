@@ -19,8 +19,8 @@ public:
         friend bool operator==(const Event&, const Event&) = default;
     };
 
-    void post(const Keystroke& keystroke) override;
-    void beginTyping(const QString& text) override;
+    PostFailure post(const Keystroke& keystroke) override;
+    PostFailure beginTyping(const QString& text) override;
     void endTyping() override;
 
     const std::vector<Keystroke>& keystrokes() const { return m_keystrokes; }

@@ -63,6 +63,36 @@ TEST(PacedSleepTest, EndsOnceNeverInsideTheCallAndAtOnceWhenCancelled)
     }
 }
 
+// The poster holds the pacing while a keystroke waits for the receiver: a wait past its deadline
+// ends only once recheck() finds nothing blocking, or at once when its delivery is cancelled.
+TEST(PacedSleepTest, HoldsPastTheDeadlineWhileBlockedUntilRecheckOrCancel)
+{
+    for (bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "rechecked");
+        PacedSleep pacing;
+        bool blocked = true;
+        pacing.holdWhile([&] { return blocked; });
+        auto cancellation = std::make_shared<Cancellation>();
+        int calls = 0;
+        pacing.sleep(0.001, cancellation, [&] { ++calls; });
+        EXPECT_FALSE(pumpUntil([&] { return calls > 0; }, 100)) << "ended while blocked";
+        pacing.recheck();
+        EXPECT_FALSE(pumpUntil([&] { return calls > 0; }, 50)) << "recheck while still blocked";
+        if (cancel) {
+            cancellation->cancel();
+        } else {
+            blocked = false;
+            pacing.recheck();
+        }
+        EXPECT_EQ(calls, 0) << "done ran inside the call";
+        EXPECT_TRUE(pumpUntil([&] { return calls > 0; }));
+        pacing.recheck();
+        cancellation->cancel();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(calls, 1);
+    }
+}
+
 // The schedule on a clock the test moves: deadlines stay start + n × interval whatever the delay
 // between waits, a late wake-up catches up, and a stall, a new delivery or a hold start afresh.
 TEST(PacedSleepTest, KeepsAnAbsoluteScheduleWithinADelivery)

@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 namespace {
-using Clock = SpareKeyAllocator::Clock;
+using Clock = QuietKeyAllocator::Clock;
 
 // evdev numbers keys from 0; XKB from 8.
 constexpr std::uint32_t evdevOffset = 8;
@@ -191,7 +191,7 @@ VirtualKeyboardPoster::actionFor(char32_t codePoint, SeatKeymap::KeySym keysym)
 
 void VirtualKeyboardPoster::bindSpare(SeatKeymap::KeySym keysym)
 {
-    std::vector<SpareKeyAllocator::KeySym> upcoming{keysym};
+    std::vector<QuietKeyAllocator::KeySym> upcoming{keysym};
     if (m_upcomingCursor < m_upcoming.size())
         upcoming.insert(upcoming.end(), m_upcoming.begin() + qsizetype(m_upcomingCursor),
                         m_upcoming.end());
@@ -208,7 +208,7 @@ void VirtualKeyboardPoster::prefetch()
 {
     if (m_upcomingCursor >= m_upcoming.size())
         return;
-    const std::span<const SpareKeyAllocator::KeySym> upcoming(m_upcoming.data() + m_upcomingCursor,
+    const std::span<const QuietKeyAllocator::KeySym> upcoming(m_upcoming.data() + m_upcomingCursor,
                                                               m_upcoming.size() - m_upcomingCursor);
     const std::size_t horizon = std::min<std::size_t>(upcoming.size(), 64);
     const bool needed = std::any_of(upcoming.begin(), upcoming.begin() + qsizetype(horizon),

@@ -2,7 +2,7 @@
 
 #include "SeatKeymap.h"
 #include "typing/Keystroke.h"
-#include "typing/x11/SpareKeyAllocator.h"
+#include "typing/x11/QuietKeyAllocator.h"
 
 #include <QByteArray>
 #include <QString>
@@ -85,7 +85,7 @@ private:
     std::unique_ptr<SeatKeymap> m_keymap;
     QByteArray m_keymapSource;
     QByteArray m_uploaded; // what our keyboard holds now
-    SpareKeyAllocator m_spare;
+    QuietKeyAllocator m_spare;
     std::optional<QString> m_lastFailure;
     std::function<void()> m_onPasteChord;
 
@@ -98,7 +98,7 @@ private:
     int m_depth = 0;
     std::vector<std::uint32_t> m_codePoints;
     std::vector<bool> m_missing;
-    std::vector<SpareKeyAllocator::KeySym> m_upcoming;
+    std::vector<QuietKeyAllocator::KeySym> m_upcoming;
     std::size_t m_cursor = 0;
     std::size_t m_upcomingCursor = 0;
     QTimer m_restoreTimer;

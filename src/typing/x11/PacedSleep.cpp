@@ -65,7 +65,46 @@ void PacedSleep::sleepFor(double seconds, CancellationPtr cancellation, Done don
 void PacedSleep::sleep(double seconds, CancellationPtr cancellation, Done done)
 {
     const std::int64_t deadline = nextDeadline(seconds, cancellation);
-    waitUntil(deadline, std::move(cancellation), std::move(done));
+    if (!m_blocked) {
+        waitUntil(deadline, std::move(cancellation), std::move(done));
+        return;
+    }
+    // The pacing object lives as long as the environment that owns every delivery.
+    waitUntil(deadline, cancellation, [this, cancellation, done = std::move(done)] {
+        if (!m_blocked() || (cancellation && cancellation->isCancelled())) {
+            done();
+            return;
+        }
+        auto parked = std::make_shared<Parked>(Parked{done, cancellation});
+        m_parked = parked;
+        if (cancellation)
+            parked->hook = cancellation->onCancel([this, parked] {
+                if (m_parked != parked)
+                    return;
+                m_parked.reset();
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [parked] { parked->done(); },
+                    Qt::QueuedConnection);
+            });
+    });
+}
+
+void PacedSleep::holdWhile(std::function<bool()> blocked)
+{
+    m_blocked = std::move(blocked);
+}
+
+void PacedSleep::recheck()
+{
+    if (!m_parked || (m_blocked && m_blocked()))
+        return;
+    const std::shared_ptr<Parked> parked = std::move(m_parked);
+    m_parked.reset();
+    if (parked->cancellation)
+        parked->cancellation->removeHook(parked->hook);
+    // Never inside the caller: it may be in the middle of posting.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [parked] { parked->done(); }, Qt::QueuedConnection);
 }
 
 std::int64_t PacedSleep::nextDeadline(double seconds, const CancellationPtr& cancellation)

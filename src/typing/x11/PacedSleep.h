@@ -33,6 +33,12 @@ public:
     // The next wait lasts at least until `when` (the poster needs a key to go quiet first).
     void holdUntil(std::chrono::steady_clock::time_point when);
 
+    // While `blocked()` holds, a wait that reaches its deadline goes on waiting; recheck() ends
+    // it once `blocked()` no longer holds (the poster waits for the receiver to catch up). A
+    // cancelled wait still ends at once.
+    void holdWhile(std::function<bool()> blocked);
+    void recheck();
+
     static std::int64_t nowNanoseconds();
 
 private:
@@ -42,4 +48,12 @@ private:
     std::int64_t m_lastDeadline = 0;
     std::weak_ptr<Cancellation> m_lastOwner;
     std::int64_t m_notBefore = 0;
+    std::function<bool()> m_blocked;
+    struct Parked
+    {
+        Done done;
+        CancellationPtr cancellation;
+        int hook = 0;
+    };
+    std::shared_ptr<Parked> m_parked;
 };

@@ -2,19 +2,19 @@
 
 #include <algorithm>
 
-SpareKeyAllocator::SpareKeyAllocator(std::vector<unsigned> keycodes, Clock::duration quiet)
-    : m_quiet(quiet)
+SpareKeyAllocator::SpareKeyAllocator(std::vector<unsigned> keycodes, int levels)
 {
-    reset(std::move(keycodes));
+    reset(std::move(keycodes), levels);
 }
 
-void SpareKeyAllocator::reset(std::vector<unsigned> keycodes)
+void SpareKeyAllocator::reset(std::vector<unsigned> keycodes, int levels)
 {
     m_keycodes = std::move(keycodes);
+    m_levels = std::max(levels, 1);
     m_keys.clear();
     m_slots.clear();
     for (unsigned keycode : m_keycodes)
-        m_keys[keycode] = {};
+        m_keys[keycode] = std::vector<KeySym>(std::size_t(m_levels), 0);
 }
 
 std::optional<SpareKeyAllocator::Slot> SpareKeyAllocator::slotFor(KeySym keysym) const
@@ -25,27 +25,24 @@ std::optional<SpareKeyAllocator::Slot> SpareKeyAllocator::slotFor(KeySym keysym)
     return it->second;
 }
 
-std::array<SpareKeyAllocator::KeySym, SpareKeyAllocator::levels>
-SpareKeyAllocator::symbols(unsigned keycode) const
+std::vector<SpareKeyAllocator::KeySym> SpareKeyAllocator::symbols(unsigned keycode) const
 {
     const auto it = m_keys.find(keycode);
-    return it == m_keys.end() ? std::array<KeySym, levels>{} : it->second.syms;
+    return it == m_keys.end() ? std::vector<KeySym>(std::size_t(m_levels), 0) : it->second;
 }
 
-void SpareKeyAllocator::markUsed(unsigned keycode, Clock::time_point when)
+bool SpareKeyAllocator::isBound(unsigned keycode) const
 {
     const auto it = m_keys.find(keycode);
-    if (it == m_keys.end())
-        return;
-    it->second.lastUsed = when;
-    it->second.used = true;
+    return it != m_keys.end() &&
+           std::any_of(it->second.begin(), it->second.end(), [](KeySym s) { return s != 0; });
 }
 
 std::vector<SpareKeyAllocator::KeySym> SpareKeyAllocator::window(std::span<const KeySym> upcoming,
                                                                  std::size_t size) const
 {
     // Looking further ahead than this buys nothing and would make every plan walk the whole text.
-    constexpr std::size_t scanLimit = 512;
+    constexpr std::size_t scanLimit = 2048;
     std::vector<KeySym> wanted;
     for (KeySym keysym : upcoming.first(std::min(upcoming.size(), scanLimit))) {
         if (wanted.size() >= size)
@@ -56,22 +53,17 @@ std::vector<SpareKeyAllocator::KeySym> SpareKeyAllocator::window(std::span<const
     return wanted;
 }
 
-bool SpareKeyAllocator::holdsAny(const Key& key, const std::vector<KeySym>& wanted) const
+bool SpareKeyAllocator::holdsAny(unsigned keycode, const std::vector<KeySym>& wanted) const
 {
-    return std::any_of(key.syms.begin(), key.syms.end(), [&](KeySym keysym) {
+    const auto& syms = m_keys.at(keycode);
+    return std::any_of(syms.begin(), syms.end(), [&](KeySym keysym) {
         return keysym != 0 && std::find(wanted.begin(), wanted.end(), keysym) != wanted.end();
     });
 }
 
-bool SpareKeyAllocator::idle(const Key& key, Clock::time_point now) const
-{
-    return !key.used || now - key.lastUsed >= m_quiet;
-}
-
 void SpareKeyAllocator::unbind(unsigned keycode)
 {
-    Key& key = m_keys[keycode];
-    for (KeySym& keysym : key.syms) {
+    for (KeySym& keysym : m_keys[keycode]) {
         if (keysym != 0)
             m_slots.erase(keysym);
         keysym = 0;
@@ -79,7 +71,8 @@ void SpareKeyAllocator::unbind(unsigned keycode)
 }
 
 std::vector<unsigned> SpareKeyAllocator::fill(const std::vector<KeySym>& wanted,
-                                              Clock::time_point now, std::vector<unsigned> changed)
+                                              const MayRebind& mayRebind,
+                                              std::vector<unsigned> changed)
 {
     std::vector<KeySym> unbound;
     for (KeySym keysym : wanted) {
@@ -87,15 +80,19 @@ std::vector<unsigned> SpareKeyAllocator::fill(const std::vector<KeySym>& wanted,
             unbound.push_back(keysym);
     }
     auto next = unbound.begin();
-    for (unsigned keycode : m_keycodes) {
+    // Empty keycodes first, so bound ones (which the receiver already knows) stay as they are.
+    std::vector<unsigned> order = m_keycodes;
+    std::stable_partition(order.begin(), order.end(),
+                          [&](unsigned keycode) { return !isBound(keycode); });
+    for (unsigned keycode : order) {
         if (next == unbound.end())
             break;
-        Key& key = m_keys[keycode];
-        if (holdsAny(key, wanted) || !idle(key, now))
+        if (holdsAny(keycode, wanted) || (isBound(keycode) && !mayRebind(keycode)))
             continue;
         unbind(keycode);
-        for (int level = 0; level < levels && next != unbound.end(); ++level, ++next) {
-            key.syms[level] = *next;
+        auto& syms = m_keys[keycode];
+        for (int level = 0; level < m_levels && next != unbound.end(); ++level, ++next) {
+            syms[std::size_t(level)] = *next;
             m_slots[*next] = {keycode, level};
         }
         if (std::find(changed.begin(), changed.end(), keycode) == changed.end())
@@ -105,74 +102,35 @@ std::vector<unsigned> SpareKeyAllocator::fill(const std::vector<KeySym>& wanted,
 }
 
 std::vector<unsigned> SpareKeyAllocator::plan(std::span<const KeySym> upcoming,
-                                              Clock::time_point now, bool releaseUnneeded)
+                                              const MayRebind& mayRebind, bool releaseUnneeded)
 {
     std::vector<unsigned> changed;
     const std::vector<KeySym> wanted = window(upcoming, capacity());
     if (releaseUnneeded) {
         for (unsigned keycode : m_keycodes) {
-            Key& key = m_keys[keycode];
-            if (key.syms != std::array<KeySym, levels>{} && !holdsAny(key, wanted) &&
-                idle(key, now)) {
+            if (isBound(keycode) && !holdsAny(keycode, wanted) && mayRebind(keycode)) {
                 unbind(keycode);
                 changed.push_back(keycode);
             }
         }
     }
-    changed = fill(wanted, now, std::move(changed));
-    // Keycodes half-filled with keysyms needed later can starve the next one; retry with the
+    changed = fill(wanted, mayRebind, std::move(changed));
+    // Keycodes filled with keysyms needed later can starve the next one; retry with the
     // shorter window, which always leaves a keycode to take it.
     const std::vector<KeySym> soon = window(upcoming, m_keycodes.size());
     if (!soon.empty() && !m_slots.contains(soon.front()))
-        changed = fill(soon, now, std::move(changed));
+        changed = fill(soon, mayRebind, std::move(changed));
     return changed;
 }
 
-std::vector<unsigned> SpareKeyAllocator::releaseAll()
+std::vector<unsigned> SpareKeyAllocator::release(const MayRebind& mayRebind)
 {
     std::vector<unsigned> changed;
     for (unsigned keycode : m_keycodes) {
-        if (m_keys[keycode].syms != std::array<KeySym, levels>{}) {
+        if (isBound(keycode) && mayRebind(keycode)) {
             unbind(keycode);
             changed.push_back(keycode);
         }
     }
     return changed;
-}
-
-std::optional<SpareKeyAllocator::Clock::time_point>
-SpareKeyAllocator::readyAt(KeySym keysym, std::span<const KeySym> upcoming) const
-{
-    if (m_slots.contains(keysym))
-        return std::nullopt;
-    const std::vector<KeySym> soon = window(upcoming, m_keycodes.size());
-    std::optional<Clock::time_point> earliest;
-    for (unsigned keycode : m_keycodes) {
-        const Key& key = m_keys.at(keycode);
-        if (holdsAny(key, soon))
-            continue;
-        const Clock::time_point at = key.used ? key.lastUsed + m_quiet : Clock::time_point{};
-        if (!earliest || at < *earliest)
-            earliest = at;
-    }
-    return earliest;
-}
-
-std::optional<unsigned> SpareKeyAllocator::force(KeySym keysym, std::span<const KeySym> upcoming)
-{
-    const std::vector<KeySym> soon = window(upcoming, m_keycodes.size());
-    std::optional<unsigned> oldest;
-    for (unsigned keycode : m_keycodes) {
-        const Key& key = m_keys.at(keycode);
-        if (holdsAny(key, soon))
-            continue;
-        if (!oldest || key.lastUsed < m_keys.at(*oldest).lastUsed)
-            oldest = keycode;
-    }
-    if (!oldest)
-        return std::nullopt;
-    unbind(*oldest);
-    m_keys[*oldest].syms[0] = keysym;
-    m_slots[keysym] = {*oldest, 0};
-    return oldest;
 }

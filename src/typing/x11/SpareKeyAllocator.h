@@ -1,24 +1,22 @@
 #pragma once
 
-#include <array>
-#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <unordered_map>
 #include <vector>
 
-// Decides which keysyms the keymap lacks sit on which spare keycodes (two levels each).
-// A keycode is rebound only when none of the keysyms needed next is on it and it has been idle
-// for `quiet`: an X client translates a press with the keymap it holds when it gets to the
-// event, so rebinding a key with presses still in flight would type the new symbol.
-// Display-free; the poster applies the changes it returns in one keymap request.
+// Decides which keysyms the keymap lacks sit on which spare keycodes (`levels` levels each).
+// A keycode is rebound only when none of the keysyms needed soon is on it and the caller says it
+// may be (its presses have all been taken by the receiver): an X client translates a press with
+// the keymap it holds when it gets to the event, so rebinding a key with presses still in flight
+// would type the new symbol. Display-free; the poster applies each plan in one keymap change.
 class SpareKeyAllocator
 {
 public:
-    using Clock = std::chrono::steady_clock;
     using KeySym = std::uint32_t;
-    static constexpr int levels = 2;
+    using MayRebind = std::function<bool(unsigned keycode)>;
 
     struct Slot
     {
@@ -26,56 +24,41 @@ public:
         int level = 0;
     };
 
-    // A second of quiet: clients can fall that far behind while they draw glyphs they have not
-    // shown before (xterm with CJK and emoji lost characters at 200 ms).
-    explicit SpareKeyAllocator(std::vector<unsigned> keycodes = {},
-                               Clock::duration quiet = std::chrono::milliseconds(1000));
+    explicit SpareKeyAllocator(std::vector<unsigned> keycodes = {}, int levels = 2);
 
     // Replaces the spare keycodes (after the keymap changed under us): every binding is forgotten.
-    void reset(std::vector<unsigned> keycodes);
+    void reset(std::vector<unsigned> keycodes, int levels);
     const std::vector<unsigned>& keycodes() const { return m_keycodes; }
-    std::size_t capacity() const { return m_keycodes.size() * levels; }
+    int levels() const { return m_levels; }
+    std::size_t capacity() const { return m_keycodes.size() * std::size_t(m_levels); }
 
     std::optional<Slot> slotFor(KeySym keysym) const;
-    // The keysyms bound to a keycode, 0 for an empty level.
-    std::array<KeySym, levels> symbols(unsigned keycode) const;
-    void markUsed(unsigned keycode, Clock::time_point when);
+    // The keysyms bound to a keycode, one per level, 0 for an empty level.
+    std::vector<KeySym> symbols(unsigned keycode) const;
+    bool isBound(unsigned keycode) const;
 
     // Binds the keysyms of `upcoming` (the missing keysyms still to type, in order, repeats
-    // allowed) that are not bound yet, in order of need, on keycodes that may be rebound now.
-    // With `releaseUnneeded`, keycodes holding nothing from `upcoming` are also emptied (a new
-    // delivery puts the keymap back while it binds). Returns the keycodes whose binding changed.
-    std::vector<unsigned> plan(std::span<const KeySym> upcoming, Clock::time_point now,
+    // allowed) that are not bound yet, in order of need, on keycodes that hold nothing needed
+    // soon and that `mayRebind` allows. With `releaseUnneeded`, such keycodes holding nothing
+    // from `upcoming` are also emptied (a new delivery puts the keymap back while it binds).
+    // Returns the keycodes whose binding changed.
+    std::vector<unsigned> plan(std::span<const KeySym> upcoming, const MayRebind& mayRebind,
                                bool releaseUnneeded = false);
 
-    // Empties every keycode; returns those that held something.
-    std::vector<unsigned> releaseAll();
-
-    // When `keysym` is not bound: the earliest time a keycode it could go to is idle long enough.
-    std::optional<Clock::time_point> readyAt(KeySym keysym, std::span<const KeySym> upcoming) const;
-
-    // Last resort when nothing may be rebound in time: empties the least recently used keycode
-    // that holds nothing of `upcoming` and binds `keysym` to it. Returns that keycode.
-    std::optional<unsigned> force(KeySym keysym, std::span<const KeySym> upcoming);
+    // Empties every keycode `mayRebind` allows; returns those that held something.
+    std::vector<unsigned> release(const MayRebind& mayRebind);
 
 private:
-    struct Key
-    {
-        std::array<KeySym, levels> syms{};
-        Clock::time_point lastUsed{};
-        bool used = false;
-    };
     // The first `size` distinct keysyms of `upcoming`. With one per spare keycode, a keycode
     // holding none of them exists while any of them is unbound, so typing always progresses.
     std::vector<KeySym> window(std::span<const KeySym> upcoming, std::size_t size) const;
-    bool holdsAny(const Key& key, const std::vector<KeySym>& wanted) const;
+    bool holdsAny(unsigned keycode, const std::vector<KeySym>& wanted) const;
     void unbind(unsigned keycode);
-    bool idle(const Key& key, Clock::time_point now) const;
-    std::vector<unsigned> fill(const std::vector<KeySym>& wanted, Clock::time_point now,
+    std::vector<unsigned> fill(const std::vector<KeySym>& wanted, const MayRebind& mayRebind,
                                std::vector<unsigned> changed);
 
     std::vector<unsigned> m_keycodes;
-    Clock::duration m_quiet;
-    std::unordered_map<unsigned, Key> m_keys;
+    int m_levels = 2;
+    std::unordered_map<unsigned, std::vector<KeySym>> m_keys;
     std::unordered_map<KeySym, Slot> m_slots;
 };

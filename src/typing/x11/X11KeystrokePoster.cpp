@@ -1,5 +1,6 @@
 #include "X11KeystrokePoster.h"
 
+#include "FocusedClientSync.h"
 #include "PacedSleep.h"
 #include "X11Connection.h"
 #include "typing/TypingLog.h"
@@ -7,32 +8,22 @@
 #include <QCoreApplication>
 
 #include <X11/XKBlib.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
-#include <set>
 
 namespace {
-using Clock = SpareKeyAllocator::Clock;
-
 constexpr unsigned realModifiers[] = {ShiftMask, ControlMask, Mod1Mask, Mod2Mask,
                                       Mod3Mask,  Mod4Mask,    Mod5Mask};
-
-// Latin-1 keysyms equal their code points; every other character has a Unicode keysym.
-unsigned long keysymFor(char32_t codePoint)
-{
-    if ((codePoint >= 0x20 && codePoint <= 0x7e) || (codePoint >= 0xa0 && codePoint <= 0xff))
-        return codePoint;
-    return 0x01000000UL + codePoint;
-}
-
-bool isPrintable(std::uint32_t codePoint)
-{
-    return codePoint >= 0x20 && codePoint != 0x7f && !(codePoint >= 0x80 && codePoint < 0xa0);
-}
+// Bind ahead when a missing keysym this close is unbound ...
+constexpr std::size_t urgentHorizon = 32;
+// ... or, once enough keys may be rebound for a batch, when one this close is.
+constexpr std::size_t batchHorizon = 128;
 
 // Keys that only set a modifier while held: safe to press for a level, unlike locks.
 bool isModifierKeysym(unsigned long keysym)
@@ -69,11 +60,28 @@ int levelOf(const XkbKeyTypeRec& type, unsigned modifiers)
     return 0;
 }
 
+QString describe(char32_t codePoint)
+{
+    return QStringLiteral("“%1” (U+%2)")
+        .arg(QString::fromUcs4(&codePoint, 1))
+        .arg(uint(codePoint), 4, 16, QLatin1Char('0'))
+        .toUpper();
+}
 } // namespace
 
 X11KeystrokePoster::X11KeystrokePoster(std::shared_ptr<X11Connection> connection,
                                        std::shared_ptr<PacedSleep> pacing)
-    : m_x11(std::move(connection)), m_pacing(std::move(pacing))
+    : m_x11(std::move(connection)), m_pacing(std::move(pacing)),
+      m_capsLock({[this] {
+                      XkbStateRec state{};
+                      XkbGetState(m_x11->display(), XkbUseCoreKbd, &state);
+                      return (state.locked_mods & LockMask) != 0;
+                  },
+                  [this](bool locked) {
+                      Display* display = m_x11->display();
+                      XkbLockModifiers(display, XkbUseCoreKbd, LockMask, locked ? LockMask : 0);
+                      XSync(display, False);
+                  }})
 {
     m_restoreTimer.setSingleShot(true);
     m_restoreTimer.setInterval(restoreDelayMs);
@@ -81,13 +89,24 @@ X11KeystrokePoster::X11KeystrokePoster(std::shared_ptr<X11Connection> connection
         if (!m_typing)
             restoreKeymap();
     });
+    m_retryTimer.setSingleShot(true);
+    m_retryTimer.setInterval(5);
+    QObject::connect(&m_retryTimer, &QTimer::timeout, [this] { flush(); });
+    if (m_pacing)
+        m_pacing->holdWhile([this] { return !m_queue.empty(); });
 }
 
 X11KeystrokePoster::~X11KeystrokePoster()
 {
+    if (m_pacing)
+        m_pacing->holdWhile(nullptr);
     // Qt's connection is gone once the application object is; our own stays open.
-    if (m_x11->isOwnConnection() || QCoreApplication::instance())
+    if (m_x11->isOwnConnection() || QCoreApplication::instance()) {
+        if (ready())
+            m_capsLock.restoreNow();
+        m_keyState.clear(); // at exit nothing is left to wait for
         restoreKeymap();
+    }
     if (m_xkb)
         XkbFreeKeyboard(m_xkb, 0, True);
 }
@@ -99,18 +118,19 @@ bool X11KeystrokePoster::ready() const
 
 std::size_t X11KeystrokePoster::boundKeycodeCount() const
 {
-    std::size_t count = 0;
-    for (unsigned keycode : m_spare.keycodes())
-        count += m_spare.symbols(keycode) != std::array<SpareKeyAllocator::KeySym, 2>{};
-    return count;
+    return std::size_t(std::count_if(m_spare.keycodes().begin(), m_spare.keycodes().end(),
+                                     [this](unsigned keycode) { return m_spare.isBound(keycode); }));
 }
 
 bool X11KeystrokePoster::loadKeymap()
 {
     Display* display = m_x11->display();
+    if (!m_sync)
+        m_sync = std::make_unique<FocusedClientSync>(display);
+    m_sync->setOnAnswer([this] { flush(); });
+
     if (m_xkb)
         XkbFreeKeyboard(m_xkb, 0, True);
-    m_indexGroup = -1;
     m_xkb =
         XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask | XkbModifierMapMask, XkbUseCoreKbd);
     m_x11->drainEvents();
@@ -118,6 +138,29 @@ bool X11KeystrokePoster::loadKeymap()
         qCWarning(lcTyping) << "cannot read the keymap";
         return false;
     }
+
+    // The solver reads the same keymap through xkbcommon.
+    xcb_connection_t* connection = XGetXCBConnection(display);
+    static bool setUp = false;
+    if (!setUp)
+        setUp = xkb_x11_setup_xkb_extension(connection, XKB_X11_MIN_MAJOR_XKB_VERSION,
+                                            XKB_X11_MIN_MINOR_XKB_VERSION,
+                                            XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr,
+                                            nullptr, nullptr, nullptr);
+    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_DEFAULT_INCLUDES);
+    xkb_keymap* keymap = context ? xkb_x11_keymap_new_from_device(
+                                       context, connection,
+                                       xkb_x11_get_core_keyboard_device_id(connection),
+                                       XKB_KEYMAP_COMPILE_NO_FLAGS)
+                                 : nullptr;
+    if (context)
+        xkb_context_unref(context);
+    if (!keymap) {
+        qCWarning(lcTyping) << "cannot read the keymap";
+        return false;
+    }
+    m_solver.emplace(keymap);
+    xkb_keymap_unref(keymap);
 
     m_modifierKey.clear();
     for (unsigned keycode = m_xkb->min_key_code; keycode <= m_xkb->max_key_code; ++keycode) {
@@ -132,25 +175,44 @@ bool X11KeystrokePoster::loadKeymap()
         }
     }
 
+    // Spare keys get four levels where a level-3 key exists and the keymap has a key type that
+    // reaches them with Shift and level 3 alone; else two.
+    int levels = 2;
+    m_levelType = XkbTwoLevelIndex;
+    if (m_solver->levelThreeKey() && m_solver->shiftKey()) {
+        const unsigned three = m_solver->levelThreeModifiers();
+        for (int i = 0; i < m_xkb->map->num_types; ++i) {
+            const XkbKeyTypeRec& type = m_xkb->map->types[i];
+            if (type.num_levels == 4 && type.mods.mask == (ShiftMask | three) &&
+                levelOf(type, 0) == 0 && levelOf(type, ShiftMask) == 1 &&
+                levelOf(type, three) == 2 && levelOf(type, ShiftMask | three) == 3) {
+                levels = 4;
+                m_levelType = i;
+                break;
+            }
+        }
+    }
+
     // Our bindings survive only if the keymap was not replaced meanwhile (setxkbmap, a layout
     // switcher): then every spare keycode still holds what we put there.
-    bool intact = true;
+    bool intact = m_spare.levels() == levels;
     for (unsigned keycode : m_spare.keycodes()) {
+        if (!intact)
+            break;
         const auto symbols = m_spare.symbols(keycode);
-        const int width = symbols[1] ? 2 : symbols[0] ? 1 : 0;
-        if (width == 0) {
-            intact = intact && XkbKeyNumGroups(m_xkb, keycode) == 0;
+        if (!m_spare.isBound(keycode)) {
+            intact = XkbKeyNumGroups(m_xkb, keycode) == 0;
             continue;
         }
-        bool same =
-            XkbKeyNumGroups(m_xkb, keycode) == 1 && XkbKeyGroupWidth(m_xkb, keycode, 0) == width;
-        for (int level = 0; same && level < width; ++level)
-            same = XkbKeySymEntry(m_xkb, keycode, level, 0) == symbols[level];
-        intact = intact && same;
+        intact = XkbKeyNumGroups(m_xkb, keycode) == 1 &&
+                 XkbKeyGroupWidth(m_xkb, keycode, 0) == levels;
+        for (int level = 0; intact && level < levels; ++level)
+            intact = XkbKeySymEntry(m_xkb, keycode, level, 0) == symbols[std::size_t(level)];
     }
     std::vector<unsigned> empty;
-    for (unsigned keycode = m_xkb->min_key_code; keycode <= m_xkb->max_key_code; ++keycode) {
-        if (keycode == 8 || XkbKeyNumGroups(m_xkb, keycode) != 0)
+    for (unsigned keycode = std::max<unsigned>(m_xkb->min_key_code, 9);
+         keycode <= m_xkb->max_key_code; ++keycode) {
+        if (XkbKeyNumGroups(m_xkb, keycode) != 0)
             continue;
         empty.push_back(keycode);
         Pristine& pristine = m_pristine[keycode];
@@ -162,178 +224,56 @@ bool X11KeystrokePoster::loadKeymap()
     if (!intact || m_spare.keycodes().empty()) {
         if (!m_spare.keycodes().empty())
             qCInfo(lcTyping) << "keymap replaced; spare keycodes found anew";
-        m_spare.reset(std::move(empty));
+        m_spare.reset(std::move(empty), levels);
+        m_keyState.clear();
     }
+    m_solver->setIgnored(m_spare.keycodes());
     return true;
 }
 
-int X11KeystrokePoster::effectiveGroup(unsigned keycode, int group) const
+// The layout group and locks in effect go to the solver; returns the modifiers held now.
+unsigned X11KeystrokePoster::readState()
 {
-    const int groups = XkbKeyNumGroups(m_xkb, keycode);
-    if (groups <= 0 || group < groups)
-        return std::max(group, 0);
-    const unsigned char info = XkbKeyGroupInfo(m_xkb, keycode);
-    switch (XkbOutOfRangeGroupAction(info)) {
-    case XkbClampIntoRange:
-        return groups - 1;
-    case XkbRedirectIntoRange: {
-        const int target = XkbOutOfRangeGroupNumber(info);
-        return target < groups ? target : 0;
-    }
-    default:
-        return group % groups;
-    }
-}
-
-// The modifiers to hold so that `keycode` produces `level` in `group`, given the modifiers
-// already `active` (held or locked); ~0u when no combination reaches it.
-unsigned X11KeystrokePoster::modifiersFor(unsigned keycode, int group, int level,
-                                          unsigned active) const
-{
-    const XkbKeyTypeRec* type = XkbKeyKeyType(m_xkb, keycode, group);
-    if (!type)
-        return level == 0 ? 0 : ~0u;
-    if (levelOf(*type, active) == level)
-        return 0;
-    for (int i = 0; i < type->map_count; ++i) {
-        const XkbKTMapEntryRec& entry = type->map[i];
-        if (!entry.active || entry.level != level)
-            continue;
-        const unsigned candidate = entry.mods.mask & ~active;
-        if (levelOf(*type, candidate | active) != level)
-            continue;
-        const bool pressable =
-            std::all_of(std::begin(realModifiers), std::end(realModifiers), [&](unsigned bit) {
-                return !(candidate & bit) || m_modifierKey.contains(bit);
-            });
-        if (pressable)
-            return candidate;
-    }
-    return ~0u;
-}
-
-void X11KeystrokePoster::buildIndex(int group)
-{
-    m_byCodePoint.clear();
-    m_byKeysym.clear();
-    m_indexGroup = group;
-    const auto& spare = m_spare.keycodes();
-    for (unsigned keycode = m_xkb->min_key_code; keycode <= m_xkb->max_key_code; ++keycode) {
-        if (XkbKeyNumGroups(m_xkb, keycode) == 0 ||
-            std::find(spare.begin(), spare.end(), keycode) != spare.end())
-            continue;
-        const int keyGroup = effectiveGroup(keycode, group);
-        const XkbKeyTypeRec* type = XkbKeyKeyType(m_xkb, keycode, keyGroup);
-        const int width = XkbKeyGroupWidth(m_xkb, keycode, keyGroup);
-        for (int level = 0; level < width; ++level) {
-            const unsigned long keysym = XkbKeySymEntry(m_xkb, keycode, level, keyGroup);
-            if (keysym == NoSymbol || (keysym >= XK_KP_Space && keysym <= XK_KP_9))
-                continue; // keypad keys depend on Num Lock and read as keypad input
-            if (!type || modifiersFor(keycode, keyGroup, level, 0) == ~0u)
-                continue;
-            const Choice choice{keycode, level};
-            auto better = [&](auto& map, auto key) {
-                auto it = map.find(key);
-                if (it == map.end() || it->second.level > level)
-                    map[key] = choice;
-            };
-            better(m_byKeysym, keysym);
-            const std::uint32_t codePoint = xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(keysym));
-            if (isPrintable(codePoint))
-                better(m_byCodePoint, codePoint);
-        }
-    }
-}
-
-std::optional<X11KeystrokePoster::Choice> X11KeystrokePoster::find(std::uint32_t codePoint,
-                                                                   unsigned long keysym, int group)
-{
-    if (group != m_indexGroup)
-        buildIndex(group);
-    if (codePoint) {
-        if (auto it = m_byCodePoint.find(codePoint); it != m_byCodePoint.end())
-            return it->second;
-    }
-    if (auto it = m_byKeysym.find(keysym); it != m_byKeysym.end())
-        return it->second;
-    return std::nullopt;
-}
-
-void X11KeystrokePoster::pressKeycode(unsigned keycode, unsigned modifiers, unsigned held)
-{
-    Display* display = m_x11->display();
-    std::vector<unsigned> pressed;
-    for (unsigned bit : realModifiers) {
-        if (!(modifiers & bit) || (held & bit))
-            continue;
-        const auto it = m_modifierKey.find(bit);
-        if (it == m_modifierKey.end() ||
-            std::find(pressed.begin(), pressed.end(), it->second) != pressed.end())
-            continue;
-        XTestFakeKeyEvent(display, it->second, True, CurrentTime);
-        pressed.push_back(it->second);
-    }
-    XTestFakeKeyEvent(display, keycode, True, CurrentTime);
-    XTestFakeKeyEvent(display, keycode, False, CurrentTime);
-    for (auto it = pressed.rbegin(); it != pressed.rend(); ++it)
-        XTestFakeKeyEvent(display, *it, False, CurrentTime);
-}
-
-void X11KeystrokePoster::typeKeysym(std::uint32_t codePoint, unsigned long keysym,
-                                    unsigned extraModifiers)
-{
-    Display* display = m_x11->display();
     XkbStateRec state{};
-    XkbGetState(display, XkbUseCoreKbd, &state);
-    const unsigned held = state.base_mods | state.latched_mods;
-    const unsigned active = held | state.locked_mods;
-
-    if (const auto choice = find(codePoint, keysym, state.group)) {
-        const int keyGroup = effectiveGroup(choice->keycode, state.group);
-        const unsigned modifiers = modifiersFor(choice->keycode, keyGroup, choice->level, active);
-        if (modifiers != ~0u) {
-            pressKeycode(choice->keycode, modifiers | extraModifiers, held);
-            return;
-        }
-    }
-    auto slot = m_spare.slotFor(keysym);
-    if (!slot) {
-        bindSpare(keysym);
-        slot = m_spare.slotFor(keysym);
-    }
-    if (!slot) {
-        qCWarning(lcTyping) << "no spare keycode left; a character was skipped";
-        return;
-    }
-    pressKeycode(slot->keycode, (slot->level ? ShiftMask : 0) | extraModifiers, held);
-    m_spare.markUsed(slot->keycode, Clock::now());
+    XkbGetState(m_x11->display(), XkbUseCoreKbd, &state);
+    if (m_solver)
+        m_solver->setState(state.group, state.locked_mods);
+    return state.base_mods | state.latched_mods;
 }
 
-void X11KeystrokePoster::bindSpare(unsigned long keysym)
+bool X11KeystrokePoster::mayRebind(unsigned keycode) const
 {
-    std::vector<SpareKeyAllocator::KeySym> upcoming{static_cast<SpareKeyAllocator::KeySym>(keysym)};
-    if (m_upcomingCursor < m_upcoming.size())
-        upcoming.insert(upcoming.end(), m_upcoming.begin() + m_upcomingCursor, m_upcoming.end());
-    std::vector<unsigned> changed = m_spare.plan(upcoming, Clock::now());
-    if (!m_spare.slotFor(keysym)) {
-        // Nothing is idle long enough: better a rare early rebind than a lost character.
-        qCInfo(lcTyping) << "rebinding a spare keycode before it went quiet";
-        if (const auto keycode = m_spare.force(keysym, upcoming))
-            changed.push_back(*keycode);
-    }
-    applyBindings(changed);
+    const auto it = m_keyState.find(keycode);
+    if (it == m_keyState.end() || !it->second.pressed)
+        return true;
+    const KeyState& key = it->second;
+    if (key.pressPing && m_sync && m_sync->answers())
+        return m_sync->confirmed(key.pressPing);
+    return Clock::now() - key.lastPress >= rebindQuiet;
 }
 
-// Sends the bindings of `keycodes` in one keymap change.
+bool X11KeystrokePoster::pressable(unsigned keycode) const
+{
+    const auto it = m_keyState.find(keycode);
+    if (it == m_keyState.end())
+        return true;
+    const KeyState& key = it->second;
+    if (key.boundPing && m_sync && m_sync->answers())
+        return m_sync->confirmed(key.boundPing);
+    return Clock::now() - key.boundAt >= bindSettle;
+}
+
+// Sends the bindings of `keycodes` in one keymap change and asks the client to confirm it.
 void X11KeystrokePoster::applyBindings(const std::vector<unsigned>& keycodes)
 {
     if (keycodes.empty() || !m_xkb)
         return;
     unsigned first = 255, last = 0;
+    const int levels = m_spare.levels();
     for (unsigned keycode : keycodes) {
         const auto symbols = m_spare.symbols(keycode);
         XkbSymMapRec& map = m_xkb->map->key_sym_map[keycode];
-        if (!symbols[0]) {
+        if (!m_spare.isBound(keycode)) {
             XkbResizeKeySyms(m_xkb, keycode, 0);
             const Pristine pristine =
                 m_pristine.contains(keycode) ? m_pristine[keycode] : Pristine{};
@@ -343,16 +283,15 @@ void X11KeystrokePoster::applyBindings(const std::vector<unsigned>& keycodes)
         } else {
             // An explicit type per key: the server must not fold an upper-case keysym to lower
             // case.
-            const int width = symbols[1] ? 2 : 1;
-            KeySym* syms = XkbResizeKeySyms(m_xkb, keycode, width);
+            KeySym* syms = XkbResizeKeySyms(m_xkb, keycode, levels);
             if (!syms)
                 continue;
-            const unsigned char type = width == 2 ? XkbTwoLevelIndex : XkbOneLevelIndex;
-            std::fill(std::begin(map.kt_index), std::end(map.kt_index), type);
+            std::fill(std::begin(map.kt_index), std::end(map.kt_index),
+                      static_cast<unsigned char>(m_levelType));
             map.group_info = XkbSetGroupInfo(1, XkbWrapIntoRange, 0);
-            map.width = width;
-            for (int level = 0; level < width; ++level)
-                syms[level] = symbols[level];
+            map.width = static_cast<unsigned char>(levels);
+            for (int level = 0; level < levels; ++level)
+                syms[level] = symbols[std::size_t(level)];
         }
         first = std::min(first, keycode);
         last = std::max(last, keycode);
@@ -364,60 +303,263 @@ void X11KeystrokePoster::applyBindings(const std::vector<unsigned>& keycodes)
     changes.first_key_sym = static_cast<KeyCode>(first);
     changes.num_key_syms = static_cast<unsigned char>(last - first + 1);
     Display* display = m_x11->display();
-    XErrorTrap trap(display);
-    XkbChangeMap(display, m_xkb, &changes);
-    if (!trap.sync())
-        qCWarning(lcTyping) << "the server refused a keymap change";
+    {
+        XErrorTrap trap(display);
+        XkbChangeMap(display, m_xkb, &changes);
+        if (!trap.sync())
+            qCWarning(lcTyping) << "the server refused a keymap change";
+    }
     m_x11->drainEvents();
+    ++m_changeCount;
+    const std::uint32_t serial = m_sync ? m_sync->ping() : 0;
+    const Clock::time_point now = Clock::now();
+    for (unsigned keycode : keycodes)
+        m_keyState[keycode] = KeyState{serial, now};
 }
 
+std::vector<SpareKeyAllocator::KeySym>
+X11KeystrokePoster::upcoming(std::vector<SpareKeyAllocator::KeySym> first) const
+{
+    if (m_upcomingCursor < m_upcoming.size())
+        first.insert(first.end(), m_upcoming.begin() + std::ptrdiff_t(m_upcomingCursor),
+                     m_upcoming.end());
+    return first;
+}
+
+std::optional<KeyChoice> X11KeystrokePoster::choiceForSlot(const SpareKeyAllocator::Slot& slot) const
+{
+    KeyChoice choice{slot.keycode, {}, 0};
+    if (slot.level & 1) {
+        choice.modifierKeys.push_back(*m_solver->shiftKey());
+        choice.modifiers |= ShiftMask;
+    }
+    if (slot.level & 2) {
+        choice.modifierKeys.push_back(*m_solver->levelThreeKey());
+        choice.modifiers |= m_solver->levelThreeModifiers();
+    }
+    return choice;
+}
+
+void X11KeystrokePoster::pressChoice(const KeyChoice& choice, unsigned extraModifiers,
+                                     unsigned held)
+{
+    Display* display = m_x11->display();
+    std::vector<unsigned> pressed;
+    auto press = [&](unsigned keycode) {
+        if (std::find(pressed.begin(), pressed.end(), keycode) != pressed.end())
+            return;
+        XTestFakeKeyEvent(display, keycode, True, CurrentTime);
+        pressed.push_back(keycode);
+    };
+    // A modifier the user holds already is not pressed (nor, above all, released) again.
+    for (unsigned keycode : choice.modifierKeys) {
+        const unsigned sets = m_xkb ? m_xkb->map->modmap[keycode] : 0;
+        if (!sets || (sets & ~held))
+            press(keycode);
+    }
+    for (unsigned bit : realModifiers) {
+        if (!(extraModifiers & bit) || (held & bit) || (choice.modifiers & bit))
+            continue;
+        if (const auto it = m_modifierKey.find(bit); it != m_modifierKey.end())
+            press(it->second);
+    }
+    XTestFakeKeyEvent(display, choice.keycode, True, CurrentTime);
+    XTestFakeKeyEvent(display, choice.keycode, False, CurrentTime);
+    for (auto it = pressed.rbegin(); it != pressed.rend(); ++it)
+        XTestFakeKeyEvent(display, *it, False, CurrentTime);
+}
+
+std::optional<QString> X11KeystrokePoster::unreachable(const Keystroke& keystroke) const
+{
+    if (keystroke.kind != Keystroke::Kind::unicode || m_spare.capacity() > 0 || !m_solver)
+        return std::nullopt;
+    for (char32_t codePoint : keystroke.text.toUcs4()) {
+        if (!m_solver->forCodePoint(codePoint))
+            return QStringLiteral("%1 is not on the keyboard layout and no free key is left "
+                                  "to type it")
+                .arg(describe(codePoint));
+    }
+    return std::nullopt;
+}
+
+bool X11KeystrokePoster::trySend(const Keystroke& keystroke)
+{
+    const unsigned held = readState();
+    if (keystroke.kind == Keystroke::Kind::key) {
+        unsigned long keysym = NoSymbol;
+        switch (keystroke.keyCode) {
+        case Keystroke::returnKey:
+            keysym = XK_Return;
+            break;
+        case Keystroke::tabKey:
+            keysym = XK_Tab;
+            break;
+        case Keystroke::vKey:
+            keysym = XK_v;
+            break;
+        default:
+            qCInfo(lcTyping) << "unknown key code" << keystroke.keyCode;
+            return true;
+        }
+        unsigned modifiers = 0;
+        if (keystroke.flags & (Keystroke::commandFlag | Keystroke::controlFlag))
+            modifiers |= ControlMask;
+        if (keystroke.flags & Keystroke::optionFlag)
+            modifiers |= Mod1Mask;
+        if (keystroke.flags & Keystroke::shiftFlag)
+            modifiers |= ShiftMask;
+        auto choice = m_solver->forKeysym(std::uint32_t(keysym));
+        std::optional<unsigned> spare;
+        if (!choice) {
+            // Not on the active group (V on a Cyrillic one): a spare key carries it.
+            const auto sym = std::uint32_t(keysym);
+            if (!m_spare.slotFor(sym))
+                applyBindings(m_spare.plan(upcoming({sym}), [this](unsigned k) { return mayRebind(k); }));
+            const auto slot = m_spare.slotFor(sym);
+            if (!slot || !pressable(slot->keycode))
+                return false;
+            choice = choiceForSlot(*slot);
+            spare = slot->keycode;
+        }
+        // Outside a delivery (the paste chord) Caps Lock is released just around the keystroke.
+        m_capsLock.engage();
+        pressChoice(*choice, modifiers, held);
+        m_capsLock.release();
+        if (spare)
+            markPressed({*spare});
+        return true;
+    }
+
+    const QList<uint> codePoints = keystroke.text.toUcs4();
+    std::vector<Press> presses;
+    std::vector<SpareKeyAllocator::KeySym> missing;
+    for (char32_t codePoint : codePoints) {
+        if (auto choice = m_solver->forCodePoint(codePoint)) {
+            presses.push_back({*choice, std::nullopt});
+            continue;
+        }
+        for (std::uint32_t keysym : keysymsFor(codePoint)) {
+            presses.push_back({{}, keysym});
+            missing.push_back(keysym);
+        }
+    }
+    // Every key of the character must be ready before any of it goes out.
+    if (std::any_of(missing.begin(), missing.end(),
+                    [this](auto keysym) { return !m_spare.slotFor(keysym); }))
+        applyBindings(m_spare.plan(upcoming(missing), [this](unsigned k) { return mayRebind(k); }));
+    std::vector<unsigned> spareKeys;
+    for (Press& press : presses) {
+        if (!press.spareKeysym)
+            continue;
+        const auto slot = m_spare.slotFor(*press.spareKeysym);
+        if (!slot || !pressable(slot->keycode)) {
+            return false;
+        }
+        press.choice = *choiceForSlot(*slot);
+        spareKeys.push_back(slot->keycode);
+    }
+    for (const Press& press : presses)
+        pressChoice(press.choice, 0, held);
+    for (char32_t codePoint : codePoints) {
+        if (m_cursor < m_codePoints.size() && m_codePoints[m_cursor] == codePoint) {
+            m_upcomingCursor += m_missing[m_cursor];
+            ++m_cursor;
+        }
+    }
+    markPressed(spareKeys);
+    return true;
+}
+
+// The keysyms that type a code point the layout lacks. Java reads a key symbol as one 16-bit
+// character, so a character beyond U+FFFF goes to a Java window as its two surrogate halves,
+// which the text field joins again.
+std::vector<std::uint32_t> X11KeystrokePoster::keysymsFor(char32_t codePoint) const
+{
+    if (codePoint > 0xffff && m_sync && m_sync->targetIsJava()) {
+        const char32_t offset = codePoint - 0x10000;
+        return {keysymForCodePoint(0xd800 + (offset >> 10)),
+                keysymForCodePoint(0xdc00 + (offset & 0x3ff))};
+    }
+    return {keysymForCodePoint(codePoint)};
+}
+
+// Asks for a confirmation behind the presses of spare keys, so they can be rebound.
+void X11KeystrokePoster::markPressed(const std::vector<unsigned>& spareKeys)
+{
+    if (spareKeys.empty())
+        return;
+    const std::uint32_t serial = m_sync ? m_sync->ping() : 0;
+    const Clock::time_point now = Clock::now();
+    for (unsigned keycode : spareKeys) {
+        KeyState& key = m_keyState[keycode];
+        key.pressed = true;
+        key.pressPing = serial;
+        key.lastPress = now;
+    }
+}
+
+void X11KeystrokePoster::flush()
+{
+    if (!ready())
+        return;
+    if (m_sync)
+        m_sync->poll();
+    bool sent = false;
+    while (!m_queue.empty()) {
+        if (!trySend(m_queue.front()))
+            break;
+        m_queue.pop_front();
+        sent = true;
+    }
+    if (sent)
+        XFlush(m_x11->display());
+    if (m_typing)
+        prefetch();
+    if (m_queue.empty()) {
+        if (m_pacing)
+            m_pacing->recheck();
+    } else if (!m_retryTimer.isActive()) {
+        m_retryTimer.start();
+    }
+}
+
+// Binds what the text needs soon, in batches, so a key is bound and confirmed before its turn.
 void X11KeystrokePoster::prefetch()
 {
     if (m_upcomingCursor >= m_upcoming.size())
         return;
-    const std::span<const SpareKeyAllocator::KeySym> upcoming(m_upcoming.data() + m_upcomingCursor,
-                                                              m_upcoming.size() - m_upcomingCursor);
-    // Cheap test first: plan only when something needed soon is not bound yet.
-    const std::size_t horizon = std::min<std::size_t>(upcoming.size(), 64);
-    const bool needed = std::any_of(upcoming.begin(), upcoming.begin() + horizon,
-                                    [&](auto keysym) { return !m_spare.slotFor(keysym); });
-    if (!needed)
+    const std::span<const SpareKeyAllocator::KeySym> rest(
+        m_upcoming.data() + m_upcomingCursor, m_upcoming.size() - m_upcomingCursor);
+    auto unboundWithin = [&](std::size_t horizon) {
+        const auto end = rest.begin() + std::ptrdiff_t(std::min(horizon, rest.size()));
+        return std::any_of(rest.begin(), end, [&](auto keysym) { return !m_spare.slotFor(keysym); });
+    };
+    const auto may = [this](unsigned keycode) { return mayRebind(keycode); };
+    if (!unboundWithin(batchHorizon))
         return;
-    applyBindings(m_spare.plan(upcoming, Clock::now()));
-    if (m_pacing && !m_spare.slotFor(upcoming.front())) {
-        if (const auto at = m_spare.readyAt(upcoming.front(), upcoming))
-            m_pacing->holdUntil(*at);
+    if (!unboundWithin(urgentHorizon)) {
+        // Wait until a good share of the keys may be rebound: one change for many characters.
+        const auto free = std::count_if(m_spare.keycodes().begin(), m_spare.keycodes().end(),
+                                        [&](unsigned k) { return !m_spare.isBound(k) || may(k); });
+        if (std::size_t(free) * 4 < m_spare.keycodes().size())
+            return;
     }
+    applyBindings(m_spare.plan(rest, may));
 }
 
-bool X11KeystrokePoster::capsLocked() const
-{
-    XkbStateRec state{};
-    XkbGetState(m_x11->display(), XkbUseCoreKbd, &state);
-    return state.locked_mods & LockMask;
-}
-
-void X11KeystrokePoster::setCapsLock(bool locked)
-{
-    XkbLockModifiers(m_x11->display(), XkbUseCoreKbd, LockMask, locked ? LockMask : 0);
-}
-
-void X11KeystrokePoster::beginTyping(const QString& text)
+PostFailure X11KeystrokePoster::beginTyping(const QString& text)
 {
     if (!ready())
-        return;
+        return QStringLiteral("Keystrokes cannot be sent: no X display with the XTEST extension");
     m_restoreTimer.stop();
     m_typing = true;
     ++m_depth;
+    m_queue.clear();
     if (!loadKeymap())
-        return;
-    // Caps Lock would invert letters; it is locked again when the delivery ends.
-    if (!m_relockCaps && capsLocked()) {
-        setCapsLock(false);
-        m_relockCaps = true;
-    }
-    XkbStateRec state{};
-    XkbGetState(m_x11->display(), XkbUseCoreKbd, &state);
+        return QStringLiteral("Keystrokes cannot be sent: the keyboard map cannot be read");
+    m_capsLock.engage();
+    m_sync->retarget();
+    readState();
 
     m_codePoints.clear();
     m_missing.clear();
@@ -426,16 +568,21 @@ void X11KeystrokePoster::beginTyping(const QString& text)
     for (char32_t codePoint : text.toUcs4()) {
         if (codePoint == U'\n' || codePoint == U'\r' || codePoint == U'\t')
             continue; // typed as Return and Tab
-        const unsigned long keysym = keysymFor(codePoint);
-        const bool missing = !find(codePoint, keysym, state.group);
+        const bool missing = !m_solver->forCodePoint(codePoint);
+        if (missing && m_spare.capacity() == 0)
+            return QStringLiteral("%1 is not on the keyboard layout and no free key is left to "
+                                  "type it")
+                .arg(describe(codePoint));
+        const auto keysyms = missing ? keysymsFor(codePoint) : std::vector<std::uint32_t>{};
         m_codePoints.push_back(codePoint);
-        m_missing.push_back(missing);
-        if (missing)
-            m_upcoming.push_back(static_cast<SpareKeyAllocator::KeySym>(keysym));
+        m_missing.push_back(std::uint8_t(keysyms.size()));
+        m_upcoming.insert(m_upcoming.end(), keysyms.begin(), keysyms.end());
     }
     // One change binds what this delivery lacks and puts back what the last one left bound.
-    applyBindings(m_spare.plan(m_upcoming, Clock::now(), true));
+    applyBindings(
+        m_spare.plan(m_upcoming, [this](unsigned keycode) { return mayRebind(keycode); }, true));
     XFlush(m_x11->display());
+    return std::nullopt;
 }
 
 void X11KeystrokePoster::endTyping()
@@ -443,11 +590,10 @@ void X11KeystrokePoster::endTyping()
     if (!m_typing || --m_depth > 0)
         return;
     m_typing = false;
-    if (m_relockCaps && ready()) {
-        setCapsLock(true);
-        XFlush(m_x11->display());
-    }
-    m_relockCaps = false;
+    m_queue.clear(); // only a stopped delivery leaves keystrokes waiting
+    m_retryTimer.stop();
+    if (ready())
+        m_capsLock.release();
     m_codePoints.clear();
     m_missing.clear();
     m_upcoming.clear();
@@ -456,66 +602,25 @@ void X11KeystrokePoster::endTyping()
         m_restoreTimer.start();
 }
 
-void X11KeystrokePoster::post(const Keystroke& keystroke)
+PostFailure X11KeystrokePoster::post(const Keystroke& keystroke)
 {
     if (!ready())
-        return;
-    Display* display = m_x11->display();
+        return QStringLiteral("Keystrokes cannot be sent: no X display with the XTEST extension");
     // Outside a delivery the keymap may have changed since we last read it.
     if (!m_xkb || !m_typing) {
         if (!loadKeymap())
-            return;
+            return QStringLiteral("Keystrokes cannot be sent: the keyboard map cannot be read");
+        if (!m_typing)
+            m_sync->retarget();
     }
-
-    if (keystroke.kind == Keystroke::Kind::unicode) {
-        // All code points of one character back to back.
-        for (char32_t codePoint : keystroke.text.toUcs4()) {
-            typeKeysym(codePoint, keysymFor(codePoint), 0);
-            if (m_cursor < m_codePoints.size() && m_codePoints[m_cursor] == codePoint) {
-                if (m_missing[m_cursor])
-                    ++m_upcomingCursor;
-                ++m_cursor;
-            }
-        }
-        XFlush(display);
-        if (m_typing)
-            prefetch();
-        return;
-    }
-
-    unsigned long keysym = NoSymbol;
-    switch (keystroke.keyCode) {
-    case Keystroke::returnKey:
-        keysym = XK_Return;
-        break;
-    case Keystroke::tabKey:
-        keysym = XK_Tab;
-        break;
-    case Keystroke::vKey:
-        keysym = XK_v;
-        break;
-    default:
-        qCInfo(lcTyping) << "unknown key code" << keystroke.keyCode;
-        return;
-    }
-    unsigned modifiers = 0;
-    if (keystroke.flags & (Keystroke::commandFlag | Keystroke::controlFlag))
-        modifiers |= ControlMask;
-    if (keystroke.flags & Keystroke::optionFlag)
-        modifiers |= Mod1Mask;
-    if (keystroke.flags & Keystroke::shiftFlag)
-        modifiers |= ShiftMask;
-
-    // Outside a delivery (the paste chord) Caps Lock is released just around the keystroke.
-    const bool relock = !m_typing && capsLocked();
-    if (relock)
-        setCapsLock(false);
-    typeKeysym(0, keysym, modifiers);
-    if (relock)
-        setCapsLock(true);
-    XFlush(display);
+    readState();
+    if (auto failure = unreachable(keystroke))
+        return failure;
+    m_queue.push_back(keystroke);
+    flush();
     if (!m_typing && boundKeycodeCount() > 0)
         m_restoreTimer.start();
+    return std::nullopt;
 }
 
 void X11KeystrokePoster::restoreKeymap()
@@ -525,6 +630,9 @@ void X11KeystrokePoster::restoreKeymap()
     m_restoreTimer.stop();
     if (!loadKeymap())
         return;
-    applyBindings(m_spare.releaseAll());
+    const auto changed = m_spare.release([this](unsigned keycode) { return mayRebind(keycode); });
+    applyBindings(changed);
     XFlush(m_x11->display());
+    if (boundKeycodeCount() > 0 && QCoreApplication::instance())
+        m_restoreTimer.start(); // the receiver has not taken every press yet
 }

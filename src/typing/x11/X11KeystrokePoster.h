@@ -1,26 +1,36 @@
 #pragma once
 
+#include "CapsLockGuard.h"
+#include "KeymapSolver.h"
 #include "SpareKeyAllocator.h"
 #include "typing/Keystroke.h"
 
 #include <QTimer>
 
+#include <chrono>
+#include <deque>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
+class FocusedClientSync;
 class PacedSleep;
 class X11Connection;
 struct _XkbDesc;
 
 // Posts keystrokes to the focused window through XTEST.
 //
-// A character is typed code point by code point as keysyms: found on the active layout group,
-// a keysym is pressed on its keycode with just the modifiers its level needs; missing there, it
-// is bound to a spare keycode (SpareKeyAllocator) in as few keymap changes as possible, and the
-// keymap is put back about a second after the last delivery, at the next delivery and at exit.
-// Caps Lock is released for a delivery and locked again afterwards. Keys the user holds are
-// never released. Main thread only; without an X display, XTEST or XKB every call does nothing.
+// A character is typed code point by code point as keysyms: found on the active layout group
+// (KeymapSolver), a keysym is pressed on its keycode with just the modifier keys its level needs;
+// missing there, it goes to a spare keycode (SpareKeyAllocator), bound ahead of need in large
+// batches. The focused client must have taken a keymap change before a newly bound key is
+// pressed, and must have handled every press of a key before that key is rebound: where it
+// answers pings we know it (FocusedClientSync), elsewhere measured delays stand in. A keystroke
+// that may not go out yet waits in a queue, and the pacing waits with it. The keymap is put back
+// about a second after the last delivery, at the next delivery and at exit. Caps Lock is released
+// for a delivery and locked again afterwards (CapsLockGuard). Keys the user holds are never
+// released. Main thread only.
 class X11KeystrokePoster : public KeystrokePosting
 {
 public:
@@ -28,64 +38,92 @@ public:
                        std::shared_ptr<PacedSleep> pacing = nullptr);
     ~X11KeystrokePoster() override;
 
-    void post(const Keystroke& keystroke) override;
-    void beginTyping(const QString& text) override;
+    PostFailure post(const Keystroke& keystroke) override;
+    PostFailure beginTyping(const QString& text) override;
     void endTyping() override;
 
     // Puts back every keycode bound for deliveries (also runs on its own after a quiet second).
     void restoreKeymap();
+    // Locks Caps Lock again at once if a delivery released it (quit, SIGTERM).
+    void restoreCapsLockNow() { m_capsLock.restoreNow(); }
     // Spare keycodes holding a binding of ours now (for tests and diagnostics).
     std::size_t boundKeycodeCount() const;
+    // Keymap changes made so far (for the pacing benchmark).
+    std::size_t keymapChangeCount() const { return m_changeCount; }
 
     static constexpr int restoreDelayMs = 1000;
+    // Without answers from the client: wait this long after a change before pressing a key it
+    // bound (Xlib programs such as xterm read the change in order with the presses; this is a
+    // margin for clients that take a new keymap late, as browsers do, unless they answer) ...
+    static constexpr std::chrono::milliseconds bindSettle{50};
+    // ... and before rebinding a key after its last press (xterm fell more than 200 ms behind
+    // while drawing glyphs it had not shown before).
+    static constexpr std::chrono::milliseconds rebindQuiet{1000};
 
 private:
-    struct Choice
-    {
-        unsigned keycode = 0;
-        int level = 0;
-    };
+    using Clock = std::chrono::steady_clock;
     struct Pristine
     {
         unsigned char ktIndex[4]{};
         unsigned char groupInfo = 0;
         unsigned char width = 0;
     };
+    // What the receiver has seen of one spare keycode.
+    struct KeyState
+    {
+        std::uint32_t boundPing = 0;
+        Clock::time_point boundAt{};
+        bool pressed = false;
+        std::uint32_t pressPing = 0;
+        Clock::time_point lastPress{};
+    };
+    struct Press
+    {
+        KeyChoice choice;
+        std::optional<std::uint32_t> spareKeysym;
+    };
 
     bool ready() const;
     bool loadKeymap();
-    void buildIndex(int group);
-    std::optional<Choice> find(std::uint32_t codePointOrZero, unsigned long keysym, int group);
-    int effectiveGroup(unsigned keycode, int group) const;
-    unsigned modifiersFor(unsigned keycode, int group, int level, unsigned active) const;
-    void pressKeycode(unsigned keycode, unsigned modifiers, unsigned held);
-    void typeKeysym(std::uint32_t codePoint, unsigned long keysym, unsigned extraModifiers);
-    void bindSpare(unsigned long keysym);
+    unsigned readState();
+    bool mayRebind(unsigned keycode) const;
+    bool pressable(unsigned keycode) const;
     void applyBindings(const std::vector<unsigned>& keycodes);
+    std::vector<SpareKeyAllocator::KeySym> upcoming(std::vector<SpareKeyAllocator::KeySym> first) const;
+    std::optional<KeyChoice> choiceForSlot(const SpareKeyAllocator::Slot& slot) const;
+    // Sends the keystroke if every key it needs may be pressed now; false when it must wait.
+    bool trySend(const Keystroke& keystroke);
+    std::vector<std::uint32_t> keysymsFor(char32_t codePoint) const;
+    void markPressed(const std::vector<unsigned>& spareKeys);
+    void pressChoice(const KeyChoice& choice, unsigned extraModifiers, unsigned held);
+    void flush();
     void prefetch();
-    void setCapsLock(bool locked);
-    bool capsLocked() const;
+    std::optional<QString> unreachable(const Keystroke& keystroke) const;
 
     std::shared_ptr<X11Connection> m_x11;
     std::shared_ptr<PacedSleep> m_pacing;
+    std::unique_ptr<FocusedClientSync> m_sync;
+    CapsLockGuard m_capsLock;
     _XkbDesc* m_xkb = nullptr;
+    std::optional<KeymapSolver> m_solver;
     SpareKeyAllocator m_spare;
+    int m_levelType = -1; // key type for spare keys with m_spare.levels() levels
     std::unordered_map<unsigned, Pristine> m_pristine;
+    std::unordered_map<unsigned, KeyState> m_keyState;
     std::unordered_map<unsigned, unsigned> m_modifierKey; // real modifier bit -> keycode
-    int m_indexGroup = -1;
-    std::unordered_map<std::uint32_t, Choice> m_byCodePoint;
-    std::unordered_map<unsigned long, Choice> m_byKeysym;
+    std::size_t m_changeCount = 0;
 
     // The delivery under way: its code points in order, and the keysyms among them that the
     // keymap lacks, so bindings can be made ahead of need.
     bool m_typing = false;
     int m_depth = 0; // a replaced delivery may end after its successor began
-    bool m_relockCaps = false;
-    std::vector<std::uint32_t> m_codePoints;
-    std::vector<bool> m_missing;
+    std::vector<char32_t> m_codePoints;
+    std::vector<std::uint8_t> m_missing; // keysyms each code point needs on spare keys
     std::vector<SpareKeyAllocator::KeySym> m_upcoming;
     std::size_t m_cursor = 0;
     std::size_t m_upcomingCursor = 0;
+    std::deque<Keystroke> m_queue;
 
     QTimer m_restoreTimer;
+    QTimer m_retryTimer;
 };

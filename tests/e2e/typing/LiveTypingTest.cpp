@@ -17,7 +17,9 @@
 
 #include <X11/X.h>
 
+#include <memory>
 #include <ostream>
+#include <thread>
 
 // Failures show the text, not its UTF-16 units.
 static void PrintTo(const QString& text, std::ostream* os)
@@ -173,6 +175,39 @@ TEST_F(LiveTypingTest, TypesMoreMissingCharactersThanSpareKeysHold)
     deliver(text, typingAt(TypingSettings::maximumSpeed));
     EXPECT_EQ(contents().area, text);
     expectKeymapRestored();
+}
+
+// A long text with about 150 characters the layout lacks, at 120 characters a second, while
+// every core is busy: the receiver falls behind, and no press may be read with a binding made
+// after it.
+TEST_F(LiveTypingTest, TypesALongTextWithManyMissingCharactersExactlyWhileTheMachineIsBusy)
+{
+    QString text;
+    const QString missing = QString::fromUtf8(
+        "ÄÖÜßéèêàçñøåæœłżźśćńőűğışțăâîșđčřůýžŁŻŹŚĆŃŐŰĞİŞȚĂÂÎȘĐČŘŮÝŽ"
+        "абвгдежзийклмнопрстуфхцчшщъыьэюяΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨΩ"
+        "漢字仮名交じり文日本語中文한국어테스트€£¥©®±×÷");
+    const QList<uint> codePoints = missing.toUcs4();
+    for (qsizetype i = 0; i < codePoints.size(); ++i) {
+        const char32_t codePoint = codePoints[i];
+        text += QStringLiteral("wo %1 ").arg(i % 10) + QString::fromUcs4(&codePoint, 1);
+    }
+    ASSERT_GE(codePoints.size(), 140);
+    std::vector<std::unique_ptr<QProcess>> busy;
+    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i) {
+        busy.push_back(std::make_unique<QProcess>());
+        busy.back()->start(QStringLiteral("sh"), {"-c", "while :; do :; done"});
+        ASSERT_TRUE(busy.back()->waitForStarted());
+    }
+    ASSERT_TRUE(s_form->activate(QStringLiteral("area")));
+    deliver(text, typingAt(120), 120000);
+    s_form->waitForQuiet(1500, 30000); // a busy receiver is seconds behind
+    const QString arrived = contents().area;
+    for (auto& process : busy) {
+        process->kill();
+        process->waitForFinished(2000);
+    }
+    EXPECT_EQ(arrived, text);
 }
 
 TEST_F(LiveTypingTest, LockedModifiersDoNotChangeWhatArrivesAndStayLocked)

@@ -96,7 +96,19 @@ bool setLayout(const QStringList& arguments)
 {
     bool ok = false;
     run(QStringLiteral("setxkbmap"), arguments, &ok);
-    return ok;
+    if (!ok)
+        return false;
+    // The server must really hold the layout now (a server that resets when its last client
+    // leaves would have undone it).
+    const qsizetype at = arguments.indexOf(QStringLiteral("-layout"));
+    if (at < 0 || at + 1 >= arguments.size())
+        return true;
+    const QByteArray query = run(QStringLiteral("setxkbmap"), {"-query"});
+    for (const QByteArray& line : query.split('\n')) {
+        if (line.startsWith("layout:"))
+            return line.mid(7).trimmed() == arguments[at + 1].toUtf8();
+    }
+    return false;
 }
 
 void pumpFor(int ms)

@@ -6,6 +6,7 @@
 
 class MenuContent;
 class QMenu;
+class QMessageBox;
 class QSystemTrayIcon;
 class QWidget;
 
@@ -27,6 +28,9 @@ public:
     QWidget* window(const QString& windowId) const;
     QSystemTrayIcon* trayIcon() const { return m_tray; }
 
+    // A short non-modal message: the tray's balloon, or a small window where there is no tray.
+    void showDeliveryFailure(const QString& reason);
+
 private:
     QWidget* makeWindow(const QString& windowId);
 
@@ -35,4 +39,5 @@ private:
     MenuContent* m_menuContent = nullptr;
     QPointer<QWidget> m_snippets;
     QPointer<QWidget> m_settings;
+    QPointer<QMessageBox> m_failureNotice;
 };

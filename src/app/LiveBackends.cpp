@@ -5,9 +5,12 @@
 #include "picker/PickerController.h"
 #include "picker/x11/X11WindowActivation.h"
 #include "typing/TypingEnvironment.h"
+#include "typing/TypingController.h"
+#include "typing/x11/EscapeStopper.h"
 #include "typing/x11/X11Access.h"
 #include "typing/x11/X11TypingEnvironment.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -19,11 +22,22 @@ void installLiveBackends()
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
 
-    TypingEnvironment::setLiveProvider(&makeX11TypingEnvironment);
+    // Deliveries pause while the tray menu or one of our windows holds the keyboard.
+    TypingEnvironment::setLiveProvider([] {
+        return makeX11TypingEnvironment(
+            [] { return QApplication::activePopupWidget() || QApplication::activeWindow(); });
+    });
     HotKeyCenter::setBackendProvider(
         [] { return std::shared_ptr<HotKeyBackend>(X11HotKeyBackend::create()); });
     PickerController::setWindowActivationProvider(
         [] { return std::shared_ptr<WindowActivation>(X11WindowActivation::create()); });
+
+    // Escape stops a running delivery; it is grabbed only while one runs.
+    TypingController& typing = TypingController::shared();
+    auto* escape = new EscapeStopper([&typing] { typing.stop(); });
+    QObject::connect(&typing, &TypingController::isTypingChanged, qApp,
+                     [escape](bool typing) { escape->setActive(typing); });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [escape] { delete escape; });
 
     // There is nothing to grant on X11: when keystrokes cannot be sent, say why, without
     // blocking anything.

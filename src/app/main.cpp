@@ -2,6 +2,7 @@
 #include "KeyloomApp.h"
 #include "LiveBackends.h"
 #include "SingleInstance.h"
+#include "typing/TypingController.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -90,6 +91,10 @@ int main(int argc, char** argv)
     QObject::connect(&instance, &SingleInstance::openSnippetsRequested, &keyloom,
                      [&keyloom] { keyloom.openAppWindow(QStringLiteral("snippets")); });
     keyloom.start();
+    // Quit, SIGTERM and SIGINT: a delivery under way is stopped and undone (Caps Lock, keymap,
+    // the borrowed clipboard) while the display connection is still open.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit,
+                     [] { TypingController::shared().shutDown(); });
 
     // Once the event loop runs, like a finished launch.
     QTimer::singleShot(0, &keyloom,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DeliveryOutcome.h"
 #include "TypingEnvironment.h"
 #include "library/Snippet.h"
 
@@ -7,6 +8,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <vector>
 
 class MainLoopTask;
 
@@ -30,6 +32,9 @@ public:
     // or nullptr when synthetic input is not possible (access is requested instead).
     DeliveryHandle deliver(Snippet snippet);
     void stop();
+    // The application is quitting: stops the running delivery and undoes what it changed
+    // (keyboard state, the borrowed clipboard) synchronously, before the display goes away.
+    void shutDown();
 
     bool isTyping() const { return m_isTyping; }
     DeliveryHandle task() const { return m_task; }
@@ -40,24 +45,35 @@ public:
     static constexpr double humanizeMax = 1.6;
     static constexpr double afterSpaceFactor = 1.4;
     static constexpr double afterPunctuationFactor = 2.5;
-    static constexpr double pasteRestoreDelay = 0.3;
+    static constexpr double pasteRestoreDelay = 0.3; // the least time a receiver gets
+    static constexpr double pasteFetchTimeout = 3.0;  // restore then even if nothing was fetched
+    static constexpr double pasteStopGrace = 0.5;     // a stopped paste still lets the fetch land
+    static constexpr double pasteFetchPoll = 0.05;
 
 signals:
     void isTypingChanged(bool isTyping);
     void taskChanged();
+    // Once for each delivery that deliver() started; `reason` is short user text when failed.
+    void deliveryEnded(DeliveryHandle handle, DeliveryOutcome outcome, QString reason);
 
 private:
+    struct Delivery;
+    using DeliveryPtr = std::shared_ptr<Delivery>;
+    class Undo;
+
     void setIsTyping(bool value);
     void setTask(DeliveryHandle task);
 
-    static MainLoopTask run(QPointer<TypingController> owner, TypingEnvironment environment,
-                            TypingSettings settings, Snippet snippet, CancellationPtr cancel);
+    static MainLoopTask run(TypingEnvironment environment, TypingSettings settings,
+                            Snippet snippet, DeliveryPtr delivery);
     static MainLoopTask typeText(QString text, bool humanize, double charactersPerSecond,
-                                 TypingEnvironment environment, CancellationPtr cancel);
+                                 TypingEnvironment environment, DeliveryPtr delivery);
     static MainLoopTask pasteText(QString text, TypingEnvironment environment,
-                                  CancellationPtr cancel);
+                                  DeliveryPtr delivery);
+    static MainLoopTask keyboardFree(const TypingEnvironment& environment, DeliveryPtr delivery);
 
     TypingEnvironment m_environment;
     bool m_isTyping = false;
     DeliveryHandle m_task;
+    std::vector<std::weak_ptr<Delivery>> m_live; // deliveries whose coroutine has not ended
 };

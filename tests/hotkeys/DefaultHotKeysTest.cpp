@@ -23,8 +23,12 @@ uint32_t digit(int n) // the key code of digit n, 1…9
 class DeliveryLog : public KeystrokePosting
 {
 public:
-    void post(const Keystroke&) override {}
-    void beginTyping(const QString& text) override { texts.append(text); }
+    PostFailure post(const Keystroke&) override { return std::nullopt; }
+    PostFailure beginTyping(const QString& text) override
+    {
+        texts.append(text);
+        return std::nullopt;
+    }
     QStringList texts;
 };
 

@@ -4,18 +4,24 @@
 
 #include <ostream>
 
-void RecordingPoster::post(const Keystroke& keystroke)
+PostFailure RecordingPoster::post(const Keystroke& keystroke)
 {
+    if (m_failure) {
+        if (PostFailure failure = m_failure(keystroke))
+            return failure;
+    }
     m_keystrokes.push_back(keystroke);
     m_events.push_back({Event::Kind::keystroke, keystroke, {}});
     if (m_onPost)
         m_onPost(keystroke);
+    return std::nullopt;
 }
 
-void RecordingPoster::beginTyping(const QString& text)
+PostFailure RecordingPoster::beginTyping(const QString& text)
 {
     ++m_openSessions;
     m_events.push_back({Event::Kind::begin, {}, text});
+    return std::nullopt;
 }
 
 void RecordingPoster::endTyping()

@@ -35,6 +35,21 @@ bool isPrintable(std::uint32_t codePoint)
 }
 
 // Keys that only set a modifier while held: safe to press for a level, unlike locks.
+QString notReadyReason()
+{
+    if (!X11Connection::display())
+        return QCoreApplication::translate("Keyloom", "There is no X display to type into.");
+    return QCoreApplication::translate("Keyloom",
+                                       "The X server cannot take synthetic keystrokes (XTEST).");
+}
+
+QString cannotType(const QString& character)
+{
+    return QCoreApplication::translate("Keyloom",
+                                       "“%1” could not be typed: no free key to bind it to.")
+        .arg(character);
+}
+
 bool isModifierKeysym(unsigned long keysym)
 {
     switch (keysym) {
@@ -297,7 +312,8 @@ void X11KeystrokePoster::pressKeycode(unsigned keycode, unsigned modifiers, unsi
         XTestFakeKeyEvent(display, *it, False, CurrentTime);
 }
 
-void X11KeystrokePoster::typeKeysym(std::uint32_t codePoint, unsigned long keysym,
+// False when the keysym could not be typed.
+bool X11KeystrokePoster::typeKeysym(std::uint32_t codePoint, unsigned long keysym,
                                     unsigned extraModifiers)
 {
     Display* display = X11Connection::display();
@@ -311,7 +327,7 @@ void X11KeystrokePoster::typeKeysym(std::uint32_t codePoint, unsigned long keysy
         const unsigned modifiers = modifiersFor(choice->keycode, keyGroup, choice->level, active);
         if (modifiers != ~0u) {
             pressKeycode(choice->keycode, modifiers | extraModifiers, held);
-            return;
+            return true;
         }
     }
     auto slot = m_spare.slotFor(keysym);
@@ -320,11 +336,12 @@ void X11KeystrokePoster::typeKeysym(std::uint32_t codePoint, unsigned long keysy
         slot = m_spare.slotFor(keysym);
     }
     if (!slot) {
-        qCWarning(lcTyping) << "no spare keycode left; a character was skipped";
-        return;
+        qCWarning(lcTyping) << "no spare keycode left";
+        return false;
     }
     pressKeycode(slot->keycode, (slot->level ? ShiftMask : 0) | extraModifiers, held);
     m_spare.markUsed(slot->keycode, Clock::now());
+    return true;
 }
 
 void X11KeystrokePoster::bindSpare(unsigned long keysym)
@@ -420,15 +437,15 @@ void X11KeystrokePoster::setCapsLock(bool locked)
     XkbLockModifiers(X11Connection::display(), XkbUseCoreKbd, LockMask, locked ? LockMask : 0);
 }
 
-void X11KeystrokePoster::beginTyping(const QString& text)
+PostFailure X11KeystrokePoster::beginTyping(const QString& text)
 {
     if (!ready())
-        return;
+        return notReadyReason();
     m_restoreTimer.stop();
     m_typing = true;
     ++m_depth;
     if (!loadKeymap())
-        return;
+        return QCoreApplication::translate("Keyloom", "The keyboard map could not be read.");
     // Caps Lock would invert letters; it is locked again when the delivery ends.
     if (!m_relockCaps && capsLocked()) {
         setCapsLock(false);
@@ -454,6 +471,7 @@ void X11KeystrokePoster::beginTyping(const QString& text)
     // One change binds what this delivery lacks and puts back what the last one left bound.
     applyBindings(m_spare.plan(m_upcoming, Clock::now(), true));
     XFlush(X11Connection::display());
+    return std::nullopt;
 }
 
 void X11KeystrokePoster::endTyping()
@@ -474,21 +492,24 @@ void X11KeystrokePoster::endTyping()
         m_restoreTimer.start();
 }
 
-void X11KeystrokePoster::post(const Keystroke& keystroke)
+PostFailure X11KeystrokePoster::post(const Keystroke& keystroke)
 {
     if (!ready())
-        return;
+        return notReadyReason();
     Display* display = X11Connection::display();
     // Outside a delivery the keymap may have changed since we last read it.
     if (!m_xkb || !m_typing) {
         if (!loadKeymap())
-            return;
+            return QCoreApplication::translate("Keyloom", "The keyboard map could not be read.");
     }
 
     if (keystroke.kind == Keystroke::Kind::unicode) {
         // All code points of one character back to back.
         for (char32_t codePoint : keystroke.text.toUcs4()) {
-            typeKeysym(codePoint, keysymFor(codePoint), 0);
+            if (!typeKeysym(codePoint, keysymFor(codePoint), 0)) {
+                XFlush(display);
+                return cannotType(keystroke.text);
+            }
             if (m_cursor < m_codePoints.size() && m_codePoints[m_cursor] == codePoint) {
                 if (m_missing[m_cursor])
                     ++m_upcomingCursor;
@@ -498,7 +519,7 @@ void X11KeystrokePoster::post(const Keystroke& keystroke)
         XFlush(display);
         if (m_typing)
             prefetch();
-        return;
+        return std::nullopt;
     }
 
     unsigned long keysym = NoSymbol;
@@ -512,9 +533,12 @@ void X11KeystrokePoster::post(const Keystroke& keystroke)
     case Keystroke::vKey:
         keysym = XK_v;
         break;
+    case Keystroke::insertKey:
+        keysym = XK_Insert;
+        break;
     default:
-        qCInfo(lcTyping) << "unknown key code" << keystroke.keyCode;
-        return;
+        return QCoreApplication::translate("Keyloom", "Key %1 has no X11 equivalent.")
+            .arg(keystroke.keyCode);
     }
     unsigned modifiers = 0;
     if (keystroke.flags & (Keystroke::commandFlag | Keystroke::controlFlag))
@@ -528,12 +552,15 @@ void X11KeystrokePoster::post(const Keystroke& keystroke)
     const bool relock = !m_typing && capsLocked();
     if (relock)
         setCapsLock(false);
-    typeKeysym(0, keysym, modifiers);
+    const bool typed = typeKeysym(0, keysym, modifiers);
     if (relock)
         setCapsLock(true);
     XFlush(display);
     if (!m_typing && boundKeycodeCount() > 0)
         m_restoreTimer.start();
+    if (!typed)
+        return QCoreApplication::translate("Keyloom", "The keyboard has no key for this keystroke.");
+    return std::nullopt;
 }
 
 void X11KeystrokePoster::restoreKeymap()

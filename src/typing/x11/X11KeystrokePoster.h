@@ -26,8 +26,8 @@ public:
     explicit X11KeystrokePoster(std::shared_ptr<PacedSleep> pacing = nullptr);
     ~X11KeystrokePoster() override;
 
-    void post(const Keystroke& keystroke) override;
-    void beginTyping(const QString& text) override;
+    PostFailure post(const Keystroke& keystroke) override;
+    PostFailure beginTyping(const QString& text) override;
     void endTyping() override;
 
     // Puts back every keycode bound for deliveries (also runs on its own after a quiet second).
@@ -57,7 +57,7 @@ private:
     int effectiveGroup(unsigned keycode, int group) const;
     unsigned modifiersFor(unsigned keycode, int group, int level, unsigned active) const;
     void pressKeycode(unsigned keycode, unsigned modifiers, unsigned held);
-    void typeKeysym(std::uint32_t codePoint, unsigned long keysym, unsigned extraModifiers);
+    bool typeKeysym(std::uint32_t codePoint, unsigned long keysym, unsigned extraModifiers);
     void bindSpare(unsigned long keysym);
     void applyBindings(const std::vector<unsigned>& keycodes);
     void prefetch();

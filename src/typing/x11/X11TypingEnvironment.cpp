@@ -1,11 +1,16 @@
 #include "X11TypingEnvironment.h"
 
 #include "ClipboardPasteboard.h"
+#include "PasteChord.h"
 #include "PacedSleep.h"
 #include "X11Access.h"
 #include "X11Connection.h"
 #include "X11KeystrokePoster.h"
 #include "library/LaunchModes.h"
+#include "library/Preferences.h"
+#include "typing/TypingLog.h"
+
+#include <QCoreApplication>
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -14,6 +19,21 @@ namespace {
 constexpr int releaseChecks = 75;
 constexpr double releasePollInterval = 0.02;
 constexpr double settleDelay = 0.15;
+constexpr double heldPollInterval = 0.01;
+
+QString heldNames(unsigned held)
+{
+    QStringList names;
+    if (held & ControlMask)
+        names << QStringLiteral("Ctrl");
+    if (held & Mod1Mask)
+        names << QStringLiteral("Alt");
+    if (held & Mod4Mask)
+        names << QStringLiteral("Super");
+    if (held & ShiftMask)
+        names << QStringLiteral("Shift");
+    return names.join(QLatin1Char('+'));
+}
 } // namespace
 
 unsigned heldModifiers()
@@ -51,7 +71,54 @@ void waitForModifierRelease(CancellationPtr cancellation, TypingEnvironment::Don
     (*step)();
 }
 
-TypingEnvironment makeX11TypingEnvironment()
+void waitForKeyboardFree(std::function<bool()> ownWindowHasKeyboard, CancellationPtr cancellation,
+                         TypingEnvironment::Cleared done)
+{
+    struct Loop
+    {
+        std::function<bool()> ownWindow;
+        CancellationPtr cancellation;
+        TypingEnvironment::Cleared done;
+        std::int64_t heldSince = -1;
+        bool paused = false;
+    };
+    auto loop = std::make_shared<Loop>(
+        Loop{std::move(ownWindowHasKeyboard), std::move(cancellation), std::move(done)});
+    auto step = std::make_shared<std::function<void()>>();
+    *step = [loop, weakStep = std::weak_ptr<std::function<void()>>(step)] {
+        const auto self = weakStep.lock();
+        if (loop->cancellation && loop->cancellation->isCancelled())
+            return loop->done(std::nullopt);
+        // The server's state now, not what events told us earlier: a key pressed a moment ago
+        // must hold the next keystroke back.
+        const unsigned held = heldModifiers();
+        const bool ours = loop->ownWindow && loop->ownWindow();
+        if (!held && !ours) {
+            if (loop->paused)
+                qCDebug(lcTyping) << "keyboard free again; typing resumes";
+            return loop->done(std::nullopt);
+        }
+        const std::int64_t now = PacedSleep::nowNanoseconds();
+        if (!loop->paused)
+            qCDebug(lcTyping) << "typing paused:" << (held ? "modifier held" : "own window");
+        loop->paused = true;
+        if (held) {
+            if (loop->heldSince < 0)
+                loop->heldSince = now;
+            if (now - loop->heldSince >= std::int64_t(modifierLimit * 1e9)) {
+                return loop->done(
+                    QCoreApplication::translate("Keyloom", "Typing stopped: %1 was held down.")
+                        .arg(heldNames(held)));
+            }
+        } else {
+            loop->heldSince = -1;
+        }
+        PacedSleep::sleepFor(heldPollInterval, loop->cancellation, [self] { (*self)(); });
+    };
+    (*step)();
+}
+
+TypingEnvironment makeX11TypingEnvironment(std::function<bool()> ownWindowHasKeyboard)
 {
     auto pacing = std::make_shared<PacedSleep>();
     TypingEnvironment environment;
@@ -61,6 +128,15 @@ TypingEnvironment makeX11TypingEnvironment()
     environment.requestAccess = [] { X11Access::requestAccess(); };
     environment.settings = [] { return TypingSettings::load(appDefaults()); };
     environment.prepare = waitForModifierRelease;
+    environment.whenKeyboardFree = [ownWindowHasKeyboard](CancellationPtr cancellation,
+                                                          TypingEnvironment::Cleared done) {
+        waitForKeyboardFree(ownWindowHasKeyboard, std::move(cancellation), std::move(done));
+    };
+    environment.pasteGesture = [] {
+        const auto [instance, className] = focusedWindowClass();
+        return pasteGestureFor(instance, className,
+                               userPasteChords(appDefaults().object(QStringLiteral("pasteChords"))));
+    };
     environment.sleep = [pacing](double seconds, CancellationPtr cancellation,
                                  TypingEnvironment::Done done) {
         pacing->sleep(seconds, std::move(cancellation), std::move(done));

@@ -54,7 +54,7 @@ class HotKeysE2E : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        TypingEnvironment::setLiveProvider(makeX11TypingEnvironment);
+        TypingEnvironment::setLiveProvider([] { return makeX11TypingEnvironment(); });
         HotKeyCenter::setBackendProvider([] { return backend = X11HotKeyBackend::create(); });
         PickerController::setWindowActivationProvider([] { return X11WindowActivation::create(); });
         owner = new ChordOwner;

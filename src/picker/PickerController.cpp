@@ -108,8 +108,8 @@ void PickerController::pick(const Snippet& snippet)
     }
     if (m_deliver)
         m_deliver(chosen);
-    else
-        TypingController::shared().deliver(chosen);
+    else // the first keystroke waits until that window has the keyboard again
+        TypingController::shared().deliver(chosen, m_previousApp);
 }
 
 QPoint PickerController::originNearPointer(int width, int height)

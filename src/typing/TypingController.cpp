@@ -169,7 +169,7 @@ TypingController& TypingController::shared()
     return *instance;
 }
 
-DeliveryHandle TypingController::deliver(Snippet snippet)
+DeliveryHandle TypingController::deliver(Snippet snippet, quint64 targetWindow)
 {
     if (!m_environment.isTrusted()) {
         qCInfo(lcTyping) << "synthetic input unavailable; requesting access";
@@ -189,7 +189,7 @@ DeliveryHandle TypingController::deliver(Snippet snippet)
     delivery->owner = this;
     std::erase_if(m_live, [](const std::weak_ptr<Delivery>& d) { return d.expired(); });
     m_live.push_back(delivery);
-    run(m_environment, settings, std::move(snippet), std::move(delivery)).start();
+    run(m_environment, settings, std::move(snippet), targetWindow, std::move(delivery)).start();
     setTask(handle);
     return handle;
 }
@@ -241,6 +241,18 @@ MainLoopTask TypingController::keyboardFree(const TypingEnvironment& environment
 {
     if (!environment.whenKeyboardFree)
         co_return;
+    // A named local: the check must outlive the wait (and no lambda sits in the co_await).
+    const std::function<void(quint64, CancellationPtr, TypingEnvironment::Cleared)> check =
+        [&environment](quint64, CancellationPtr cancel, TypingEnvironment::Cleared done) {
+            environment.whenKeyboardFree(std::move(cancel), std::move(done));
+        };
+    co_await gated(check, 0, delivery);
+}
+
+MainLoopTask TypingController::gated(
+    const std::function<void(quint64, CancellationPtr, TypingEnvironment::Cleared)>& check,
+    quint64 window, DeliveryPtr delivery)
+{
     // The check usually answers at once; only a real pause suspends the delivery.
     struct Gate
     {
@@ -249,7 +261,7 @@ MainLoopTask TypingController::keyboardFree(const TypingEnvironment& environment
         MainLoopTask::Done resume;
     };
     auto gate = std::make_shared<Gate>();
-    environment.whenKeyboardFree(delivery->handle, [gate](PostFailure reason) {
+    check(window, delivery->handle, [gate](PostFailure reason) {
         gate->ended = true;
         gate->reason = std::move(reason);
         if (auto resume = std::exchange(gate->resume, nullptr))
@@ -262,7 +274,7 @@ MainLoopTask TypingController::keyboardFree(const TypingEnvironment& environment
 }
 
 MainLoopTask TypingController::run(TypingEnvironment environment, TypingSettings settings,
-                                   Snippet snippet, DeliveryPtr delivery)
+                                   Snippet snippet, quint64 targetWindow, DeliveryPtr delivery)
 {
     // Reports on every way out, also when the frame is dropped at shutdown.
     struct Report
@@ -274,6 +286,14 @@ MainLoopTask TypingController::run(TypingEnvironment environment, TypingSettings
     co_await MainLoopTask::Wait([&environment, &delivery](MainLoopTask::Done done) {
         environment.prepare(delivery->handle, std::move(done));
     });
+    if (targetWindow && environment.awaitActiveWindow) {
+        co_await gated(environment.awaitActiveWindow, targetWindow, delivery);
+        if (delivery->failure) {
+            if (!delivery->cancelled() && delivery->owner)
+                delivery->owner->setIsTyping(false);
+            co_return;
+        }
+    }
 
     // No cancellation test here: a delivery stopped while it prepared still enters its routine,
     // which then sends nothing.

@@ -30,7 +30,10 @@ public:
 
     // Starts a delivery (it begins once control returns to the event loop). Returns its handle,
     // or nullptr when synthetic input is not possible (access is requested instead).
-    DeliveryHandle deliver(Snippet snippet);
+    // `targetWindow` (a native window id, 0 for none): the window that must be active again
+    // before the first keystroke, as after the picker closed; the delivery fails when it does
+    // not come back.
+    DeliveryHandle deliver(Snippet snippet, quint64 targetWindow = 0);
     void stop();
     // The application is quitting: stops the running delivery and undoes what it changed
     // (keyboard state, the borrowed clipboard) synchronously, before the display goes away.
@@ -65,12 +68,16 @@ private:
     void setTask(DeliveryHandle task);
 
     static MainLoopTask run(TypingEnvironment environment, TypingSettings settings,
-                            Snippet snippet, DeliveryPtr delivery);
+                            Snippet snippet, quint64 targetWindow, DeliveryPtr delivery);
     static MainLoopTask typeText(QString text, bool humanize, double charactersPerSecond,
                                  TypingEnvironment environment, DeliveryPtr delivery);
     static MainLoopTask pasteText(QString text, TypingEnvironment environment,
                                   DeliveryPtr delivery);
     static MainLoopTask keyboardFree(const TypingEnvironment& environment, DeliveryPtr delivery);
+    // Runs one of the environment's checks; its failure fails the delivery.
+    static MainLoopTask gated(
+        const std::function<void(quint64, CancellationPtr, TypingEnvironment::Cleared)>& check,
+        quint64 window, DeliveryPtr delivery);
 
     TypingEnvironment m_environment;
     bool m_isTyping = false;

@@ -39,6 +39,9 @@ struct TypingEnvironment
     // with nullopt, or with the reason when it gave up (the delivery then fails with it). May
     // call `done` at once when nothing is in the way; ends at once on cancellation.
     std::function<void(CancellationPtr, Cleared)> whenKeyboardFree;
+    // Optional. Waits until the given native window is the active one (the picker gave the
+    // keyboard back to it), or gives up with a reason after a while.
+    std::function<void(quint64 window, CancellationPtr, Cleared)> awaitActiveWindow;
     // Optional: the paste gesture for the window that has the keyboard now (Ctrl+V when unset).
     std::function<PasteGesture()> pasteGesture;
 

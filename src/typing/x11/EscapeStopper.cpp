@@ -82,7 +82,9 @@ bool EscapeStopper::nativeEventFilter(const QByteArray& eventType, void* message
     if ((event->response_type & 0x7f) != XCB_KEY_PRESS)
         return false;
     const auto* press = static_cast<const xcb_key_press_event_t*>(message);
-    if (press->detail != m_keycode)
+    // Only the root grab's presses: Escape in one of our own menus (which grabs the keyboard
+    // itself) closes that menu as usual.
+    if (press->detail != m_keycode || press->event != qtConnection().root)
         return false;
     // A press of ours never reaches here: deliveries never type Escape.
     qCInfo(lcTyping) << "Escape pressed; stopping the delivery";

@@ -89,12 +89,9 @@ QHash<QString, QString> userPasteChords(const QJsonValue& value)
     return chords;
 }
 
-QPair<QString, QString> focusedWindowClass()
+namespace {
+Window activeWindow(Display* display)
 {
-    Display* display = X11Connection::display();
-    if (!display)
-        return {};
-    XErrorTrap trap(display);
     Window window = None;
     // The window manager's active window first; the input focus where it names none.
     Atom type = None;
@@ -112,7 +109,31 @@ QPair<QString, QString> focusedWindowClass()
     if (window == None) {
         int revert = 0;
         XGetInputFocus(display, &window, &revert);
+        if (window == PointerRoot || window == DefaultRootWindow(display))
+            window = None;
     }
+    return window;
+}
+} // namespace
+
+quint64 activeWindowId()
+{
+    Display* display = X11Connection::display();
+    if (!display)
+        return 0;
+    XErrorTrap trap(display);
+    const Window window = activeWindow(display);
+    trap.sync();
+    return window;
+}
+
+QPair<QString, QString> focusedWindowClass()
+{
+    Display* display = X11Connection::display();
+    if (!display)
+        return {};
+    XErrorTrap trap(display);
+    Window window = activeWindow(display);
     for (int depth = 0; window != None && window != PointerRoot && depth < 16; ++depth) {
         XClassHint hint{};
         if (XGetClassHint(display, window, &hint)) {

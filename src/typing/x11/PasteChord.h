@@ -21,3 +21,6 @@ QHash<QString, QString> userPasteChords(const QJsonValue& value);
 // WM_CLASS (instance, class) of the window that has the keyboard now, looking up from the
 // focus window to the first window that carries one. Empty without a display.
 QPair<QString, QString> focusedWindowClass();
+
+// The active window (_NET_ACTIVE_WINDOW, else the input focus); 0 when none.
+quint64 activeWindowId();

@@ -118,6 +118,26 @@ void waitForKeyboardFree(std::function<bool()> ownWindowHasKeyboard, Cancellatio
     (*step)();
 }
 
+void waitForActiveWindow(quint64 window, CancellationPtr cancellation,
+                         TypingEnvironment::Cleared done)
+{
+    const std::int64_t deadline =
+        PacedSleep::nowNanoseconds() + std::int64_t(activeWindowLimit * 1e9);
+    auto step = std::make_shared<std::function<void()>>();
+    *step = [=, weakStep = std::weak_ptr<std::function<void()>>(step)] {
+        const auto self = weakStep.lock();
+        if ((cancellation && cancellation->isCancelled()) || activeWindowId() == window)
+            return done(std::nullopt);
+        if (PacedSleep::nowNanoseconds() >= deadline) {
+            return done(QCoreApplication::translate(
+                "Keyloom", "The window to type into did not get the keyboard back; nothing was "
+                           "typed."));
+        }
+        PacedSleep::sleepFor(heldPollInterval, cancellation, [self] { (*self)(); });
+    };
+    (*step)();
+}
+
 TypingEnvironment makeX11TypingEnvironment(std::function<bool()> ownWindowHasKeyboard)
 {
     auto pacing = std::make_shared<PacedSleep>();
@@ -131,6 +151,10 @@ TypingEnvironment makeX11TypingEnvironment(std::function<bool()> ownWindowHasKey
     environment.whenKeyboardFree = [ownWindowHasKeyboard](CancellationPtr cancellation,
                                                           TypingEnvironment::Cleared done) {
         waitForKeyboardFree(ownWindowHasKeyboard, std::move(cancellation), std::move(done));
+    };
+    environment.awaitActiveWindow = [](quint64 window, CancellationPtr cancellation,
+                                       TypingEnvironment::Cleared done) {
+        waitForActiveWindow(window, std::move(cancellation), std::move(done));
     };
     environment.pasteGesture = [] {
         const auto [instance, className] = focusedWindowClass();

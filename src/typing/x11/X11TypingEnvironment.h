@@ -16,6 +16,12 @@ void waitForKeyboardFree(std::function<bool()> ownWindowHasKeyboard, Cancellatio
                          TypingEnvironment::Cleared done);
 constexpr double modifierLimit = 5.0;
 
+// Waits until `window` is the active window (checked at once, then every 10 ms); gives up with a
+// reason after `activeWindowLimit` seconds.
+void waitForActiveWindow(quint64 window, CancellationPtr cancellation,
+                         TypingEnvironment::Cleared done);
+constexpr double activeWindowLimit = 2.0;
+
 // The live prepare: waits until Shift, Control, Alt and Super are released (checking every
 // 0.02 s, at most 75 times, the first check at once), then 0.15 s more. Cancellation ends
 // every wait at once.

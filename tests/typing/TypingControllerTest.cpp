@@ -536,6 +536,33 @@ TEST_F(ManualDelivery, KeystrokesWaitWhileTheKeyboardIsNotFree)
     EXPECT_EQ(ended.at(2).at(2).toString(), QString("Ctrl was held down"));
 }
 
+TEST_F(ManualDelivery, APickedSnippetWaitsForItsWindowAndFailsWhenItDoesNotComeBack)
+{
+    QSignalSpy ended(&controller, &TypingController::deliveryEnded);
+    quint64 active = 7;
+    TypingEnvironment environment = fake.environment();
+    environment.awaitActiveWindow = [&active](quint64 window, CancellationPtr,
+                                              TypingEnvironment::Cleared done) {
+        done(window == active ? PostFailure() : PostFailure("the window did not come back"));
+    };
+    TypingController picked(environment);
+    QSignalSpy pickedEnded(&picked, &TypingController::deliveryEnded);
+
+    picked.deliver(snippet("a"), 7);
+    drainEvents();
+    EXPECT_EQ(posted(), std::vector<Keystroke>{u("a")});
+    fake.clock()->advanceUntilIdle();
+
+    picked.deliver(snippet("b"), 9);
+    drainEvents();
+    fake.clock()->advanceUntilIdle();
+    EXPECT_EQ(posted(), std::vector<Keystroke>{u("a")}) << "nothing typed into another window";
+    EXPECT_FALSE(picked.isTyping());
+    ASSERT_EQ(pickedEnded.count(), 2);
+    EXPECT_EQ(pickedEnded.at(1).at(1).value<DeliveryOutcome>(), DeliveryOutcome::failed);
+    EXPECT_EQ(ended.count(), 0);
+}
+
 TEST_F(ManualDelivery, ShutDownUndoesTheRunningDeliveryAtOnce)
 {
     QSignalSpy ended(&controller, &TypingController::deliveryEnded);

@@ -5,7 +5,7 @@ build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-de
        libx11-dev libxtst-dev libx11-xcb-dev libxcb1-dev libxkbcommon-dev
        hicolor-icon-theme fonts-dejavu-core)
 test=(libgtest-dev libgmock-dev libbenchmark-dev xvfb jwm xterm xdotool x11-xkb-utils
-      x11-utils x11-xserver-utils xclip sakura appstream desktop-file-utils)
+      x11-utils x11-xserver-utils xclip sakura xfwm4 xfconf dbus appstream desktop-file-utils)
 want=("${build[@]}")
 [ "${1:-}" = "--test" ] && want+=("${test[@]}")
 

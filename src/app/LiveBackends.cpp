@@ -34,10 +34,10 @@ void installLiveBackends()
 
     // Escape stops a running delivery; it is grabbed only while one runs.
     TypingController& typing = TypingController::shared();
-    auto* escape = new EscapeStopper([&typing] { typing.stop(); });
-    QObject::connect(&typing, &TypingController::isTypingChanged, qApp,
+    auto escape = std::make_shared<EscapeStopper>([&typing] { typing.stop(); });
+    auto* owner = new QObject(qApp); // the connection, and so the stopper, go with the app
+    QObject::connect(&typing, &TypingController::isTypingChanged, owner,
                      [escape](bool typing) { escape->setActive(typing); });
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [escape] { delete escape; });
 
     // There is nothing to grant on X11: when keystrokes cannot be sent, say why, without
     // blocking anything.

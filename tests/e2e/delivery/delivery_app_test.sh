@@ -153,8 +153,13 @@ for k in $(xmodmap -pke | awk '$3 == "=" && NF == 3 {print $2}'); do
     xmodmap -e "keycode $k = F35" 2>/dev/null
 done
 sleep 1.5
+windows=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l)
 at=$(mark "$out"); xdotool key ctrl+alt+3
 settle "$out"
+[ "$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l)" -gt "$windows" ] \
+    && [ "$(xdotool getactivewindow)" = "$term_win" ] \
+    && pass "no free key: a message shows without taking the keyboard" \
+    || fail "no free key: a message shows without taking the keyboard"
 got=$(appended "$out" "$at")
 [ "$got" = "abc " ] && pass "no free key: typing stops at the character" \
     || fail "no free key: typing stops at the character (got '$got')"

@@ -11,6 +11,7 @@
 #include "typing/TypingLog.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -20,6 +21,32 @@ constexpr int releaseChecks = 75;
 constexpr double releasePollInterval = 0.02;
 constexpr double settleDelay = 0.15;
 constexpr double heldPollInterval = 0.01;
+
+// Keeps other clients (a key press another program fakes, a window manager) off the server
+// from just before the modifier check until the keystroke that follows it has been sent: no
+// press can slip in between. Released on the next turn of the event loop, after the keystroke.
+void holdServerForKeystroke()
+{
+    static bool held = false;
+    Display* display = X11Connection::display();
+    if (!display || held || !QCoreApplication::instance())
+        return;
+    held = true;
+    XGrabServer(display);
+    QTimer::singleShot(0, QCoreApplication::instance(), [display] {
+        held = false;
+        XUngrabServer(display);
+        XFlush(display);
+    });
+}
+
+void releaseServer()
+{
+    if (Display* display = X11Connection::display()) {
+        XUngrabServer(display);
+        XFlush(display);
+    }
+}
 
 QString heldNames(unsigned held)
 {
@@ -91,8 +118,11 @@ void waitForKeyboardFree(std::function<bool()> ownWindowHasKeyboard, Cancellatio
             return loop->done(std::nullopt);
         // The server's state now, not what events told us earlier: a key pressed a moment ago
         // must hold the next keystroke back.
+        holdServerForKeystroke();
         const unsigned held = heldModifiers();
         const bool ours = loop->ownWindow && loop->ownWindow();
+        if (held || ours)
+            releaseServer(); // the later ungrab then finds nothing to release
         if (!held && !ours) {
             if (loop->paused)
                 qCDebug(lcTyping) << "keyboard free again; typing resumes";

@@ -1,17 +1,19 @@
 // Time from a Ctrl+Alt+Space press, injected through the X server by another connection, to the
 // picker panel holding the keyboard focus in its search field. Run inside an X session with a
 // window manager: tests/e2e/xsession.sh bench_picker_hotkey_latency [presses]
+#include "app/AppRoot.h"
+#include "app/LiveBackends.h"
 #include "hotkeys/HotKeyCenter.h"
-#include "hotkeys/x11/X11HotKeyBackend.h"
+#include "library/Preferences.h"
 #include "picker/PickerController.h"
 #include "picker/PickerPanel.h"
 #include "picker/PickerView.h"
-#include "picker/x11/X11WindowActivation.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <X11/Xlib.h>
@@ -40,10 +42,11 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     const int presses = argc > 1 ? std::max(1, atoi(argv[1])) : 21;
 
-    HotKeyCenter::setBackendProvider([] { return X11HotKeyBackend::create(); });
-    PickerController::setWindowActivationProvider([] { return X11WindowActivation::create(); });
-    HotKeyCenter::shared().registerDefaultHotKeys();
-    if (HotKeyCenter::shared().refs().isEmpty() || HotKeyCenter::shared().refs().first() != 1) {
+    QTemporaryDir config;
+    AppRoot root(std::make_unique<Preferences>(config.filePath(QStringLiteral("Keyloom.json"))),
+                 liveBackends(), nullptr);
+    root.registerDefaultHotKeys();
+    if (root.hotKeys().refs().isEmpty() || root.hotKeys().refs().first() != 1) {
         std::fprintf(stderr, "Ctrl+Alt+Space could not be grabbed\n");
         return 1;
     }
@@ -57,7 +60,7 @@ int main(int argc, char** argv)
     const KeyCode alt = XKeysymToKeycode(outside, XK_Alt_L);
     const KeyCode space = XKeysymToKeycode(outside, XK_space);
 
-    PickerController& picker = PickerController::shared();
+    PickerController& picker = root.picker();
     QElapsedTimer clock;
     qint64 focusedAt = -1;
     QObject::connect(&app, &QApplication::focusChanged, [&](QWidget*, QWidget* now) {

@@ -7,6 +7,7 @@
 //   [--corpus mixed|latin]  (mixed scripts, the default, or everyday Latin-script text)
 #include "FormClient.h"
 #include "typing/TypingController.h"
+#include "typing/x11/X11Connection.h"
 #include "typing/x11/X11TypingEnvironment.h"
 
 #include <QApplication>
@@ -159,14 +160,14 @@ Result measure(const QString& typist, double rate, const QString& text,
 
 std::vector<QJsonObject> typeWithKeyloom(FormClient& form, const QString& text, double rate)
 {
-    TypingEnvironment environment = makeX11TypingEnvironment();
-    environment.settings = [rate] {
-        TypingSettings settings;
-        settings.mode = TypingMode::type;
-        settings.charactersPerSecond = rate;
-        settings.humanize = false;
-        return settings;
-    };
+    TypingEnvironment environment =
+        makeX11TypingEnvironment(std::make_shared<X11Connection>(), [rate] {
+            TypingSettings settings;
+            settings.mode = TypingMode::type;
+            settings.charactersPerSecond = rate;
+            settings.humanize = false;
+            return settings;
+        });
     TypingController controller(environment);
     controller.deliver(Snippet{QUuid::createUuid(), QStringLiteral("bench"), text});
     while (controller.isTyping())

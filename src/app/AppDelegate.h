@@ -16,8 +16,5 @@ public:
         std::function<void()> requestAccess;
     };
 
-    // The launch over the process-wide instances.
-    static Launch live();
-
     static void applicationDidFinishLaunching(const Launch& launch);
 };

@@ -25,7 +25,11 @@ QIcon trayImage()
 }
 } // namespace
 
-KeyloomApp::KeyloomApp(QObject* parent) : QObject(parent) {}
+KeyloomApp::KeyloomApp(SnippetStore& store, TypingController& typing, Preferences& defaults,
+                       std::shared_ptr<LoginItem> loginItem, QObject* parent)
+    : QObject(parent), m_store(store), m_typing(typing), m_defaults(defaults),
+      m_loginItem(std::move(loginItem))
+{}
 
 KeyloomApp::~KeyloomApp()
 {
@@ -36,11 +40,16 @@ KeyloomApp::~KeyloomApp()
 
 void KeyloomApp::start()
 {
+    if (m_started)
+        return;
+    m_started = true;
+
+    TypingController* typing = &m_typing;
     m_menu = new QMenu;
-    m_menuContent = new MenuContent(SnippetStore::shared(), TypingController::shared(),
+    m_menuContent = new MenuContent(m_store, m_typing,
                                     MenuContent::Actions{
-                                        [] { return TypingEnvironment::live().isTrusted(); },
-                                        [] { TypingEnvironment::live().requestAccess(); },
+                                        [typing] { return typing->environment().isTrusted(); },
+                                        [typing] { typing->environment().requestAccess(); },
                                         [this](const QString& id) { openAppWindow(id); },
                                         [] { QApplication::quit(); },
                                     },
@@ -61,7 +70,7 @@ void KeyloomApp::start()
         openAppWindow(snippetsId);
 
     // A delivery that failed says what could not be typed, without taking the keyboard.
-    connect(&TypingController::shared(), &TypingController::deliveryEnded, this,
+    connect(&m_typing, &TypingController::deliveryEnded, this,
             [this](DeliveryHandle, DeliveryOutcome outcome, const QString& reason) {
                 if (outcome == DeliveryOutcome::failed)
                     showDeliveryFailure(reason);
@@ -120,10 +129,13 @@ QWidget* KeyloomApp::makeWindow(const QString& windowId)
     w->setWindowIcon(AppIcons::appIcon());
     if (windowId == snippetsId) {
         w->setWindowTitle(tr("Snippets"));
-        layout->addWidget(new ContentView(SnippetStore::shared()));
+        layout->addWidget(new ContentView(m_store));
     } else {
         w->setWindowTitle(tr("Keyloom Settings"));
-        layout->addWidget(new SettingsView);
+        const TypingEnvironment& environment = m_typing.environment();
+        layout->addWidget(new SettingsView(
+            m_defaults,
+            SettingsEnvironment{environment.isTrusted, environment.requestAccess, m_loginItem}));
         layout->setSizeConstraint(QLayout::SetFixedSize); // the content has a fixed size
     }
     return w;

@@ -1,13 +1,12 @@
 #include "LiveBackends.h"
 
-#include "hotkeys/HotKeyCenter.h"
 #include "hotkeys/x11/X11HotKeyBackend.h"
-#include "picker/PickerController.h"
 #include "picker/x11/X11WindowActivation.h"
-#include "typing/TypingEnvironment.h"
+#include "library/Preferences.h"
 #include "typing/TypingController.h"
 #include "typing/x11/EscapeStopper.h"
-#include "typing/x11/X11Access.h"
+#include "typing/x11/X11Connection.h"
+#include "typing/x11/X11KeystrokePoster.h"
 #include "typing/x11/X11TypingEnvironment.h"
 
 #include <QApplication>
@@ -15,43 +14,72 @@
 #include <QMessageBox>
 #include <QPointer>
 
-void installLiveBackends()
+namespace {
+
+// There is nothing to grant on X11: when keystrokes cannot be sent, say why, without blocking
+// anything. One notice at a time; a later request updates it.
+X11Access::Notice accessNotice()
 {
-    // Without an X display each shared instance falls back to its null backend: nothing is
-    // typed or grabbed, and the windows still work.
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return;
-
-    // Deliveries pause while the tray menu or one of our windows holds the keyboard.
-    TypingEnvironment::setLiveProvider([] {
-        return makeX11TypingEnvironment(
-            [] { return QApplication::activePopupWidget() || QApplication::activeWindow(); });
-    });
-    HotKeyCenter::setBackendProvider(
-        [] { return std::shared_ptr<HotKeyBackend>(X11HotKeyBackend::create()); });
-    PickerController::setWindowActivationProvider(
-        [] { return std::shared_ptr<WindowActivation>(X11WindowActivation::create()); });
-
-    // Escape stops a running delivery; it is grabbed only while one runs.
-    TypingController& typing = TypingController::shared();
-    auto escape = std::make_shared<EscapeStopper>([&typing] { typing.stop(); });
-    auto* owner = new QObject(qApp); // the connection, and so the stopper, go with the app
-    QObject::connect(&typing, &TypingController::isTypingChanged, owner,
-                     [escape](bool typing) { escape->setActive(typing); });
-
-    // There is nothing to grant on X11: when keystrokes cannot be sent, say why, without
-    // blocking anything.
-    X11Access::setAccessNoticeHandler([](const QString& reason) {
-        static QPointer<QMessageBox> notice;
-        if (!notice) {
-            notice = new QMessageBox(QMessageBox::Warning, QObject::tr("Keyloom"),
-                                     QObject::tr("Keyloom cannot send keystrokes."));
-            notice->setAttribute(Qt::WA_DeleteOnClose);
-            notice->setWindowModality(Qt::NonModal);
+    auto notice = std::make_shared<QPointer<QMessageBox>>();
+    return [notice](const QString& reason) {
+        QPointer<QMessageBox>& box = *notice;
+        if (!box) {
+            box = new QMessageBox(QMessageBox::Warning, QObject::tr("Keyloom"),
+                                  QObject::tr("Keyloom cannot send keystrokes."));
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setWindowModality(Qt::NonModal);
         }
-        notice->setInformativeText(reason);
-        notice->show();
-        notice->raise();
-        notice->activateWindow();
-    });
+        box->setInformativeText(reason);
+        box->show();
+        box->raise();
+        box->activateWindow();
+    };
+}
+
+} // namespace
+
+PlatformBackends liveBackends()
+{
+    PlatformBackends backends;
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return backends;
+
+    auto poster = std::make_shared<std::weak_ptr<KeystrokePosting>>();
+    // The user's paste chords, read from the preferences once the root hands them over.
+    auto chords = std::make_shared<std::function<QJsonValue()>>();
+    backends.typingEnvironment = [poster, chords](std::function<TypingSettings()> settings) {
+        // Keystrokes wait while the tray menu or one of our windows has the keyboard.
+        TypingEnvironment environment = makeX11TypingEnvironment(
+            std::make_shared<X11Connection>(), std::move(settings), accessNotice(),
+            [] { return QApplication::activePopupWidget() || QApplication::activeWindow(); },
+            [chords] { return *chords ? (*chords)() : QJsonValue(); });
+        *poster = environment.poster;
+        return environment;
+    };
+    backends.hotKeyBackend = [] {
+        return std::shared_ptr<HotKeyBackend>(X11HotKeyBackend::create());
+    };
+    backends.windowActivation = [] {
+        return std::shared_ptr<WindowActivation>(X11WindowActivation::create());
+    };
+    // A delivery cut off by quitting never reaches its end: put the keymap back here.
+    backends.windDown = [poster] {
+        const std::shared_ptr<KeystrokePosting> live = poster->lock();
+        if (auto* x11 = dynamic_cast<X11KeystrokePoster*>(live.get()))
+            x11->restoreKeymap();
+    };
+    // Escape stops a running delivery; it is grabbed only while one runs.
+    backends.deliveryGuards = [chords](TypingController& typing,
+                                       Preferences& defaults) -> std::shared_ptr<void> {
+        *chords = [&defaults] { return defaults.object(QStringLiteral("pasteChords")); };
+        auto escape = std::make_shared<EscapeStopper>([&typing] { typing.stop(); });
+        auto* owner = new QObject; // deleting it drops the connection and with it the stopper
+        QObject::connect(&typing, &TypingController::isTypingChanged, owner,
+                         [escape](bool typing) { escape->setActive(typing); });
+        return std::shared_ptr<QObject>(owner, [chords](QObject* o) {
+            *chords = nullptr;
+            delete o;
+        });
+    };
+    return backends;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
-// Chooses the platform backends once, before any process-wide instance is first used: the X11
-// ones when the application runs on an X display, null ones otherwise.
-void installLiveBackends();
+#include "AppRoot.h"
+
+// The backends of this session, chosen once: the X11 ones when the application runs on an X
+// display, null ones otherwise (nothing is typed or grabbed; the windows still work).
+// Call after the application object exists.
+PlatformBackends liveBackends();

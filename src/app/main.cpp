@@ -1,8 +1,11 @@
 #include "AppDelegate.h"
+#include "AppRoot.h"
 #include "KeyloomApp.h"
 #include "LiveBackends.h"
 #include "SingleInstance.h"
-#include "typing/TypingController.h"
+#include "library/LaunchModes.h"
+#include "library/Preferences.h"
+#include "settings/LoginItem.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -85,19 +88,17 @@ int main(int argc, char** argv)
         return 0;
 
     quitOnTerminationSignals(app);
-    installLiveBackends();
 
-    KeyloomApp keyloom;
+    // Every long-lived object lives in the root, which goes before the application object.
+    AppRoot root(LaunchModes::openAppDefaults(), liveBackends(),
+                 std::make_shared<AutostartLoginItem>(AutostartLoginItem::forThisProgram()));
+    KeyloomApp& keyloom = root.app();
     QObject::connect(&instance, &SingleInstance::openSnippetsRequested, &keyloom,
                      [&keyloom] { keyloom.openAppWindow(QStringLiteral("snippets")); });
     keyloom.start();
-    // Quit, SIGTERM and SIGINT: a delivery under way is stopped and undone (Caps Lock, keymap,
-    // the borrowed clipboard) while the display connection is still open.
-    QObject::connect(&app, &QCoreApplication::aboutToQuit,
-                     [] { TypingController::shared().shutDown(); });
 
     // Once the event loop runs, like a finished launch.
     QTimer::singleShot(0, &keyloom,
-                       [] { AppDelegate::applicationDidFinishLaunching(AppDelegate::live()); });
+                       [&root] { AppDelegate::applicationDidFinishLaunching(root.launch()); });
     return app.exec();
 }

@@ -1,8 +1,5 @@
 #include "HotKeyCenter.h"
 
-#include "library/SnippetStore.h"
-#include "typing/TypingController.h"
-
 #include "HotKeysLog.h"
 
 Q_LOGGING_CATEGORY(lcHotKeys, "keyloom.hotkeys", QtWarningMsg)
@@ -17,28 +14,11 @@ public:
     bool grab(uint32_t, uint32_t, uint32_t) override { return false; }
 };
 
-std::function<std::shared_ptr<HotKeyBackend>()>& backendProvider()
-{
-    static std::function<std::shared_ptr<HotKeyBackend>()> provider;
-    return provider;
-}
-
 } // namespace
 
 HotKeyCenter::HotKeyCenter(std::shared_ptr<HotKeyBackend> backend)
     : m_backend(backend ? std::move(backend) : std::make_shared<NullHotKeyBackend>())
 {}
-
-HotKeyCenter& HotKeyCenter::shared()
-{
-    static HotKeyCenter center(backendProvider() ? backendProvider()() : nullptr);
-    return center;
-}
-
-void HotKeyCenter::setBackendProvider(std::function<std::shared_ptr<HotKeyBackend>()> provider)
-{
-    backendProvider() = std::move(provider);
-}
 
 void HotKeyCenter::registerHotKey(uint32_t keyCode, uint32_t modifiers, Action action)
 {
@@ -63,12 +43,4 @@ void HotKeyCenter::dispatch(uint32_t id)
     // A copy: the action may register hot keys, which may rebalance the map under it.
     const Action action = it->second;
     action();
-}
-
-void HotKeyCenter::typeSnippet(int position)
-{
-    const QList<Snippet>& snippets = SnippetStore::shared().snippets();
-    if (position < 0 || position >= snippets.size())
-        return;
-    TypingController::shared().deliver(Snippet(snippets.at(position)));
 }

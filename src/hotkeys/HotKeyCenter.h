@@ -28,15 +28,10 @@ public:
     static constexpr uint32_t cmdKey = 0x0100;
     static constexpr uint32_t defaultModifiers = controlKey | optionKey; // 0x1800
 
+    // A null backend stands for one that refuses every chord (no display).
     explicit HotKeyCenter(std::shared_ptr<HotKeyBackend> backend);
     HotKeyCenter(const HotKeyCenter&) = delete;
     HotKeyCenter& operator=(const HotKeyCenter&) = delete;
-
-    // The process-wide registry over the backend from the installed provider (else one that
-    // refuses every chord), created on first use.
-    static HotKeyCenter& shared();
-    // The composition root installs this before first use of shared().
-    static void setBackendProvider(std::function<std::shared_ptr<HotKeyBackend>()> provider);
 
     // Takes the next id (used up even when refused) and grabs the chord; on success the action
     // runs on every press. Silent on refusal. ("register" is a C++ keyword.)
@@ -44,13 +39,6 @@ public:
     // Runs the action registered under id; nothing for 0 or an unknown id. The action may
     // register further hot keys.
     void dispatch(uint32_t id);
-
-    // Control+Alt+Space toggles the picker; Control+Alt+1…9 type the first nine snippets.
-    // Defined by keyloom_hotkeys_defaults, which links the picker.
-    void registerDefaultHotKeys();
-    // Delivers a copy of the snippet standing at `position` in the store now; nothing when the
-    // position has no snippet.
-    static void typeSnippet(int position);
 
     bool isHandlerInstalled() const { return m_isHandlerInstalled; }
     uint32_t nextID() const { return m_nextID; }

@@ -51,9 +51,7 @@ bool isRunningTests()
     return value;
 }
 
-Preferences& appDefaults()
+std::unique_ptr<Preferences> LaunchModes::openAppDefaults()
 {
-    // Created once and never destroyed: every part of the program may still use it at exit.
-    static Preferences* const domain = LaunchModes::openDomain(isUITesting() || isRunningTests());
-    return *domain;
+    return std::unique_ptr<Preferences>(openDomain(isUITesting() || isRunningTests()));
 }

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <memory>
+
 class Preferences;
 
 namespace LaunchModes {
@@ -22,6 +24,8 @@ Preferences* openDomain(bool testMode,
 // Each is computed once, on first use, thread-safely, and never again.
 bool isUITesting();
 bool isRunningTests();
+namespace LaunchModes {
 // The domain that every preference and the snippet list live in: the standard domain, or the
-// freshly erased "Keyloom.UITests" suite in a test launch mode.
-Preferences& appDefaults();
+// freshly erased "Keyloom.UITests" suite in a test launch mode. Opened once, by the app's root.
+std::unique_ptr<Preferences> openAppDefaults();
+} // namespace LaunchModes

@@ -1,5 +1,6 @@
 #include "library/Preferences.h"
 
+#include "library/ConfigHome.h"
 #include "library/LibraryLog.h"
 
 #include <QDateTime>
@@ -296,10 +297,7 @@ Preferences::~Preferences()
 
 QString Preferences::configDirectory()
 {
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (base.isEmpty() || QDir::isRelativePath(base))
-        base = QDir::homePath() + QStringLiteral("/.config");
-    return base + QStringLiteral("/keyloom");
+    return userConfigHome() + QStringLiteral("/keyloom");
 }
 
 Preferences* Preferences::openStandard()

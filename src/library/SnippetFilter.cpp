@@ -1,11 +1,11 @@
 #include "library/SnippetFilter.h"
 
+#include "library/Graphemes.h"
 #include "library/TextFolding.h"
 
 #include <QHash>
 #include <QList>
 #include <QMutex>
-#include <QTextBoundaryFinder>
 
 #include <array>
 #include <memory>
@@ -281,35 +281,15 @@ QString visibleLineBreaks(const QString& text)
 
 namespace {
 
-bool isRegionalIndicatorAt(const QString& t, qsizetype i)
-{
-    // U+1F1E6...U+1F1FF: high surrogate D83C, low surrogate DDE6...DDFF.
-    return i + 1 < t.size() && t[i].unicode() == 0xD83C && t[i + 1].unicode() >= 0xDDE6 &&
-           t[i + 1].unicode() <= 0xDDFF;
-}
-
-// Where the `n`th user-perceived character ends, or -1 when `t` has fewer than `n`. Qt's
-// segmenter pairs regional indicators wrongly after some sequences (a flag following a ZWJ
-// emoji), so inside a run of regional indicators the pairs are counted from the run's start.
+// Where the `n`th user-perceived character ends, or -1 when `t` has fewer than `n`.
 qsizetype endOfGrapheme(const QString& t, int n)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, t);
+    GraphemeWalker walker(t);
     qsizetype pos = 0;
     for (int count = 0; count < n; ++count) {
-        if (pos >= t.size())
+        pos = walker.endOfCharacterAt(pos);
+        if (pos < 0)
             return -1;
-        if (isRegionalIndicatorAt(t, pos)) {
-            // A flag is two indicators; a lone one at the end of its run stands alone.
-            pos += isRegionalIndicatorAt(t, pos + 2) ? 4 : 2;
-            // Marks and joiners that extend the flag stay with it.
-            finder.setPosition(pos);
-            if (pos < t.size() && !finder.isAtBoundary() && !isRegionalIndicatorAt(t, pos))
-                pos = finder.toNextBoundary();
-            continue;
-        }
-        finder.setPosition(pos);
-        const qsizetype next = finder.toNextBoundary();
-        pos = next;
     }
     return pos;
 }

@@ -90,13 +90,6 @@ SnippetStore::SnippetStore(Preferences& defaults, QObject* parent)
     m_snippets = decoded ? std::move(*decoded) : seedSnippets();
 }
 
-SnippetStore& SnippetStore::shared()
-{
-    // Lives until the process ends; never destroyed, as other process-wide objects use it.
-    static SnippetStore* const store = new SnippetStore(appDefaults());
-    return *store;
-}
-
 const QList<Snippet>& SnippetStore::seedSnippets()
 {
     static const QList<Snippet> seeds{

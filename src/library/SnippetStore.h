@@ -23,9 +23,6 @@ public:
     // Loads the list (or the seeds); never writes.
     explicit SnippetStore(Preferences& defaults, QObject* parent = nullptr);
 
-    // The process-wide store over appDefaults(), created on first use.
-    static SnippetStore& shared();
-
     // The three built-in snippets, built once per process.
     static const QList<Snippet>& seedSnippets();
 

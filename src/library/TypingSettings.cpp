@@ -25,6 +25,13 @@ std::optional<TypingMode> typingModeFromRawValue(const QString& raw)
     return std::nullopt;
 }
 
+double TypingSettings::clampedSpeed(double stored)
+{
+    if (!std::isfinite(stored))
+        return defaultSpeed;
+    return std::clamp(stored, minimumSpeed, maximumSpeed);
+}
+
 TypingSettings TypingSettings::load(const Preferences& defaults)
 {
     TypingSettings settings;
@@ -32,8 +39,8 @@ TypingSettings TypingSettings::load(const Preferences& defaults)
     settings.mode = mode == QLatin1String("paste") ? TypingMode::paste : TypingMode::type;
 
     const std::optional<double> speed = defaults.number(QString::fromLatin1(TypingKeys::speed));
-    if (speed && std::isfinite(*speed))
-        settings.charactersPerSecond = std::clamp(*speed, minimumSpeed, maximumSpeed);
+    if (speed)
+        settings.charactersPerSecond = clampedSpeed(*speed);
 
     settings.humanize = defaults.boolean(QString::fromLatin1(TypingKeys::humanize)).value_or(true);
     return settings;

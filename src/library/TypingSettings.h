@@ -31,6 +31,8 @@ struct TypingSettings
     // Never fails, never writes: what is missing or mistyped reads as its default, and the speed
     // is clamped to 5...120 (a non-finite speed reads as 25).
     static TypingSettings load(const Preferences& defaults);
+    // A stored speed as delivery uses it: clamped to 5...120, 25 when not finite.
+    static double clampedSpeed(double stored);
 
     friend bool operator==(const TypingSettings&, const TypingSettings&) = default;
 };

@@ -16,8 +16,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-ContentView::ContentView(QWidget* parent) : ContentView(SnippetStore::shared(), parent) {}
-
 ContentView::ContentView(SnippetStore& store, QWidget* parent) : QWidget(parent), m_store(store)
 {
     auto* layout = new QVBoxLayout(this);

@@ -21,8 +21,6 @@ class ContentView : public QWidget
 {
     Q_OBJECT
 public:
-    // Over SnippetStore::shared().
-    explicit ContentView(QWidget* parent = nullptr);
     explicit ContentView(SnippetStore& store, QWidget* parent = nullptr);
 
     const QSet<QUuid>& selection() const { return m_selection; }

@@ -3,7 +3,6 @@
 #include "PickerPanel.h"
 #include "PickerView.h"
 #include "library/SnippetStore.h"
-#include "typing/TypingController.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -19,16 +18,10 @@ public:
     void activate(WindowRef) override {}
 };
 
-std::function<std::shared_ptr<WindowActivation>()>& activationProvider()
-{
-    static std::function<std::shared_ptr<WindowActivation>()> provider;
-    return provider;
-}
-
 } // namespace
 
 PickerController::PickerController(std::shared_ptr<WindowActivation> activation, Deliver deliver,
-                                   SnippetStore* store, QObject* parent)
+                                   SnippetStore& store, QObject* parent)
     : QObject(parent),
       m_activation(activation ? std::move(activation) : std::make_shared<NoWindowActivation>()),
       m_deliver(std::move(deliver)), m_store(store)
@@ -36,21 +29,7 @@ PickerController::PickerController(std::shared_ptr<WindowActivation> activation,
 
 PickerController::~PickerController()
 {
-    // The shared controller outlives the application object: leave its windows alone then.
-    if (QCoreApplication::instance())
-        close();
-}
-
-PickerController& PickerController::shared()
-{
-    static PickerController controller(activationProvider() ? activationProvider()() : nullptr);
-    return controller;
-}
-
-void PickerController::setWindowActivationProvider(
-    std::function<std::shared_ptr<WindowActivation>()> provider)
-{
-    activationProvider() = std::move(provider);
+    close();
 }
 
 void PickerController::show()
@@ -72,8 +51,7 @@ void PickerController::show()
         if (self)
             self->close();
     };
-    auto* view = m_store ? new PickerView(onPick, onCancel, *m_store, panel)
-                         : new PickerView(onPick, onCancel, panel);
+    auto* view = new PickerView(onPick, onCancel, m_store, panel);
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);
@@ -107,9 +85,7 @@ void PickerController::pick(const Snippet& snippet)
             m_activation->activate(m_previousApp);
     }
     if (m_deliver)
-        m_deliver(chosen);
-    else // the first keystroke waits until that window has the keyboard again
-        TypingController::shared().deliver(chosen, m_previousApp);
+        m_deliver(chosen, m_previousApp);
 }
 
 QPoint PickerController::originNearPointer(int width, int height)

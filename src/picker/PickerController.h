@@ -20,21 +20,18 @@ class PickerController : public QObject
     Q_OBJECT
 public:
     using WindowRef = WindowActivation::WindowRef;
-    using Deliver = std::function<void(const Snippet&)>;
+    // The pick, and the window it goes to (previousApp; 0 for none), which the delivery waits
+    // to see active again before its first keystroke.
+    using Deliver = std::function<void(const Snippet&, quint64 targetWindow)>;
 
     static constexpr int panelWidth = 380;
     static constexpr int panelHeight = 320;
 
-    // Empty `deliver` means TypingController::shared(); a null store means SnippetStore::shared().
-    explicit PickerController(std::shared_ptr<WindowActivation> activation, Deliver deliver = {},
-                              SnippetStore* store = nullptr, QObject* parent = nullptr);
+    // A null activation stands for one that knows no windows. `deliver` receives each pick;
+    // the panel lists `store`.
+    PickerController(std::shared_ptr<WindowActivation> activation, Deliver deliver,
+                     SnippetStore& store, QObject* parent = nullptr);
     ~PickerController() override;
-
-    // The process-wide controller, over the window activation from the installed provider (else
-    // one that knows no windows), created on first use.
-    static PickerController& shared();
-    static void
-    setWindowActivationProvider(std::function<std::shared_ptr<WindowActivation>()> provider);
 
     // The open panel, or nullptr while the picker is closed.
     PickerPanel* panel() const { return m_panel; }
@@ -54,7 +51,7 @@ public:
 private:
     std::shared_ptr<WindowActivation> m_activation;
     Deliver m_deliver;
-    SnippetStore* m_store = nullptr;
+    SnippetStore& m_store;
     QPointer<PickerPanel> m_panel;
     WindowRef m_previousApp = 0;
 };

@@ -2,7 +2,6 @@
 
 #include "PickerModel.h"
 #include "PickerRow.h"
-#include "library/SnippetFilter.h"
 #include "library/SnippetStore.h"
 
 #include <QFrame>
@@ -10,10 +9,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QVBoxLayout>
-
-PickerView::PickerView(PickAction onPick, CancelAction onCancel, QWidget* parent)
-    : PickerView(std::move(onPick), std::move(onCancel), SnippetStore::shared(), parent)
-{}
 
 PickerView::PickerView(PickAction onPick, CancelAction onCancel, SnippetStore& store,
                        QWidget* parent)
@@ -61,12 +56,17 @@ PickerView::PickerView(PickAction onPick, CancelAction onCancel, SnippetStore& s
     stack->addWidget(divider);
     stack->addWidget(m_list, 1);
 
-    connect(m_search, &QLineEdit::textChanged, this, [this] {
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_picks.setQuery(text);
         render();
         selectFirstMatch();
     });
     // A store change re-renders but leaves the highlight's id alone.
-    connect(&m_store, &SnippetStore::snippetsChanged, this, &PickerView::render);
+    connect(&m_store, &SnippetStore::snippetsChanged, this, [this] {
+        m_picks.setSnippets(m_store.snippets());
+        render();
+    });
+    m_picks.setSnippets(m_store.snippets());
     render();
 }
 
@@ -75,80 +75,48 @@ QString PickerView::query() const
     return m_search->text();
 }
 
-QList<Snippet> PickerView::filtered() const
-{
-    return filterSnippets(m_search->text(), m_store.snippets());
-}
-
 void PickerView::render()
 {
-    m_model->setRows(filtered());
+    m_model->setRows(m_picks.matches());
     applyHighlight();
 }
 
 void PickerView::selectFirstMatch()
 {
-    const QList<Snippet>& rows = m_model->rows();
-    setSelection(rows.isEmpty() ? std::nullopt : std::optional<QUuid>(rows.first().id));
+    m_picks.selectFirstMatch();
+    showSelection();
 }
 
 void PickerView::moveSelection(int delta)
 {
-    const QList<Snippet> list = filtered();
-    if (list.isEmpty())
-        return;
-    int current = -1;
-    if (m_selection) {
-        for (int i = 0; i < list.size(); ++i) {
-            if (list.at(i).id == *m_selection) {
-                current = i;
-                break;
-            }
-        }
-    }
-    const int target = std::min(int(list.size()) - 1, std::max(0, current + delta));
-    setSelection(list.at(target).id);
+    m_picks.moveSelection(delta);
+    showSelection();
 }
 
 void PickerView::submit()
 {
-    const QList<Snippet> list = filtered();
-    if (list.isEmpty())
-        return;
-    if (m_selection) {
-        for (const Snippet& s : list) {
-            if (s.id == *m_selection) {
-                m_onPick(s);
-                return;
-            }
-        }
-    }
-    m_onPick(list.first());
+    if (const std::optional<Snippet> chosen = m_picks.submitted())
+        m_onPick(*chosen);
 }
 
 void PickerView::pickShortcut(int index)
 {
-    const QList<Snippet> list = filtered();
-    if (index < 0 || index >= list.size() || index > 8)
-        return;
-    m_onPick(list.at(index));
+    if (const std::optional<Snippet> chosen = m_picks.shortcut(index))
+        m_onPick(*chosen);
 }
 
-void PickerView::setSelection(std::optional<QUuid> id)
+void PickerView::showSelection()
 {
-    m_selection = id;
     applyHighlight();
-    if (m_selection) {
-        const int row = m_model->rowOf(*m_selection);
-        if (row >= 0)
-            m_list->scrollTo(m_model->index(row), QAbstractItemView::EnsureVisible);
-    }
+    const int row = m_picks.selectedIndex();
+    if (row >= 0)
+        m_list->scrollTo(m_model->index(row), QAbstractItemView::EnsureVisible);
 }
 
 void PickerView::applyHighlight()
 {
     QItemSelectionModel* selection = m_list->selectionModel();
-    const int row = m_selection ? m_model->rowOf(*m_selection) : -1;
+    const int row = m_picks.selectedIndex();
     if (row < 0) {
         selection->clear();
         return;
@@ -182,7 +150,7 @@ bool PickerView::eventFilter(QObject* watched, QEvent* event)
     if (mods == Qt::ControlModifier && key->key() >= Qt::Key_1 && key->key() <= Qt::Key_9) {
         const int index = key->key() - Qt::Key_1;
         // Only rows that exist have a shortcut; other digits pass through untouched.
-        if (index < filtered().size()) {
+        if (m_picks.shortcut(index)) {
             pickShortcut(index);
             return true;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PickerSelection.h"
 #include "library/Snippet.h"
 
 #include <QList>
@@ -24,15 +25,13 @@ public:
     using PickAction = std::function<void(const Snippet&)>;
     using CancelAction = std::function<void()>;
 
-    PickerView(PickAction onPick, CancelAction onCancel, QWidget* parent = nullptr);
-    // Over another store than the shared one (tests, benchmarks).
     PickerView(PickAction onPick, CancelAction onCancel, SnippetStore& store,
                QWidget* parent = nullptr);
 
     QString query() const;
-    std::optional<QUuid> selection() const { return m_selection; }
+    std::optional<QUuid> selection() const { return m_picks.selection(); }
     // The store's snippets that match the query now, in display order.
-    QList<Snippet> filtered() const;
+    const QList<Snippet>& filtered() const { return m_picks.matches(); }
 
     void selectFirstMatch();
     // +1 for Down, -1 for Up; stops at either end, starts at the first row with no current row.
@@ -52,7 +51,7 @@ protected:
 
 private:
     void render();
-    void setSelection(std::optional<QUuid> id);
+    void showSelection();
     void applyHighlight();
 
     PickAction m_onPick;
@@ -61,6 +60,6 @@ private:
     QLineEdit* m_search = nullptr;
     QListView* m_list = nullptr;
     PickerModel* m_model = nullptr;
-    std::optional<QUuid> m_selection;
+    PickerSelection m_picks;
     bool m_displayed = false;
 };

@@ -1,5 +1,7 @@
 #include "settings/LoginItem.h"
 
+#include "library/ConfigHome.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -209,10 +211,7 @@ AutostartLoginItem::AutostartLoginItem(QString autostartDirectory, QString progr
 
 QString AutostartLoginItem::userAutostartDirectory()
 {
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base))
-        base = QDir::homePath() + QLatin1String("/.config");
-    return base + QLatin1String("/autostart");
+    return userConfigHome() + QLatin1String("/autostart");
 }
 
 AutostartLoginItem AutostartLoginItem::forThisProgram()

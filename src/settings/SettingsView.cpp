@@ -1,11 +1,9 @@
 #include "settings/SettingsView.h"
 
-#include "library/LaunchModes.h"
 #include "library/Preferences.h"
 #include "library/TypingSettings.h"
 #include "settings/AboutRow.h"
 #include "settings/AppIcons.h"
-#include "typing/TypingEnvironment.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,37 +25,7 @@ namespace {
 
 constexpr double int64Limit = 9223372036854775808.0; // 2^63
 
-// Where the slider sits for a stored speed: clamped into its range, 25 for a non-finite value.
-double sliderSpeed(double stored)
-{
-    if (!std::isfinite(stored))
-        return TypingSettings::defaultSpeed;
-    return std::clamp(stored, TypingSettings::minimumSpeed, TypingSettings::maximumSpeed);
-}
-
 } // namespace
-
-SettingsEnvironment SettingsEnvironment::live()
-{
-    SettingsEnvironment environment;
-    // The live typing environment is looked up at each call: the app installs it at start-up.
-    environment.isTrusted = [] {
-        const TypingEnvironment& live = TypingEnvironment::live();
-        return live.isTrusted ? live.isTrusted() : false;
-    };
-    environment.requestAccess = [] {
-        const TypingEnvironment& live = TypingEnvironment::live();
-        if (live.requestAccess)
-            live.requestAccess();
-    };
-    environment.loginItem =
-        std::make_shared<AutostartLoginItem>(AutostartLoginItem::forThisProgram());
-    return environment;
-}
-
-SettingsView::SettingsView(QWidget* parent)
-    : SettingsView(appDefaults(), SettingsEnvironment::live(), parent)
-{}
 
 SettingsView::SettingsView(Preferences& defaults, SettingsEnvironment environment, QWidget* parent)
     : QWidget(parent), m_defaults(defaults), m_environment(std::move(environment))
@@ -210,7 +178,8 @@ void SettingsView::render()
         // A stored mode that is neither option selects nothing.
         m_modePicker->setCurrentIndex(m_modePicker->findData(mode));
         m_speedSlider->setValue(
-            qRound((sliderSpeed(speed) - TypingSettings::minimumSpeed) * sliderStepsPerUnit));
+            qRound((TypingSettings::clampedSpeed(speed) - TypingSettings::minimumSpeed) *
+                   sliderStepsPerUnit));
         m_humanize->setChecked(humanize);
     }
     m_speedLabel->setText(speedLabelText(speed));

@@ -17,14 +17,12 @@ class QSlider;
 class QTimer;
 
 // What the settings window reaches outside the preferences: the input permission and the
-// login item. live() is the running system's.
+// login item.
 struct SettingsEnvironment
 {
     std::function<bool()> isTrusted;
     std::function<void()> requestAccess;
     std::shared_ptr<LoginItem> loginItem;
-
-    static SettingsEnvironment live();
 };
 
 // Content of the "Keyloom Settings" window: delivery mode, speed and rhythm (written straight
@@ -34,8 +32,6 @@ class SettingsView : public QWidget
 {
     Q_OBJECT
 public:
-    // Over appDefaults() and the live environment.
-    explicit SettingsView(QWidget* parent = nullptr);
     SettingsView(Preferences& defaults, SettingsEnvironment environment, QWidget* parent = nullptr);
     ~SettingsView() override;
 

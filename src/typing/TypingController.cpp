@@ -2,8 +2,7 @@
 
 #include "MainLoopTask.h"
 #include "TypingLog.h"
-
-#include <QTextBoundaryFinder>
+#include "library/Graphemes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,21 +10,6 @@
 #include <random>
 
 namespace {
-
-// User-perceived characters (extended grapheme clusters): "\r\n" is one, every other control
-// character stands alone.
-QStringList characters(const QString& text)
-{
-    QStringList result;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype start = 0;
-    for (qsizetype end = finder.toNextBoundary(); end != -1; end = finder.toNextBoundary()) {
-        if (end > start)
-            result.append(text.mid(start, end - start));
-        start = end;
-    }
-    return result;
-}
 
 bool isLineBreak(const QString& character)
 {
@@ -160,13 +144,6 @@ TypingController::~TypingController()
 {
     if (m_task)
         m_task->cancel();
-}
-
-TypingController& TypingController::shared()
-{
-    // Thread-safe first use; never destroyed.
-    static TypingController* instance = new TypingController(TypingEnvironment::live());
-    return *instance;
 }
 
 DeliveryHandle TypingController::deliver(Snippet snippet, quint64 targetWindow)
@@ -325,7 +302,7 @@ MainLoopTask TypingController::typeText(QString text, bool humanize, double char
     // At most one character a second for any rate of 1 or less (NaN included): never divide by
     // zero.
     const double base = 1.0 / (charactersPerSecond > 1.0 ? charactersPerSecond : 1.0);
-    for (const QString& character : characters(text)) {
+    for (const QString& character : splitGraphemes(text)) {
         if (delivery->cancelled())
             co_return;
         // Never a keystroke that would mix with a key the user holds or land in our own menu.

@@ -25,9 +25,6 @@ public:
     // Cancels the current delivery; it winds down on its own without touching this object.
     ~TypingController() override;
 
-    // The process-wide controller over TypingEnvironment::live(), created on first use.
-    static TypingController& shared();
-
     // Starts a delivery (it begins once control returns to the event loop). Returns its handle,
     // or nullptr when synthetic input is not possible (access is requested instead).
     // `targetWindow` (a native window id, 0 for none): the window that must be active again

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
-#include <mutex>
 
 namespace {
 
@@ -67,53 +66,7 @@ void timerWait(double seconds, const CancellationPtr& cancel, TypingEnvironment:
     }
 }
 
-std::mutex& providerMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::function<TypingEnvironment()>& provider()
-{
-    static std::function<TypingEnvironment()> installed;
-    return installed;
-}
-
-bool& liveCreated()
-{
-    static bool created = false;
-    return created;
-}
-
 } // namespace
-
-const TypingEnvironment& TypingEnvironment::live()
-{
-    // Created once, never destroyed: its members may hold display resources that must not be
-    // torn down after the application object is gone.
-    static const TypingEnvironment* environment = [] {
-        std::function<TypingEnvironment()> make;
-        {
-            std::lock_guard lock(providerMutex());
-            make = provider();
-            liveCreated() = true;
-        }
-        if (!make)
-            qCInfo(lcTyping) << "no live environment installed; synthetic input is unavailable";
-        return new TypingEnvironment(make ? make() : null());
-    }();
-    return *environment;
-}
-
-void TypingEnvironment::setLiveProvider(std::function<TypingEnvironment()> provider)
-{
-    std::lock_guard lock(providerMutex());
-    if (liveCreated()) {
-        qCWarning(lcTyping) << "live environment already created; the new provider is ignored";
-        return;
-    }
-    ::provider() = std::move(provider);
-}
 
 TypingEnvironment TypingEnvironment::null()
 {

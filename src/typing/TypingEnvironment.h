@@ -45,9 +45,7 @@ struct TypingEnvironment
     // Optional: the paste gesture for the window that has the keyboard now (Ctrl+V when unset).
     std::function<PasteGesture()> pasteGesture;
 
-    // The environment over the real system. The composition root installs the provider before
-    // first use (X11 in the app); without one this is a null environment that is never trusted.
-    static const TypingEnvironment& live();
-    static void setLiveProvider(std::function<TypingEnvironment()> provider);
+    // Stands in where synthetic input is impossible (no display): never trusted, posts nothing,
+    // default settings, waits on Qt timers.
     static TypingEnvironment null();
 };

@@ -93,11 +93,10 @@ TEST(LaunchModesProbe, Print)
 {
     if (!qEnvironmentVariableIsSet("KEYLOOM_LAUNCH_PROBE"))
         GTEST_SKIP() << "only runs as a child of LaunchModes.ChildProcesses";
-    Preferences& domain = appDefaults();
-    EXPECT_EQ(&domain, &appDefaults());
+    const std::unique_ptr<Preferences> domain = LaunchModes::openAppDefaults();
     std::printf("probe ui=%d tests=%d domain=%s k=%s\n", isUITesting(), isRunningTests(),
-                qPrintable(QFileInfo(domain.filePath()).fileName()),
-                qPrintable(domain.string("k").value_or("-")));
+                qPrintable(QFileInfo(domain->filePath()).fileName()),
+                qPrintable(domain->string("k").value_or("-")));
 }
 
 TEST_F(LaunchDomainTest, ChildProcesses)

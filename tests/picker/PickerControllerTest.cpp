@@ -27,11 +27,11 @@ protected:
     {
         return std::make_unique<PickerController>(
             activation,
-            [this](const Snippet& s) {
+            [this](const Snippet& s, quint64) {
                 // What was asked of the window system before the delivery started.
                 delivered.append({s, activation->activated});
             },
-            &store);
+            store);
     }
     PickerView* viewOf(PickerPanel* panel) { return panel->findChild<PickerView*>(); }
     void showAndWait(PickerController& picker)

@@ -3,6 +3,7 @@
 #include "typing/x11/PacedSleep.h"
 #include "typing/x11/PasteChord.h"
 #include "typing/x11/X11Access.h"
+#include "typing/x11/X11Connection.h"
 #include "typing/x11/X11TypingEnvironment.h"
 
 #include <QCoreApplication>
@@ -65,10 +66,38 @@ TEST(PacedSleepTest, EndsOnceNeverInsideTheCallAndAtOnceWhenCancelled)
     }
 }
 
+// The schedule on a clock the test moves: deadlines stay start + n × interval whatever the delay
+// between waits, a late wake-up catches up, and a stall, a new delivery or a hold start afresh.
+TEST(PacedSleepTest, KeepsAnAbsoluteScheduleWithinADelivery)
+{
+    constexpr std::int64_t ms = 1'000'000;
+    std::int64_t now = 1'000 * ms;
+    PacedSleep pacing([&] { return now; });
+    const auto delivery = std::make_shared<Cancellation>();
+    const std::int64_t start = now;
+
+    EXPECT_EQ(pacing.nextDeadline(0.01, delivery), start + 10 * ms);
+    now = start + 13 * ms; // woke 3 ms late, then spent time typing
+    EXPECT_EQ(pacing.nextDeadline(0.01, delivery), start + 20 * ms) << "latency must not add up";
+    now = start + 25 * ms; // 5 ms behind: caught up at once
+    EXPECT_EQ(pacing.nextDeadline(0.01, delivery), start + 30 * ms);
+    now = start + 250 * ms; // a stall of more than 0.1 s: start afresh, no burst
+    EXPECT_EQ(pacing.nextDeadline(0.01, delivery), now + 10 * ms);
+
+    const std::int64_t before = now + 10 * ms;
+    now = before;
+    EXPECT_EQ(pacing.nextDeadline(0.01, std::make_shared<Cancellation>()), now + 10 * ms)
+        << "another delivery has its own schedule";
+    now += 10 * ms;
+    EXPECT_EQ(pacing.nextDeadline(0.0, nullptr), now) << "an unowned wait is relative";
+    EXPECT_EQ(pacing.nextDeadline(-1.0, delivery), now);
+}
+
 TEST(ModifierReleaseTest, ReturnsFromTheEventLoopWithNothingHeld)
 {
     int calls = 0;
-    waitForModifierRelease(std::make_shared<Cancellation>(), [&] { ++calls; });
+    waitForModifierRelease(std::make_shared<X11Connection>(), std::make_shared<Cancellation>(),
+                           [&] { ++calls; });
     EXPECT_EQ(calls, 0);
     EXPECT_TRUE(pumpUntil([&] { return calls > 0; }));
     EXPECT_EQ(calls, 1);
@@ -112,23 +141,23 @@ TEST(PasteChordTest, TheChordFollowsTheWindowClassAndTheUsersTable)
 TEST(X11AccessTest, WaylandSessionIsNotTrustedAndTheNoticeSaysWhy)
 {
     qputenv("XDG_SESSION_TYPE", "wayland");
+    const X11Connection x11;
     QString shown;
     int notices = 0;
-    X11Access::setAccessNoticeHandler([&](const QString& reason) {
+    const X11Access::Notice notice = [&](const QString& reason) {
         shown = reason;
         ++notices;
-    });
-    EXPECT_FALSE(X11Access::isTrusted());
-    EXPECT_TRUE(X11Access::accessProblem().contains(QStringLiteral("Wayland")));
-    X11Access::requestAccess();
+    };
+    EXPECT_FALSE(X11Access::isTrusted(x11));
+    EXPECT_TRUE(X11Access::accessProblem(x11).contains(QStringLiteral("Wayland")));
+    X11Access::requestAccess(x11, notice);
     EXPECT_EQ(notices, 1);
-    EXPECT_EQ(shown, X11Access::accessProblem());
+    EXPECT_EQ(shown, X11Access::accessProblem(x11));
 
     // Offscreen tests have no display at all.
     qunsetenv("XDG_SESSION_TYPE");
     ASSERT_TRUE(displayHidden);
-    EXPECT_FALSE(X11Access::isTrusted());
-    EXPECT_TRUE(X11Access::accessProblem().contains(QStringLiteral("display")));
-    X11Access::setAccessNoticeHandler(nullptr);
+    EXPECT_FALSE(X11Access::isTrusted(x11));
+    EXPECT_TRUE(X11Access::accessProblem(x11).contains(QStringLiteral("display")));
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "X11HotKeyBackend.h"
 #include "x11/QtXcbConnection.h"
+#include "x11/XcbReply.h"
 
 #include "hotkeys/HotKeyCenter.h"
 #include "hotkeys/HotKeysLog.h"
@@ -22,15 +23,6 @@ constexpr int regrabDelayMs = 300;
 // after the server's delay, usually 250–660 ms, then every few tens of milliseconds), not the
 // user. Past it a press counts again, in case the release went astray.
 constexpr xcb_timestamp_t repeatWindowMs = 1500;
-
-template <typename Reply>
-using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
-
-template <typename Reply>
-ReplyPtr<Reply> own(Reply* reply)
-{
-    return ReplyPtr<Reply>(reply, &std::free);
-}
 
 } // namespace
 

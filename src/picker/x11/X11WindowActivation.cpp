@@ -1,5 +1,6 @@
 #include "X11WindowActivation.h"
 #include "x11/QtXcbConnection.h"
+#include "x11/XcbReply.h"
 
 #include <QGuiApplication>
 
@@ -8,12 +9,6 @@
 #include <memory>
 
 namespace {
-
-template <typename Reply>
-std::unique_ptr<Reply, decltype(&std::free)> own(Reply* reply)
-{
-    return {reply, &std::free};
-}
 
 constexpr uint32_t sourcePager = 2; // a request on the user's behalf, not a focus grab
 

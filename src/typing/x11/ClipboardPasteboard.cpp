@@ -244,7 +244,8 @@ struct ClipboardPasteboard::Channel
     QObject* receiver = nullptr;
 };
 
-ClipboardPasteboard::ClipboardPasteboard() : m_channel(std::make_shared<Channel>())
+ClipboardPasteboard::ClipboardPasteboard(std::shared_ptr<X11Connection> connection)
+    : m_x11(std::move(connection)), m_channel(std::make_shared<Channel>())
 {
     m_channel->receiver = new QObject;
 }
@@ -261,7 +262,7 @@ ClipboardPasteboard::~ClipboardPasteboard()
 
 void ClipboardPasteboard::save(std::function<void(SavedClipboard)> done)
 {
-    Display* ours = X11Connection::display();
+    Display* ours = m_x11 ? m_x11->display() : nullptr;
     const QByteArray name = ours ? QByteArray(DisplayString(ours)) : qgetenv("DISPLAY");
     std::thread([channel = m_channel, name, done = std::move(done)]() mutable {
         SavedClipboard saved = readClipboard(name, saveTimeoutMs, sizeLimit);

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QMimeData;
+class X11Connection;
 
 // The CLIPBOARD selection for pastes. The user's contents are read in every format the owner
 // offers on a thread of its own with its own X connection (a slow or hung owner never stalls the
@@ -16,7 +17,8 @@ class QMimeData;
 class ClipboardPasteboard : public TextPasteboard
 {
 public:
-    ClipboardPasteboard();
+    // `connection` names the display whose clipboard is read (nullptr: $DISPLAY).
+    explicit ClipboardPasteboard(std::shared_ptr<X11Connection> connection = nullptr);
     ~ClipboardPasteboard() override;
 
     void save(std::function<void(SavedClipboard)> done) override;
@@ -29,6 +31,7 @@ public:
 
 private:
     struct Channel;
+    std::shared_ptr<X11Connection> m_x11;
     std::shared_ptr<Channel> m_channel;
     QPointer<QMimeData> m_putClipboard;
     QPointer<QMimeData> m_putPrimary;

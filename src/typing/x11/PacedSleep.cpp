@@ -55,6 +55,8 @@ std::int64_t PacedSleep::nowNanoseconds()
     return std::int64_t(now.tv_sec) * nanosPerSecond + now.tv_nsec;
 }
 
+PacedSleep::PacedSleep(Clock now) : m_now(std::move(now)) {}
+
 void PacedSleep::sleepFor(double seconds, CancellationPtr cancellation, Done done)
 {
     waitUntil(nowNanoseconds() + toNanoseconds(seconds), std::move(cancellation), std::move(done));
@@ -62,28 +64,34 @@ void PacedSleep::sleepFor(double seconds, CancellationPtr cancellation, Done don
 
 void PacedSleep::sleep(double seconds, CancellationPtr cancellation, Done done)
 {
-    const std::int64_t now = nowNanoseconds();
+    const std::int64_t deadline = nextDeadline(seconds, cancellation);
+    waitUntil(deadline, std::move(cancellation), std::move(done));
+}
+
+std::int64_t PacedSleep::nextDeadline(double seconds, const CancellationPtr& cancellation)
+{
+    const std::int64_t now = m_now();
     const std::int64_t interval = toNanoseconds(seconds);
     std::int64_t deadline = now + interval;
     // Continue the schedule of this delivery, catching up on a late wake-up; after a stall of
     // more than a tenth of a second start afresh rather than send a long burst.
     constexpr std::int64_t catchUpLimit = nanosPerSecond / 10;
     const bool sameDelivery = cancellation && m_lastOwner.lock() == cancellation;
-    if (sameDelivery && now >= m_lastDeadline && now - m_lastDeadline <= std::max(interval, catchUpLimit))
+    if (sameDelivery && now >= m_lastDeadline &&
+        now - m_lastDeadline <= std::max(interval, catchUpLimit))
         deadline = m_lastDeadline + interval;
     deadline = std::max(deadline, m_notBefore);
     m_notBefore = 0;
     m_lastDeadline = deadline;
     m_lastOwner = cancellation;
-    waitUntil(deadline, std::move(cancellation), std::move(done));
+    return deadline;
 }
 
 void PacedSleep::holdUntil(std::chrono::steady_clock::time_point when)
 {
     const auto ahead = std::chrono::duration_cast<std::chrono::nanoseconds>(
         when - std::chrono::steady_clock::now());
-    m_notBefore =
-        std::max(m_notBefore, nowNanoseconds() + std::max<std::int64_t>(ahead.count(), 0));
+    m_notBefore = std::max(m_notBefore, m_now() + std::max<std::int64_t>(ahead.count(), 0));
 }
 
 void PacedSleep::waitUntil(std::int64_t deadline, CancellationPtr cancellation, Done done)
@@ -104,12 +112,12 @@ void PacedSleep::waitUntil(std::int64_t deadline, CancellationPtr cancellation, 
 
     wait->fd = timerfd_create(CLOCK_BOOTTIME, TFD_NONBLOCK | TFD_CLOEXEC);
     if (wait->fd >= 0) {
-        itimerspec spec{};
-        spec.it_value.tv_sec = deadline / nanosPerSecond;
-        spec.it_value.tv_nsec = deadline % nanosPerSecond;
-        if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0)
-            spec.it_value.tv_nsec = 1; // zero would disarm the timer
-        if (timerfd_settime(wait->fd, TFD_TIMER_ABSTIME, &spec, nullptr) != 0) {
+        itimerspec expiry{};
+        expiry.it_value.tv_sec = deadline / nanosPerSecond;
+        expiry.it_value.tv_nsec = deadline % nanosPerSecond;
+        if (expiry.it_value.tv_sec == 0 && expiry.it_value.tv_nsec == 0)
+            expiry.it_value.tv_nsec = 1; // zero would disarm the timer
+        if (timerfd_settime(wait->fd, TFD_TIMER_ABSTIME, &expiry, nullptr) != 0) {
             ::close(wait->fd);
             wait->fd = -1;
         }

@@ -14,6 +14,10 @@ class PacedSleep
 {
 public:
     using Done = std::function<void()>;
+    // Nanoseconds on CLOCK_BOOTTIME; tests substitute their own.
+    using Clock = std::function<std::int64_t()>;
+
+    explicit PacedSleep(Clock now = &PacedSleep::nowNanoseconds);
 
     // One wait of `seconds` from now.
     static void sleepFor(double seconds, CancellationPtr cancellation, Done done);
@@ -22,6 +26,9 @@ public:
     // of `cancellation` closely, its deadline is the previous deadline plus `seconds`, so the
     // time spent between two waits does not add up over a delivery.
     void sleep(double seconds, CancellationPtr cancellation, Done done);
+    // The deadline sleep() waits for, in CLOCK_BOOTTIME nanoseconds; it becomes the schedule's
+    // latest deadline.
+    std::int64_t nextDeadline(double seconds, const CancellationPtr& cancellation);
 
     // The next wait lasts at least until `when` (the poster needs a key to go quiet first).
     void holdUntil(std::chrono::steady_clock::time_point when);
@@ -29,6 +36,7 @@ public:
     static std::int64_t nowNanoseconds();
 
 private:
+    Clock m_now;
     static void waitUntil(std::int64_t deadline, CancellationPtr cancellation, Done done);
 
     std::int64_t m_lastDeadline = 0;

@@ -116,9 +116,9 @@ Window activeWindow(Display* display)
 }
 } // namespace
 
-quint64 activeWindowId()
+quint64 activeWindowId(const X11Connection& connection)
 {
-    Display* display = X11Connection::display();
+    Display* display = connection.display();
     if (!display)
         return 0;
     XErrorTrap trap(display);
@@ -127,9 +127,9 @@ quint64 activeWindowId()
     return window;
 }
 
-QPair<QString, QString> focusedWindowClass()
+QPair<QString, QString> focusedWindowClass(const X11Connection& connection)
 {
-    Display* display = X11Connection::display();
+    Display* display = connection.display();
     if (!display)
         return {};
     XErrorTrap trap(display);

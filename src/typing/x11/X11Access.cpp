@@ -5,50 +5,37 @@
 
 #include <QCoreApplication>
 
-namespace {
-std::function<void(const QString&)>& noticeHandler()
-{
-    static std::function<void(const QString&)> handler;
-    return handler;
-}
-} // namespace
-
 namespace X11Access {
-QString accessProblem()
+QString accessProblem(const X11Connection& connection)
 {
     if (qEnvironmentVariable("XDG_SESSION_TYPE")
             .compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0)
         return QCoreApplication::translate(
             "X11Access", "This is a Wayland session: Keyloom can send keystrokes only in an X11 "
                          "session.");
-    if (!X11Connection::display())
+    if (!connection.display())
         return QCoreApplication::translate(
             "X11Access", "No X display is open, so Keyloom cannot send keystrokes.");
-    if (!X11Connection::hasXTest())
+    if (!connection.hasXTest())
         return QCoreApplication::translate(
             "X11Access", "The X server does not offer the XTEST extension, so Keyloom cannot "
                          "send keystrokes.");
     return {};
 }
 
-bool isTrusted()
+bool isTrusted(const X11Connection& connection)
 {
-    return accessProblem().isEmpty();
+    return accessProblem(connection).isEmpty();
 }
 
-void requestAccess()
+void requestAccess(const X11Connection& connection, const Notice& notice)
 {
-    const QString reason = accessProblem();
+    const QString reason = accessProblem(connection);
     if (reason.isEmpty())
         return;
-    if (const auto& handler = noticeHandler())
-        handler(reason);
+    if (notice)
+        notice(reason);
     else
         qCWarning(lcTyping).noquote() << reason;
-}
-
-void setAccessNoticeHandler(std::function<void(const QString& reason)> handler)
-{
-    noticeHandler() = std::move(handler);
 }
 } // namespace X11Access

@@ -4,15 +4,18 @@
 
 #include <functional>
 
+class X11Connection;
+
 // Whether synthetic keystrokes can reach the focused window: an X display is open, it offers
 // XTEST, and the session is not a Wayland session (there XTEST reaches only XWayland windows).
 // There is nothing to grant on X11; asking for access shows why typing is not possible.
 namespace X11Access {
+using Notice = std::function<void(const QString& reason)>;
+
 // Why keystrokes cannot be sent, as a short sentence for the user; empty when they can.
-QString accessProblem();
-bool isTrusted();
-// Hands accessProblem() to the notice handler (when there is a problem). Returns at once.
-void requestAccess();
-// The app shows the notice non-modally; without a handler the reason is logged as a warning.
-void setAccessNoticeHandler(std::function<void(const QString& reason)> handler);
+QString accessProblem(const X11Connection& connection);
+bool isTrusted(const X11Connection& connection);
+// Hands accessProblem() to `notice` (when there is a problem); without a notice the reason is
+// logged as a warning. Returns at once: the app shows the notice non-modally.
+void requestAccess(const X11Connection& connection, const Notice& notice);
 } // namespace X11Access

@@ -9,96 +9,76 @@
 #include <X11/extensions/XTest.h>
 
 namespace {
-Display* g_display = nullptr;
-bool g_own = false;
-bool g_probed = false;
-bool g_xtest = false;
-bool g_xkb = false;
-int g_errorCount = 0;
+// The trap that counts errors now. Xlib calls its error handler without any context of ours.
+thread_local XErrorTrap* activeTrap = nullptr;
+} // namespace
 
-int countError(Display*, XErrorEvent*)
+X11Connection::X11Connection()
 {
-    ++g_errorCount;
-    return 0;
-}
-
-void probe()
-{
-    if (g_probed)
-        return;
-    g_probed = true;
     if (qGuiApp && QGuiApplication::platformName() == QLatin1String("xcb")) {
         if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
-            g_display = x11->display();
+            m_display = x11->display();
     }
-    if (!g_display && qEnvironmentVariableIsSet("DISPLAY")) {
-        g_display = XOpenDisplay(nullptr);
-        g_own = g_display != nullptr;
+    if (!m_display && qEnvironmentVariableIsSet("DISPLAY")) {
+        m_display = XOpenDisplay(nullptr);
+        m_own = m_display != nullptr;
     }
-    if (!g_display) {
+    if (!m_display) {
         qCInfo(lcTyping) << "no X display";
         return;
     }
     int event = 0, error = 0, major = 0, minor = 0;
-    g_xtest = XTestQueryExtension(g_display, &event, &error, &major, &minor);
+    m_xtest = XTestQueryExtension(m_display, &event, &error, &major, &minor);
     int opcode = 0;
     major = XkbMajorVersion;
     minor = XkbMinorVersion;
-    g_xkb = XkbQueryExtension(g_display, &opcode, &event, &error, &major, &minor);
-    qCInfo(lcTyping) << "X connection" << (g_own ? "of our own" : "shared with Qt") << "XTEST"
-                     << g_xtest << "XKB" << g_xkb;
-}
-} // namespace
-
-namespace X11Connection {
-Display* display()
-{
-    probe();
-    return g_display;
+    m_xkb = XkbQueryExtension(m_display, &opcode, &event, &error, &major, &minor);
+    qCInfo(lcTyping) << "X connection" << (m_own ? "of our own" : "shared with Qt") << "XTEST"
+                     << m_xtest << "XKB" << m_xkb;
 }
 
-bool isOwnConnection()
+X11Connection::~X11Connection()
 {
-    probe();
-    return g_own;
+    if (m_own && m_display)
+        XCloseDisplay(m_display);
 }
 
-bool hasXTest()
+void X11Connection::drainEvents()
 {
-    probe();
-    return g_xtest;
-}
-
-bool hasXkb()
-{
-    probe();
-    return g_xkb;
-}
-
-void drainEvents()
-{
-    if (!g_own || !g_display)
+    if (!m_own || !m_display)
         return;
     XEvent event;
-    while (XPending(g_display) > 0)
-        XNextEvent(g_display, &event);
+    while (XPending(m_display) > 0)
+        XNextEvent(m_display, &event);
 }
-} // namespace X11Connection
+
+namespace {
+int countError(Display*, XErrorEvent*)
+{
+    if (activeTrap)
+        activeTrap->noteError();
+    return 0;
+}
+} // namespace
 
 XErrorTrap::XErrorTrap(Display* display)
     : m_display(display),
       m_previous(reinterpret_cast<int (*)(Display*, void*)>(XSetErrorHandler(countError))),
-      m_errorsBefore(g_errorCount)
+      m_outer(activeTrap)
 {
     if (m_display)
         XSync(m_display, False); // earlier errors belong to whoever caused them
-    m_errorsBefore = g_errorCount;
+    activeTrap = this;
+    m_errors = 0;
 }
 
 XErrorTrap::~XErrorTrap()
 {
     if (m_display)
         XSync(m_display, False);
+    activeTrap = m_outer;
+    if (m_outer)
+        m_outer->m_errors += m_errors; // the outer trap's requests were synced too
     XSetErrorHandler(reinterpret_cast<XErrorHandler>(m_previous));
 }
 
@@ -106,5 +86,5 @@ bool XErrorTrap::sync()
 {
     if (m_display)
         XSync(m_display, False);
-    return g_errorCount == m_errorsBefore;
+    return m_errors == 0;
 }

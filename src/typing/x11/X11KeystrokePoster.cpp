@@ -35,9 +35,9 @@ bool isPrintable(std::uint32_t codePoint)
 }
 
 // Keys that only set a modifier while held: safe to press for a level, unlike locks.
-QString notReadyReason()
+QString notReadyReason(const X11Connection& connection)
 {
-    if (!X11Connection::display())
+    if (!connection.display())
         return QCoreApplication::translate("Keyloom", "There is no X display to type into.");
     return QCoreApplication::translate("Keyloom",
                                        "The X server cannot take synthetic keystrokes (XTEST).");
@@ -84,22 +84,11 @@ int levelOf(const XkbKeyTypeRec& type, unsigned modifiers)
     return 0;
 }
 
-std::set<X11KeystrokePoster*>& livePosters()
-{
-    static std::set<X11KeystrokePoster*> posters;
-    return posters;
-}
-
-// Before Qt closes its X connection: put every keymap back.
-void restoreAllKeymaps()
-{
-    for (X11KeystrokePoster* poster : livePosters())
-        poster->restoreKeymap();
-}
 } // namespace
 
-X11KeystrokePoster::X11KeystrokePoster(std::shared_ptr<PacedSleep> pacing)
-    : m_pacing(std::move(pacing))
+X11KeystrokePoster::X11KeystrokePoster(std::shared_ptr<X11Connection> connection,
+                                       std::shared_ptr<PacedSleep> pacing)
+    : m_x11(std::move(connection)), m_pacing(std::move(pacing))
 {
     m_restoreTimer.setSingleShot(true);
     m_restoreTimer.setInterval(restoreDelayMs);
@@ -107,19 +96,12 @@ X11KeystrokePoster::X11KeystrokePoster(std::shared_ptr<PacedSleep> pacing)
         if (!m_typing)
             restoreKeymap();
     });
-    static bool routineAdded = false;
-    if (!routineAdded) {
-        routineAdded = true;
-        qAddPostRoutine(restoreAllKeymaps);
-    }
-    livePosters().insert(this);
 }
 
 X11KeystrokePoster::~X11KeystrokePoster()
 {
-    livePosters().erase(this);
     // Qt's connection is gone once the application object is; our own stays open.
-    if (X11Connection::isOwnConnection() || QCoreApplication::instance())
+    if (m_x11->isOwnConnection() || QCoreApplication::instance())
         restoreKeymap();
     if (m_xkb)
         XkbFreeKeyboard(m_xkb, 0, True);
@@ -127,7 +109,7 @@ X11KeystrokePoster::~X11KeystrokePoster()
 
 bool X11KeystrokePoster::ready() const
 {
-    return X11Connection::display() && X11Connection::hasXTest() && X11Connection::hasXkb();
+    return m_x11->display() && m_x11->hasXTest() && m_x11->hasXkb();
 }
 
 std::size_t X11KeystrokePoster::boundKeycodeCount() const
@@ -140,13 +122,13 @@ std::size_t X11KeystrokePoster::boundKeycodeCount() const
 
 bool X11KeystrokePoster::loadKeymap()
 {
-    Display* display = X11Connection::display();
+    Display* display = m_x11->display();
     if (m_xkb)
         XkbFreeKeyboard(m_xkb, 0, True);
     m_indexGroup = -1;
     m_xkb =
         XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask | XkbModifierMapMask, XkbUseCoreKbd);
-    X11Connection::drainEvents();
+    m_x11->drainEvents();
     if (!m_xkb || !m_xkb->map) {
         qCWarning(lcTyping) << "cannot read the keymap";
         return false;
@@ -294,7 +276,7 @@ std::optional<X11KeystrokePoster::Choice> X11KeystrokePoster::find(std::uint32_t
 
 void X11KeystrokePoster::pressKeycode(unsigned keycode, unsigned modifiers, unsigned held)
 {
-    Display* display = X11Connection::display();
+    Display* display = m_x11->display();
     std::vector<unsigned> pressed;
     for (unsigned bit : realModifiers) {
         if (!(modifiers & bit) || (held & bit))
@@ -316,7 +298,7 @@ void X11KeystrokePoster::pressKeycode(unsigned keycode, unsigned modifiers, unsi
 bool X11KeystrokePoster::typeKeysym(std::uint32_t codePoint, unsigned long keysym,
                                     unsigned extraModifiers)
 {
-    Display* display = X11Connection::display();
+    Display* display = m_x11->display();
     XkbStateRec state{};
     XkbGetState(display, XkbUseCoreKbd, &state);
     const unsigned held = state.base_mods | state.latched_mods;
@@ -398,12 +380,12 @@ void X11KeystrokePoster::applyBindings(const std::vector<unsigned>& keycodes)
     changes.changed = XkbKeySymsMask;
     changes.first_key_sym = static_cast<KeyCode>(first);
     changes.num_key_syms = static_cast<unsigned char>(last - first + 1);
-    Display* display = X11Connection::display();
+    Display* display = m_x11->display();
     XErrorTrap trap(display);
     XkbChangeMap(display, m_xkb, &changes);
     if (!trap.sync())
         qCWarning(lcTyping) << "the server refused a keymap change";
-    X11Connection::drainEvents();
+    m_x11->drainEvents();
 }
 
 void X11KeystrokePoster::prefetch()
@@ -428,19 +410,19 @@ void X11KeystrokePoster::prefetch()
 bool X11KeystrokePoster::capsLocked() const
 {
     XkbStateRec state{};
-    XkbGetState(X11Connection::display(), XkbUseCoreKbd, &state);
+    XkbGetState(m_x11->display(), XkbUseCoreKbd, &state);
     return state.locked_mods & LockMask;
 }
 
 void X11KeystrokePoster::setCapsLock(bool locked)
 {
-    XkbLockModifiers(X11Connection::display(), XkbUseCoreKbd, LockMask, locked ? LockMask : 0);
+    XkbLockModifiers(m_x11->display(), XkbUseCoreKbd, LockMask, locked ? LockMask : 0);
 }
 
 PostFailure X11KeystrokePoster::beginTyping(const QString& text)
 {
     if (!ready())
-        return notReadyReason();
+        return notReadyReason(*m_x11);
     m_restoreTimer.stop();
     m_typing = true;
     ++m_depth;
@@ -452,7 +434,7 @@ PostFailure X11KeystrokePoster::beginTyping(const QString& text)
         m_relockCaps = true;
     }
     XkbStateRec state{};
-    XkbGetState(X11Connection::display(), XkbUseCoreKbd, &state);
+    XkbGetState(m_x11->display(), XkbUseCoreKbd, &state);
 
     m_codePoints.clear();
     m_missing.clear();
@@ -470,7 +452,7 @@ PostFailure X11KeystrokePoster::beginTyping(const QString& text)
     }
     // One change binds what this delivery lacks and puts back what the last one left bound.
     applyBindings(m_spare.plan(m_upcoming, Clock::now(), true));
-    XFlush(X11Connection::display());
+    XFlush(m_x11->display());
     return std::nullopt;
 }
 
@@ -481,7 +463,7 @@ void X11KeystrokePoster::endTyping()
     m_typing = false;
     if (m_relockCaps && ready()) {
         setCapsLock(true);
-        XFlush(X11Connection::display());
+        XFlush(m_x11->display());
     }
     m_relockCaps = false;
     m_codePoints.clear();
@@ -495,8 +477,8 @@ void X11KeystrokePoster::endTyping()
 PostFailure X11KeystrokePoster::post(const Keystroke& keystroke)
 {
     if (!ready())
-        return notReadyReason();
-    Display* display = X11Connection::display();
+        return notReadyReason(*m_x11);
+    Display* display = m_x11->display();
     // Outside a delivery the keymap may have changed since we last read it.
     if (!m_xkb || !m_typing) {
         if (!loadKeymap())
@@ -571,5 +553,5 @@ void X11KeystrokePoster::restoreKeymap()
     if (!loadKeymap())
         return;
     applyBindings(m_spare.releaseAll());
-    XFlush(X11Connection::display());
+    XFlush(m_x11->display());
 }

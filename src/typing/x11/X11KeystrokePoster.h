@@ -10,6 +10,7 @@
 #include <vector>
 
 class PacedSleep;
+class X11Connection;
 struct _XkbDesc;
 
 // Posts keystrokes to the focused window through XTEST.
@@ -23,7 +24,8 @@ struct _XkbDesc;
 class X11KeystrokePoster : public KeystrokePosting
 {
 public:
-    explicit X11KeystrokePoster(std::shared_ptr<PacedSleep> pacing = nullptr);
+    X11KeystrokePoster(std::shared_ptr<X11Connection> connection,
+                       std::shared_ptr<PacedSleep> pacing = nullptr);
     ~X11KeystrokePoster() override;
 
     PostFailure post(const Keystroke& keystroke) override;
@@ -64,6 +66,7 @@ private:
     void setCapsLock(bool locked);
     bool capsLocked() const;
 
+    std::shared_ptr<X11Connection> m_x11;
     std::shared_ptr<PacedSleep> m_pacing;
     _XkbDesc* m_xkb = nullptr;
     SpareKeyAllocator m_spare;

@@ -6,8 +6,6 @@
 #include "X11Access.h"
 #include "X11Connection.h"
 #include "X11KeystrokePoster.h"
-#include "library/LaunchModes.h"
-#include "library/Preferences.h"
 #include "typing/TypingLog.h"
 
 #include <QCoreApplication>
@@ -25,24 +23,26 @@ constexpr double heldPollInterval = 0.01;
 // Keeps other clients (a key press another program fakes, a window manager) off the server
 // from just before the modifier check until the keystroke that follows it has been sent: no
 // press can slip in between. Released on the next turn of the event loop, after the keystroke.
-void holdServerForKeystroke()
+void holdServerForKeystroke(const std::shared_ptr<X11Connection>& connection)
 {
     static bool held = false;
-    Display* display = X11Connection::display();
+    Display* display = connection->display();
     if (!display || held || !QCoreApplication::instance())
         return;
     held = true;
     XGrabServer(display);
-    QTimer::singleShot(0, QCoreApplication::instance(), [display] {
+    QTimer::singleShot(0, QCoreApplication::instance(), [connection] {
         held = false;
-        XUngrabServer(display);
-        XFlush(display);
+        if (Display* display = connection->display()) {
+            XUngrabServer(display);
+            XFlush(display);
+        }
     });
 }
 
-void releaseServer()
+void releaseServer(const X11Connection& connection)
 {
-    if (Display* display = X11Connection::display()) {
+    if (Display* display = connection.display()) {
         XUngrabServer(display);
         XFlush(display);
     }
@@ -63,10 +63,10 @@ QString heldNames(unsigned held)
 }
 } // namespace
 
-unsigned heldModifiers()
+unsigned heldModifiers(const X11Connection& connection)
 {
-    Display* display = X11Connection::display();
-    if (!display || !X11Connection::hasXkb())
+    Display* display = connection.display();
+    if (!display || !connection.hasXkb())
         return 0;
     XkbStateRec state{};
     if (XkbGetState(display, XkbUseCoreKbd, &state) != Success)
@@ -74,20 +74,23 @@ unsigned heldModifiers()
     return state.base_mods & (ShiftMask | ControlMask | Mod1Mask | Mod4Mask);
 }
 
-void waitForModifierRelease(CancellationPtr cancellation, TypingEnvironment::Done done)
+void waitForModifierRelease(std::shared_ptr<X11Connection> connection, CancellationPtr cancellation,
+                            TypingEnvironment::Done done)
 {
     struct Loop
     {
+        std::shared_ptr<X11Connection> connection;
         CancellationPtr cancellation;
         TypingEnvironment::Done done;
         int checks = 0;
     };
-    auto loop = std::make_shared<Loop>(Loop{std::move(cancellation), std::move(done)});
+    auto loop = std::make_shared<Loop>(
+        Loop{std::move(connection), std::move(cancellation), std::move(done)});
     // Each step is a wait, so `done` never runs inside this call.
     auto step = std::make_shared<std::function<void()>>();
     *step = [loop, weakStep = std::weak_ptr<std::function<void()>>(step)] {
         const auto self = weakStep.lock();
-        if (loop->checks < releaseChecks && heldModifiers() != 0) {
+        if (loop->checks < releaseChecks && heldModifiers(*loop->connection) != 0) {
             ++loop->checks;
             PacedSleep::sleepFor(releasePollInterval, loop->cancellation, [self] { (*self)(); });
             return;
@@ -98,19 +101,21 @@ void waitForModifierRelease(CancellationPtr cancellation, TypingEnvironment::Don
     (*step)();
 }
 
-void waitForKeyboardFree(std::function<bool()> ownWindowHasKeyboard, CancellationPtr cancellation,
+void waitForKeyboardFree(std::shared_ptr<X11Connection> connection,
+                         std::function<bool()> ownWindowHasKeyboard, CancellationPtr cancellation,
                          TypingEnvironment::Cleared done)
 {
     struct Loop
     {
+        std::shared_ptr<X11Connection> connection;
         std::function<bool()> ownWindow;
         CancellationPtr cancellation;
         TypingEnvironment::Cleared done;
         std::int64_t heldSince = -1;
         bool paused = false;
     };
-    auto loop = std::make_shared<Loop>(
-        Loop{std::move(ownWindowHasKeyboard), std::move(cancellation), std::move(done)});
+    auto loop = std::make_shared<Loop>(Loop{std::move(connection), std::move(ownWindowHasKeyboard),
+                                            std::move(cancellation), std::move(done)});
     auto step = std::make_shared<std::function<void()>>();
     *step = [loop, weakStep = std::weak_ptr<std::function<void()>>(step)] {
         const auto self = weakStep.lock();
@@ -118,11 +123,11 @@ void waitForKeyboardFree(std::function<bool()> ownWindowHasKeyboard, Cancellatio
             return loop->done(std::nullopt);
         // The server's state now, not what events told us earlier: a key pressed a moment ago
         // must hold the next keystroke back.
-        holdServerForKeystroke();
-        const unsigned held = heldModifiers();
+        holdServerForKeystroke(loop->connection);
+        const unsigned held = heldModifiers(*loop->connection);
         const bool ours = loop->ownWindow && loop->ownWindow();
         if (held || ours)
-            releaseServer(); // the later ungrab then finds nothing to release
+            releaseServer(*loop->connection); // the later ungrab then finds nothing to release
         if (!held && !ours) {
             if (loop->paused)
                 qCDebug(lcTyping) << "keyboard free again; typing resumes";
@@ -148,15 +153,16 @@ void waitForKeyboardFree(std::function<bool()> ownWindowHasKeyboard, Cancellatio
     (*step)();
 }
 
-void waitForActiveWindow(quint64 window, CancellationPtr cancellation,
-                         TypingEnvironment::Cleared done)
+void waitForActiveWindow(std::shared_ptr<X11Connection> connection, quint64 window,
+                         CancellationPtr cancellation, TypingEnvironment::Cleared done)
 {
     const std::int64_t deadline =
         PacedSleep::nowNanoseconds() + std::int64_t(activeWindowLimit * 1e9);
     auto step = std::make_shared<std::function<void()>>();
     *step = [=, weakStep = std::weak_ptr<std::function<void()>>(step)] {
         const auto self = weakStep.lock();
-        if ((cancellation && cancellation->isCancelled()) || activeWindowId() == window)
+        if ((cancellation && cancellation->isCancelled()) ||
+            activeWindowId(*connection) == window)
             return done(std::nullopt);
         if (PacedSleep::nowNanoseconds() >= deadline) {
             return done(QCoreApplication::translate(
@@ -168,28 +174,38 @@ void waitForActiveWindow(quint64 window, CancellationPtr cancellation,
     (*step)();
 }
 
-TypingEnvironment makeX11TypingEnvironment(std::function<bool()> ownWindowHasKeyboard)
+TypingEnvironment makeX11TypingEnvironment(std::shared_ptr<X11Connection> connection,
+                                           std::function<TypingSettings()> settings,
+                                           X11Access::Notice notice,
+                                           std::function<bool()> ownWindowHasKeyboard,
+                                           std::function<QJsonValue()> pasteChords)
 {
     auto pacing = std::make_shared<PacedSleep>();
     TypingEnvironment environment;
-    environment.poster = std::make_shared<X11KeystrokePoster>(pacing);
-    environment.pasteboard = std::make_shared<ClipboardPasteboard>();
-    environment.isTrusted = [] { return X11Access::isTrusted(); };
-    environment.requestAccess = [] { X11Access::requestAccess(); };
-    environment.settings = [] { return TypingSettings::load(appDefaults()); };
-    environment.prepare = waitForModifierRelease;
-    environment.whenKeyboardFree = [ownWindowHasKeyboard](CancellationPtr cancellation,
-                                                          TypingEnvironment::Cleared done) {
-        waitForKeyboardFree(ownWindowHasKeyboard, std::move(cancellation), std::move(done));
+    environment.poster = std::make_shared<X11KeystrokePoster>(connection, pacing);
+    environment.pasteboard = std::make_shared<ClipboardPasteboard>(connection);
+    environment.isTrusted = [connection] { return X11Access::isTrusted(*connection); };
+    environment.requestAccess = [connection, notice = std::move(notice)] {
+        X11Access::requestAccess(*connection, notice);
     };
-    environment.awaitActiveWindow = [](quint64 window, CancellationPtr cancellation,
+    environment.settings = std::move(settings);
+    environment.prepare = [connection](CancellationPtr cancellation, TypingEnvironment::Done done) {
+        waitForModifierRelease(connection, std::move(cancellation), std::move(done));
+    };
+    environment.whenKeyboardFree = [connection, ownWindowHasKeyboard](
+                                       CancellationPtr cancellation,
                                        TypingEnvironment::Cleared done) {
-        waitForActiveWindow(window, std::move(cancellation), std::move(done));
+        waitForKeyboardFree(connection, ownWindowHasKeyboard, std::move(cancellation),
+                            std::move(done));
     };
-    environment.pasteGesture = [] {
-        const auto [instance, className] = focusedWindowClass();
+    environment.awaitActiveWindow = [connection](quint64 window, CancellationPtr cancellation,
+                                                 TypingEnvironment::Cleared done) {
+        waitForActiveWindow(connection, window, std::move(cancellation), std::move(done));
+    };
+    environment.pasteGesture = [connection, pasteChords] {
+        const auto [instance, className] = focusedWindowClass(*connection);
         return pasteGestureFor(instance, className,
-                               userPasteChords(appDefaults().object(QStringLiteral("pasteChords"))));
+                               userPasteChords(pasteChords ? pasteChords() : QJsonValue()));
     };
     environment.sleep = [pacing](double seconds, CancellationPtr cancellation,
                                  TypingEnvironment::Done done) {

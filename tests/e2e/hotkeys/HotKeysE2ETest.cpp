@@ -1,19 +1,21 @@
 // The hot keys and the picker against a real X server, window manager and client: chords are
 // pressed from outside with xdotool while the test form has the focus.
 #include "FormClient.h"
+#include "app/AppRoot.h"
+#include "app/LiveBackends.h"
 #include "hotkeys/HotKeyCenter.h"
 #include "hotkeys/x11/X11HotKeyBackend.h"
+#include "library/Preferences.h"
 #include "library/SnippetStore.h"
 #include "picker/PickerController.h"
 #include "picker/PickerPanel.h"
 #include "picker/PickerView.h"
-#include "picker/x11/X11WindowActivation.h"
 #include "typing/TypingController.h"
-#include "typing/x11/X11TypingEnvironment.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -54,11 +56,19 @@ class HotKeysE2E : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        TypingEnvironment::setLiveProvider([] { return makeX11TypingEnvironment(); });
-        HotKeyCenter::setBackendProvider([] { return backend = X11HotKeyBackend::create(); });
-        PickerController::setWindowActivationProvider([] { return X11WindowActivation::create(); });
+        // The app's own graph over the session's real backends; the test keeps the hot key
+        // backend to watch its grabs.
+        PlatformBackends live = liveBackends();
+        live.hotKeyBackend = [make = live.hotKeyBackend] {
+            const std::shared_ptr<HotKeyBackend> made = make();
+            backend = std::dynamic_pointer_cast<X11HotKeyBackend>(made);
+            return made;
+        };
+        config = new QTemporaryDir;
+        root = new AppRoot(std::make_unique<Preferences>(config->filePath("Keyloom.json")),
+                           std::move(live), nullptr);
         owner = new ChordOwner;
-        HotKeyCenter::shared().registerDefaultHotKeys();
+        root->registerDefaultHotKeys();
         form = new FormClient;
         ASSERT_TRUE(form->start());
     }
@@ -66,10 +76,13 @@ protected:
     {
         delete form;
         delete owner;
+        delete root;
+        delete config;
+        backend.reset();
     }
     void SetUp() override
     {
-        SnippetStore::shared().setSnippets({alpha, bravo, charlie, delta});
+        root->store().setSnippets({alpha, bravo, charlie, delta});
         ASSERT_TRUE(form->clear());
         ASSERT_TRUE(form->activate());
     }
@@ -79,7 +92,7 @@ protected:
     {
         ASSERT_TRUE(runXdotool({"key", chord}));
         QTest::qWait(100);
-        QTRY_VERIFY_WITH_TIMEOUT(!TypingController::shared().isTyping(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!root->typing().isTyping(), 10000);
         form->waitForQuiet(300, 3000);
     }
     static FormClient::Contents contents()
@@ -89,13 +102,15 @@ protected:
     }
 
     static inline std::shared_ptr<X11HotKeyBackend> backend;
+    static inline QTemporaryDir* config = nullptr;
+    static inline AppRoot* root = nullptr;
     static inline ChordOwner* owner = nullptr;
     static inline FormClient* form = nullptr;
 };
 
 TEST_F(HotKeysE2E, ChordOwnedByAnotherProgramLeavesTheOtherNine)
 {
-    EXPECT_EQ(HotKeyCenter::shared().refs(), (QList<uint32_t>{1, 2, 3, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(root->hotKeys().refs(), (QList<uint32_t>{1, 2, 3, 5, 6, 7, 8, 9, 10}));
     press("ctrl+alt+3");
     EXPECT_EQ(contents().first, "");
     press("ctrl+alt+4");
@@ -119,7 +134,7 @@ TEST_F(HotKeysE2E, DigitTypesTheSnippetAtItsPositionIntoTheFocusedWindow)
     press("ctrl+alt+5"); // four snippets: nothing at position 5
     EXPECT_EQ(contents().first, "");
 
-    SnippetStore::shared().move({3}, 0);
+    root->store().move({3}, 0);
     press("ctrl+alt+1");
     EXPECT_EQ(contents().first, "delta text");
 }
@@ -187,7 +202,7 @@ TEST_F(HotKeysE2E, PickerOpensAtThePointerAndTypesThePickIntoThePreviousWindow)
 {
     ASSERT_TRUE(runXdotool({"mousemove", "300", "200"}));
     ASSERT_TRUE(runXdotool({"key", "ctrl+alt+space"}));
-    PickerController& picker = PickerController::shared();
+    PickerController& picker = root->picker();
     QTRY_VERIFY_WITH_TIMEOUT(picker.panel() && picker.panel()->isActiveWindow(), 5000);
     EXPECT_EQ(picker.panel()->pos(), QPoint(300, 200));
     EXPECT_EQ(picker.previousApp(), form->windowId());
@@ -203,7 +218,7 @@ TEST_F(HotKeysE2E, PickerOpensAtThePointerAndTypesThePickIntoThePreviousWindow)
 
 TEST_F(HotKeysE2E, AHeldChordActsOncePerPress)
 {
-    PickerController& picker = PickerController::shared();
+    PickerController& picker = root->picker();
     ASSERT_EQ(picker.panel(), nullptr);
     // Presses and releases of Ctrl+Alt+Space as the server reports them, keys repeating while held.
     const auto send = [](uint8_t type, xcb_timestamp_t time) {
@@ -230,7 +245,7 @@ TEST_F(HotKeysE2E, AHeldChordActsOncePerPress)
 
 TEST_F(HotKeysE2E, EscapeTheHotKeyOrAClickElsewhereCloseThePickerWithoutTyping)
 {
-    PickerController& picker = PickerController::shared();
+    PickerController& picker = root->picker();
     const QString window = QString::number(form->windowId());
     const QList<QStringList> closers{
         {"key", "Escape"},
@@ -246,7 +261,7 @@ TEST_F(HotKeysE2E, EscapeTheHotKeyOrAClickElsewhereCloseThePickerWithoutTyping)
         QTRY_COMPARE_WITH_TIMEOUT(picker.panel(), nullptr, 5000);
         form->waitForQuiet(500, 3000);
         EXPECT_EQ(contents().first, "");
-        EXPECT_FALSE(TypingController::shared().isTyping());
+        EXPECT_FALSE(root->typing().isTyping());
         // The keyboard focus is back in the form.
         ASSERT_TRUE(runXdotool({"type", "x"}));
         form->waitForQuiet(300, 3000);

@@ -2,6 +2,7 @@
 #include "FormClient.h"
 #include "X11Session.h"
 #include "typing/TypingController.h"
+#include "typing/x11/X11Connection.h"
 #include "typing/x11/X11KeystrokePoster.h"
 #include "typing/x11/X11TypingEnvironment.h"
 
@@ -62,7 +63,8 @@ class LiveTypingTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        s_environment = new TypingEnvironment(makeX11TypingEnvironment());
+        s_x11 = std::make_shared<X11Connection>();
+        s_environment = new TypingEnvironment(makeX11TypingEnvironment(s_x11, {}));
         s_form = new FormClient;
         ASSERT_TRUE(s_form->start()) << "the test form did not start";
         s_pristineKeymap = new QString(X11Session::keymapDump());
@@ -125,6 +127,7 @@ protected:
     }
 
     bool m_layoutChanged = false;
+    static inline std::shared_ptr<X11Connection> s_x11;
     static inline TypingEnvironment* s_environment = nullptr;
     static inline FormClient* s_form = nullptr;
     static inline QString* s_pristineKeymap = nullptr;
@@ -272,14 +275,14 @@ TEST_F(LiveTypingTest, PrepareWaitsWhileControlIsHeldButNotForCapsLock)
 {
     int done = 0;
     X11Session::setCapsLock(true);
-    waitForModifierRelease(std::make_shared<Cancellation>(), [&] { ++done; });
+    waitForModifierRelease(s_x11, std::make_shared<Cancellation>(), [&] { ++done; });
     QDeadlineTimer limit(5000);
     while (!done && !limit.hasExpired())
         X11Session::pumpFor(10);
     EXPECT_EQ(done, 1) << "Caps Lock is not a held modifier";
 
     ASSERT_TRUE(runXdotool({"keydown", "ctrl"}));
-    waitForModifierRelease(std::make_shared<Cancellation>(), [&] { ++done; });
+    waitForModifierRelease(s_x11, std::make_shared<Cancellation>(), [&] { ++done; });
     X11Session::pumpFor(500);
     EXPECT_EQ(done, 1) << "went on while Control was held";
     ASSERT_TRUE(runXdotool({"keyup", "ctrl"}));

@@ -1,0 +1,11 @@
+#include "library/ConfigHome.h"
+
+#include <QDir>
+
+QString userConfigHome()
+{
+    const QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        return QDir::homePath() + QStringLiteral("/.config");
+    return base;
+}

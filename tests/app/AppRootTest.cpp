@@ -1,0 +1,159 @@
+// The whole application graph, built by the composition root over fake backends: a chord pressed
+// on the hot key backend travels through the root's chord table, the store, the typing
+// controller and the environment made around the root's settings, to the poster.
+#include "app/AppRoot.h"
+#include "app/KeyloomApp.h"
+#include "hotkeys/HotKeyCenter.h"
+#include "library/Preferences.h"
+#include "library/SnippetStore.h"
+#include "library/TypingSettings.h"
+#include "picker/PickerController.h"
+#include "picker/PickerPanel.h"
+#include "support/FakeHotKeyBackend.h"
+#include "support/FakeTypingEnvironment.h"
+#include "typing/TypingController.h"
+
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint32_t ctrlAlt = HotKeyCenter::defaultModifiers;
+
+uint32_t digit(int n) // the key code of digit n, 1…9
+{
+    return HotKeyCenter::digitKeyCodes[n - 1];
+}
+
+Snippet snippet(const QString& name)
+{
+    return {QUuid::createUuid(), name, name + QStringLiteral(" text")};
+}
+
+class AppRootTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        auto defaults = std::make_unique<Preferences>(dir.filePath(QStringLiteral("Keyloom.json")));
+        defaults->setNumber(QString::fromLatin1(TypingKeys::speed), 50);
+        defaults->setBoolean(QString::fromLatin1(TypingKeys::humanize), false);
+
+        PlatformBackends backends;
+        backends.typingEnvironment = [this](std::function<TypingSettings()> settings) {
+            TypingEnvironment environment = fake.environment();
+            environment.settings = std::move(settings); // the root's, over its preferences
+            return environment;
+        };
+        backends.hotKeyBackend = [this] { return hotKeys; };
+        backends.windowActivation = [this] { return windows; };
+        backends.windDown = [this] { ++windDowns; };
+        root = std::make_unique<AppRoot>(std::move(defaults), std::move(backends), nullptr);
+    }
+
+    // Presses a chord and runs the delivery it starts to its end; returns what was typed.
+    QString press(uint32_t keyCode)
+    {
+        fake.poster()->clear();
+        hotKeys->press(keyCode, ctrlAlt);
+        EXPECT_TRUE(runEventsUntil([&] { return !root->typing().isTyping(); }));
+        QString typed;
+        for (const Keystroke& k : fake.poster()->keystrokes())
+            typed += k.text;
+        return typed;
+    }
+
+    QTemporaryDir dir;
+    FakeTypingEnvironment fake;
+    std::shared_ptr<FakeHotKeyBackend> hotKeys = std::make_shared<FakeHotKeyBackend>();
+    std::shared_ptr<FakeWindowActivation> windows = std::make_shared<FakeWindowActivation>();
+    int windDowns = 0;
+    std::unique_ptr<AppRoot> root;
+};
+
+TEST_F(AppRootTest, ChordTypesTheSnippetAtItsPositionThroughTheWholeGraph)
+{
+    root->store().setSnippets({snippet("A"), snippet("B"), snippet("C"), snippet("D")});
+    root->app().start();
+    AppDelegate::applicationDidFinishLaunching(root->launch());
+    ASSERT_EQ(root->hotKeys().refs().size(), 10);
+
+    EXPECT_EQ(press(digit(1)), QStringLiteral("A text"));
+    // The pace comes from the preferences the root opened: 50 chars/s, even.
+    ASSERT_FALSE(fake.clock()->requests().empty());
+    for (double pause : fake.clock()->requests())
+        EXPECT_DOUBLE_EQ(pause, 0.02);
+
+    EXPECT_EQ(press(digit(4)), QStringLiteral("D text"));
+    EXPECT_EQ(press(digit(5)), QString()) << "no snippet at position 4";
+
+    // The position is read at the press: after a move Ctrl+Alt+1 follows the new first snippet.
+    root->store().move({3}, 0);
+    EXPECT_EQ(press(digit(1)), QStringLiteral("D text"));
+}
+
+TEST_F(AppRootTest, ChordTableGrabsTenChordsInOrderAndSkipsARefusedOne)
+{
+    const std::vector<AppRoot::ChordBinding> table = root->chordTable();
+    const QList<uint32_t> keyCodes{49, 18, 19, 20, 21, 23, 22, 26, 28, 25};
+    ASSERT_EQ(table.size(), 10u);
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(table[i].keyCode, keyCodes[i]);
+        EXPECT_EQ(table[i].modifiers, 0x1800u);
+    }
+
+    hotKeys->refuse(digit(3), ctrlAlt); // another program owns Ctrl+Alt+3
+    root->store().setSnippets({snippet("A"), snippet("B"), snippet("C"), snippet("D")});
+    root->registerDefaultHotKeys();
+    ASSERT_EQ(hotKeys->grabs().size(), 9);
+    EXPECT_EQ(hotKeys->grabs()[3].id, 5u);
+    EXPECT_EQ(hotKeys->grabs()[3].keyCode, digit(4));
+    EXPECT_EQ(root->hotKeys().refs(), (QList<uint32_t>{1, 2, 3, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(press(digit(3)), QString());
+    EXPECT_EQ(press(digit(4)), QStringLiteral("D text"));
+}
+
+TEST_F(AppRootTest, SpaceTogglesThePickerAndAPickIsDeliveredIntoThePreviousWindow)
+{
+    root->registerDefaultHotKeys();
+    windows->active = 42;
+    PickerController& picker = root->picker();
+
+    hotKeys->press(HotKeyCenter::keyCodeSpace, ctrlAlt);
+    const QPointer<PickerPanel> first = picker.panel();
+    ASSERT_NE(first, nullptr);
+    hotKeys->press(HotKeyCenter::keyCodeSpace, ctrlAlt);
+    EXPECT_EQ(picker.panel(), nullptr);
+    hotKeys->press(HotKeyCenter::keyCodeSpace, ctrlAlt);
+    ASSERT_NE(picker.panel(), nullptr);
+    EXPECT_NE(picker.panel(), first.data());
+
+    windows->active = 7; // the panel took the focus
+    fake.poster()->clear();
+    picker.pick(root->store().snippets().first());
+    EXPECT_EQ(windows->activated, (QList<WindowActivation::WindowRef>{42}));
+    ASSERT_TRUE(runEventsUntil([&] { return !root->typing().isTyping(); }));
+    EXPECT_FALSE(fake.poster()->keystrokes().empty());
+}
+
+TEST_F(AppRootTest, StartsOnceAndWindsDownBeforeItsObjectsGo)
+{
+    root->app().start();
+    QSystemTrayIcon* tray = root->app().trayIcon();
+    ASSERT_NE(tray, nullptr);
+    root->app().start();
+    EXPECT_EQ(root->app().trayIcon(), tray) << "a second start made a second tray item";
+
+    root->store().setSnippets({snippet("A")});
+    root->registerDefaultHotKeys();
+    hotKeys->press(digit(1), ctrlAlt); // a delivery still under way when the app quits
+    ASSERT_TRUE(root->typing().isTyping());
+    root.reset();
+    EXPECT_EQ(windDowns, 1);
+}
+
+} // namespace

@@ -23,6 +23,8 @@ AppRoot::AppRoot(std::unique_ptr<Preferences> defaults, PlatformBackends backend
     if (!environment.settings)
         environment.settings = settings;
     m_typing = std::make_unique<TypingController>(std::move(environment));
+    if (m_backends.deliveryGuards)
+        m_deliveryGuards = m_backends.deliveryGuards(*m_typing, *m_defaults);
 
     m_hotKeys = std::make_unique<HotKeyCenter>(m_backends.hotKeyBackend ? m_backends.hotKeyBackend()
                                                                         : nullptr);
@@ -30,7 +32,8 @@ AppRoot::AppRoot(std::unique_ptr<Preferences> defaults, PlatformBackends backend
     TypingController* typing = m_typing.get();
     m_picker = std::make_unique<PickerController>(
         m_backends.windowActivation ? m_backends.windowActivation() : nullptr,
-        [typing](const Snippet& snippet) { typing->deliver(snippet); }, *m_store);
+        [typing](const Snippet& snippet, quint64 target) { typing->deliver(snippet, target); },
+        *m_store);
 
     m_app = std::make_unique<KeyloomApp>(*m_store, *m_typing, *m_defaults, std::move(loginItem));
     m_app->setPickerOpener([this] {
@@ -42,7 +45,9 @@ AppRoot::AppRoot(std::unique_ptr<Preferences> defaults, PlatformBackends backend
 
 AppRoot::~AppRoot()
 {
-    m_typing->stop();
+    // Undoes a delivery under way (Caps Lock, the borrowed clipboard) while the display is open.
+    m_typing->shutDown();
+    m_deliveryGuards.reset();
     if (m_backends.windDown)
         m_backends.windDown();
     m_app.reset();

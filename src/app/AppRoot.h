@@ -30,6 +30,9 @@ struct PlatformBackends
     std::function<std::shared_ptr<WindowActivation>()> windowActivation;
     // Runs first when the root is torn down (puts the keyboard back even mid-delivery).
     std::function<void()> windDown;
+    // Optional: what guards deliveries from the user's side (Escape stops one; the user's paste
+    // chords), made once the typing controller exists and kept until the root winds down.
+    std::function<std::shared_ptr<void>(TypingController&, Preferences&)> deliveryGuards;
 };
 
 // The composition root: owns every long-lived object of the application and hands each its
@@ -78,6 +81,7 @@ private:
     std::unique_ptr<Preferences> m_defaults;
     std::unique_ptr<SnippetStore> m_store;
     std::unique_ptr<TypingController> m_typing;
+    std::shared_ptr<void> m_deliveryGuards;
     std::unique_ptr<HotKeyCenter> m_hotKeys;
     std::unique_ptr<PickerController> m_picker;
     std::unique_ptr<KeyloomApp> m_app;

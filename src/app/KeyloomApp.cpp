@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -92,6 +93,31 @@ void KeyloomApp::start(bool openSnippetsWithoutTray)
 
     if (openSnippetsWithoutTray && !QSystemTrayIcon::isSystemTrayAvailable())
         openAppWindow(snippetsId);
+
+    // A delivery that failed says what could not be typed, without taking the keyboard.
+    connect(&m_typing, &TypingController::deliveryEnded, this,
+            [this](DeliveryHandle, DeliveryOutcome outcome, const QString& reason) {
+                if (outcome == DeliveryOutcome::failed)
+                    showDeliveryFailure(reason);
+            });
+}
+
+void KeyloomApp::showDeliveryFailure(const QString& reason)
+{
+    const QString title = tr("Keyloom could not finish typing");
+    if (m_tray && m_tray->isVisible() && QSystemTrayIcon::supportsMessages()) {
+        m_tray->showMessage(title, reason, QSystemTrayIcon::Warning, 8000);
+        return;
+    }
+    if (!m_failureNotice) {
+        m_failureNotice = new QMessageBox(QMessageBox::Warning, tr("Keyloom"), title);
+        m_failureNotice->setAttribute(Qt::WA_DeleteOnClose);
+        m_failureNotice->setWindowModality(Qt::NonModal);
+        // Shown without taking the keyboard from the window the user types in.
+        m_failureNotice->setAttribute(Qt::WA_ShowWithoutActivating);
+    }
+    m_failureNotice->setInformativeText(reason);
+    m_failureNotice->show();
 }
 
 bool KeyloomApp::eventFilter(QObject* watched, QEvent* event)

@@ -15,6 +15,7 @@ class Preferences;
 class SnippetStore;
 class TypingController;
 class QMenu;
+class QMessageBox;
 class QSystemTrayIcon;
 class QWidget;
 
@@ -49,6 +50,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A short non-modal message: the tray's balloon, or a small window where there is no tray.
+    void showDeliveryFailure(const QString& reason);
 
 private:
     QWidget* makeWindow(const QString& windowId);
@@ -65,4 +68,5 @@ private:
     QPointer<QWidget> m_snippets;
     QPointer<QWidget> m_settings;
     std::function<QString()> m_hotKeyStatus;
+    QPointer<QMessageBox> m_failureNotice;
 };

@@ -3,10 +3,14 @@
 
 #include "hotkeys/x11/X11HotKeyBackend.h"
 #include "picker/x11/X11WindowActivation.h"
+#include "library/Preferences.h"
+#include "typing/TypingController.h"
+#include "typing/x11/EscapeStopper.h"
 #include "typing/x11/X11Connection.h"
 #include "typing/x11/X11KeystrokePoster.h"
 #include "typing/x11/X11TypingEnvironment.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -44,9 +48,14 @@ PlatformBackends liveBackends()
         return backends;
 
     auto poster = std::make_shared<std::weak_ptr<KeystrokePosting>>();
-    backends.typingEnvironment = [poster](std::function<TypingSettings()> settings) {
+    // The user's paste chords, read from the preferences once the root hands them over.
+    auto chords = std::make_shared<std::function<QJsonValue()>>();
+    backends.typingEnvironment = [poster, chords](std::function<TypingSettings()> settings) {
+        // Keystrokes wait while the tray menu or one of our windows has the keyboard.
         TypingEnvironment environment = makeX11TypingEnvironment(
-            std::make_shared<X11Connection>(), std::move(settings), accessNotice());
+            std::make_shared<X11Connection>(), std::move(settings), accessNotice(),
+            [] { return QApplication::activePopupWidget() || QApplication::activeWindow(); },
+            [chords] { return *chords ? (*chords)() : QJsonValue(); });
         *poster = environment.poster;
         return environment;
     };
@@ -61,6 +70,19 @@ PlatformBackends liveBackends()
         const std::shared_ptr<KeystrokePosting> live = poster->lock();
         if (auto* x11 = dynamic_cast<X11KeystrokePoster*>(live.get()))
             x11->restoreKeymap();
+    };
+    // Escape stops a running delivery; it is grabbed only while one runs.
+    backends.deliveryGuards = [chords](TypingController& typing,
+                                       Preferences& defaults) -> std::shared_ptr<void> {
+        *chords = [&defaults] { return defaults.object(QStringLiteral("pasteChords")); };
+        auto escape = std::make_shared<EscapeStopper>([&typing] { typing.stop(); });
+        auto* owner = new QObject; // deleting it drops the connection and with it the stopper
+        QObject::connect(&typing, &TypingController::isTypingChanged, owner,
+                         [escape](bool typing) { escape->setActive(typing); });
+        return std::shared_ptr<QObject>(owner, [chords](QObject* o) {
+            *chords = nullptr;
+            delete o;
+        });
     };
     return backends;
 }

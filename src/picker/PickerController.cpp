@@ -91,7 +91,7 @@ void PickerController::pick(const Snippet& snippet)
             m_activation->activate(m_previousApp);
     }
     if (m_deliver)
-        m_deliver(chosen);
+        m_deliver(chosen, m_previousApp);
 }
 
 QPoint PickerController::originNearPointer(int width, int height)

@@ -20,7 +20,9 @@ class PickerController : public QObject
     Q_OBJECT
 public:
     using WindowRef = WindowActivation::WindowRef;
-    using Deliver = std::function<void(const Snippet&)>;
+    // The pick, and the window it goes to (previousApp; 0 for none), which the delivery waits
+    // to see active again before its first keystroke.
+    using Deliver = std::function<void(const Snippet&, quint64 targetWindow)>;
 
     static constexpr int panelWidth = 380;
     static constexpr int panelHeight = 320;

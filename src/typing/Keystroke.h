@@ -15,6 +15,7 @@ struct Keystroke
     static constexpr std::uint16_t returnKey = 36;
     static constexpr std::uint16_t tabKey = 48;
     static constexpr std::uint16_t vKey = 9;
+    static constexpr std::uint16_t insertKey = 114; // Help/Insert
     static constexpr std::uint64_t shiftFlag = 0x20000;
     static constexpr std::uint64_t controlFlag = 0x40000;
     static constexpr std::uint64_t optionFlag = 0x80000;
@@ -40,8 +41,8 @@ struct Keystroke
 // Why a keystroke could not be sent, in words for the user; nullopt when it was sent.
 using PostFailure = std::optional<QString>;
 
-// Posts one keystroke (press, then release) to the focused window. A keystroke that cannot be
-// sent is a failure with a reason, never skipped silently.
+// Posts one keystroke (press, then release) to the focused window. What cannot be sent is
+// reported, never skipped silently: the delivery then ends as failed with that reason.
 class KeystrokePosting
 {
 public:
@@ -50,7 +51,8 @@ public:
 
     // Around the keystrokes of one type-mode delivery: `text` is everything it may type, so a
     // poster can ready its keyboard once (bind missing characters, release Caps Lock).
-    // endTyping runs on every path out of the delivery: finished, stopped or replaced.
+    // endTyping runs on every path out of the delivery: finished, stopped, replaced or the
+    // application quitting (then synchronously, before the display connection closes).
     virtual PostFailure beginTyping(const QString& text)
     {
         Q_UNUSED(text);

@@ -48,26 +48,6 @@ double pauseAfter(const QString& character, double base, bool humanize)
     return pause;
 }
 
-// Brackets the keystrokes of one type-mode delivery; ends it on every way out, frame teardown
-// included.
-class TypingSession
-{
-public:
-    TypingSession(std::shared_ptr<KeystrokePosting> poster, const QString& text)
-        : m_poster(std::move(poster))
-    {
-        m_failure = m_poster->beginTyping(text);
-    }
-    ~TypingSession() { m_poster->endTyping(); }
-    const PostFailure& failure() const { return m_failure; }
-    TypingSession(const TypingSession&) = delete;
-    TypingSession& operator=(const TypingSession&) = delete;
-
-private:
-    std::shared_ptr<KeystrokePosting> m_poster;
-    PostFailure m_failure;
-};
-
 MainLoopTask::Wait sleepFor(const TypingEnvironment& environment, double seconds,
                             const CancellationPtr& cancel)
 {
@@ -76,7 +56,85 @@ MainLoopTask::Wait sleepFor(const TypingEnvironment& environment, double seconds
     });
 }
 
+// Waits are made by plain functions, never as lambdas inside a co_await expression: GCC 12
+// destroys such a lambda's captures twice.
+MainLoopTask::Wait resumeWith(MainLoopTask::Done& slot)
+{
+    return MainLoopTask::Wait([&slot](MainLoopTask::Done done) { slot = std::move(done); });
+}
+
+MainLoopTask::Wait saveClipboard(TextPasteboard& pasteboard,
+                                 const std::shared_ptr<SavedClipboard>& saved)
+{
+    return MainLoopTask::Wait([&pasteboard, saved](MainLoopTask::Done done) {
+        pasteboard.save([saved, done = std::move(done)](SavedClipboard result) {
+            *saved = std::move(result);
+            done();
+        });
+    });
+}
+
 } // namespace
+
+// One delivery's state shared by its coroutine and the controller: how it ends, and what must
+// be undone on the way out (also when the application quits while it is suspended).
+struct TypingController::Delivery
+{
+    DeliveryHandle handle;
+    QPointer<TypingController> owner;
+    PostFailure failure;
+    bool reported = false;
+    std::vector<std::shared_ptr<std::function<void()>>> undo;
+
+    bool cancelled() const { return handle->isCancelled(); }
+    void fail(QString reason)
+    {
+        if (!failure)
+            failure = std::move(reason);
+    }
+    void runUndo()
+    {
+        for (auto it = undo.rbegin(); it != undo.rend(); ++it) {
+            if (auto action = std::exchange(**it, nullptr))
+                action();
+        }
+    }
+    // Tells the owner how the delivery ended, once.
+    void report()
+    {
+        if (reported)
+            return;
+        reported = true;
+        const DeliveryOutcome outcome = failure          ? DeliveryOutcome::failed
+                                        : cancelled()    ? DeliveryOutcome::stopped
+                                                         : DeliveryOutcome::finished;
+        if (outcome == DeliveryOutcome::failed)
+            qCInfo(lcTyping) << "delivery failed:" << *failure;
+        if (owner)
+            emit owner->deliveryEnded(handle, outcome, failure.value_or(QString()));
+    }
+};
+
+// Runs `action` once: when the coroutine leaves the scope, or earlier from shutDown().
+class TypingController::Undo
+{
+public:
+    Undo(const DeliveryPtr& delivery, std::function<void()> action)
+        : m_action(std::make_shared<std::function<void()>>(std::move(action)))
+    {
+        delivery->undo.push_back(m_action);
+    }
+    ~Undo()
+    {
+        if (auto action = std::exchange(*m_action, nullptr))
+            action();
+    }
+    Undo(const Undo&) = delete;
+    Undo& operator=(const Undo&) = delete;
+
+private:
+    std::shared_ptr<std::function<void()>> m_action;
+};
 
 TypingController::TypingController(TypingEnvironment environment, QObject* parent)
     : QObject(parent), m_environment(std::move(environment))
@@ -88,7 +146,8 @@ TypingController::~TypingController()
         m_task->cancel();
 }
 
-DeliveryHandle TypingController::deliver(Snippet snippet, std::optional<TypingMode> mode)
+DeliveryHandle TypingController::deliver(Snippet snippet, std::optional<TypingMode> mode,
+                                         quint64 targetWindow)
 {
     if (!m_environment.isTrusted()) {
         qCInfo(lcTyping) << "synthetic input unavailable; requesting access";
@@ -105,10 +164,32 @@ DeliveryHandle TypingController::deliver(Snippet snippet, std::optional<TypingMo
     auto handle = std::make_shared<Cancellation>();
     qCDebug(lcTyping) << "delivery starts,"
                       << (settings.mode == TypingMode::paste ? "paste" : "type") << "mode";
-    run(QPointer<TypingController>(this), m_environment, settings, std::move(snippet), handle)
-        .start();
+    auto delivery = std::make_shared<Delivery>();
+    delivery->handle = handle;
+    delivery->owner = this;
+    std::erase_if(m_live, [](const std::weak_ptr<Delivery>& d) { return d.expired(); });
+    m_live.push_back(delivery);
+    run(m_environment, settings, std::move(snippet), targetWindow, std::move(delivery)).start();
     setTask(handle);
     return handle;
+}
+
+void TypingController::shutDown()
+{
+    if (m_task)
+        m_task->cancel();
+    // Every delivery still winding down, the replaced ones included, is undone now: the event
+    // loop that would have resumed them has ended.
+    for (const auto& weak : m_live) {
+        if (const auto delivery = weak.lock()) {
+            delivery->handle->cancel();
+            delivery->runUndo();
+            delivery->report();
+        }
+    }
+    m_live.clear();
+    setTask(nullptr);
+    setIsTyping(false);
 }
 
 void TypingController::stop()
@@ -135,65 +216,165 @@ void TypingController::setTask(DeliveryHandle task)
     emit taskChanged();
 }
 
-MainLoopTask TypingController::run(QPointer<TypingController> owner, TypingEnvironment environment,
-                                   TypingSettings settings, Snippet snippet, CancellationPtr cancel)
+MainLoopTask TypingController::keyboardFree(const TypingEnvironment& environment,
+                                            DeliveryPtr delivery)
 {
-    co_await MainLoopTask::Wait([&environment, &cancel](MainLoopTask::Done done) {
-        environment.prepare(cancel, std::move(done));
+    if (!environment.whenKeyboardFree)
+        co_return;
+    // A named local: the check must outlive the wait (and no lambda sits in the co_await).
+    const std::function<void(quint64, CancellationPtr, TypingEnvironment::Cleared)> check =
+        [&environment](quint64, CancellationPtr cancel, TypingEnvironment::Cleared done) {
+            environment.whenKeyboardFree(std::move(cancel), std::move(done));
+        };
+    co_await gated(check, 0, delivery);
+}
+
+MainLoopTask TypingController::gated(
+    const std::function<void(quint64, CancellationPtr, TypingEnvironment::Cleared)>& check,
+    quint64 window, DeliveryPtr delivery)
+{
+    // The check usually answers at once; only a real pause suspends the delivery.
+    struct Gate
+    {
+        bool ended = false;
+        PostFailure reason;
+        MainLoopTask::Done resume;
+    };
+    auto gate = std::make_shared<Gate>();
+    check(window, delivery->handle, [gate](PostFailure reason) {
+        gate->ended = true;
+        gate->reason = std::move(reason);
+        if (auto resume = std::exchange(gate->resume, nullptr))
+            resume();
     });
+    if (!gate->ended)
+        co_await resumeWith(gate->resume);
+    if (gate->reason)
+        delivery->fail(*gate->reason);
+}
+
+MainLoopTask TypingController::run(TypingEnvironment environment, TypingSettings settings,
+                                   Snippet snippet, quint64 targetWindow, DeliveryPtr delivery)
+{
+    // Reports on every way out, also when the frame is dropped at shutdown.
+    struct Report
+    {
+        DeliveryPtr delivery;
+        ~Report() { delivery->report(); }
+    } const report{delivery};
+
+    co_await MainLoopTask::Wait([&environment, &delivery](MainLoopTask::Done done) {
+        environment.prepare(delivery->handle, std::move(done));
+    });
+    if (targetWindow && environment.awaitActiveWindow) {
+        co_await gated(environment.awaitActiveWindow, targetWindow, delivery);
+        if (delivery->failure) {
+            if (!delivery->cancelled() && delivery->owner)
+                delivery->owner->setIsTyping(false);
+            co_return;
+        }
+    }
 
     // No cancellation test here: a delivery stopped while it prepared still enters its routine,
-    // which then types nothing (paste still restores the clipboard).
+    // which then sends nothing.
     if (settings.mode == TypingMode::paste)
-        co_await pasteText(snippet.text, environment, cancel);
+        co_await pasteText(snippet.text, environment, delivery);
     else
         co_await typeText(snippet.text, settings.humanize, settings.charactersPerSecond,
-                          environment, cancel);
+                          environment, delivery);
 
-    if (cancel->isCancelled()) {
+    if (delivery->cancelled()) {
         qCDebug(lcTyping) << "cancelled delivery wound down";
         // The successor (or stop) owns isTyping now.
-        if (owner)
-            emit owner->deliveryEnded(cancel, DeliveryOutcome::stopped, QString());
         co_return;
     }
-    qCDebug(lcTyping) << "delivery finished";
-    if (owner) {
-        owner->setIsTyping(false);
-        emit owner->deliveryEnded(cancel, DeliveryOutcome::finished, QString());
-    }
+    qCDebug(lcTyping) << (delivery->failure ? "delivery failed" : "delivery finished");
+    if (delivery->owner)
+        delivery->owner->setIsTyping(false);
 }
 
 MainLoopTask TypingController::typeText(QString text, bool humanize, double charactersPerSecond,
-                                        TypingEnvironment environment, CancellationPtr cancel)
+                                        TypingEnvironment environment, DeliveryPtr delivery)
 {
-    const TypingSession session(environment.poster, text);
-    if (session.failure()) {
-        qCWarning(lcTyping) << "delivery failed:" << *session.failure();
+    const std::shared_ptr<KeystrokePosting> poster = environment.poster;
+    const PostFailure notReady = poster->beginTyping(text);
+    const Undo session(delivery, [poster] { poster->endTyping(); });
+    if (notReady) {
+        delivery->fail(*notReady);
         co_return;
     }
     // At most one character a second for any rate of 1 or less (NaN included): never divide by
     // zero.
     const double base = 1.0 / (charactersPerSecond > 1.0 ? charactersPerSecond : 1.0);
     for (const QString& character : splitGraphemes(text)) {
-        if (cancel->isCancelled())
+        if (delivery->cancelled())
             co_return;
-        if (const PostFailure failure = environment.poster->post(keystrokeFor(character))) {
-            qCWarning(lcTyping) << "delivery failed:" << *failure;
+        // Never a keystroke that would mix with a key the user holds or land in our own menu.
+        co_await keyboardFree(environment, delivery);
+        if (delivery->failure || delivery->cancelled())
+            co_return;
+        if (const PostFailure failure = poster->post(keystrokeFor(character))) {
+            delivery->fail(*failure);
             co_return;
         }
-        co_await sleepFor(environment, pauseAfter(character, base, humanize), cancel);
+        co_await sleepFor(environment, pauseAfter(character, base, humanize), delivery->handle);
     }
 }
 
 MainLoopTask TypingController::pasteText(QString text, TypingEnvironment environment,
-                                         CancellationPtr cancel)
+                                         DeliveryPtr delivery)
 {
-    // Runs to its end even when cancelled: a cancelled wait ends at once, and the user's text is
-    // put back right away.
-    const std::optional<QString> previous = environment.pasteboard->string();
-    environment.pasteboard->setString(text);
-    environment.poster->post(Keystroke::key(Keystroke::vKey, Keystroke::commandFlag));
-    co_await sleepFor(environment, pasteRestoreDelay, cancel);
-    environment.pasteboard->setString(previous);
+    const std::shared_ptr<TextPasteboard> pasteboard = environment.pasteboard;
+    auto saved = std::make_shared<SavedClipboard>();
+    co_await saveClipboard(*pasteboard, saved);
+    // Without a copy of what the user had, the clipboard is not touched at all.
+    if (!saved->contents) {
+        delivery->fail(saved->failure);
+        co_return;
+    }
+    if (delivery->cancelled())
+        co_return;
+
+    struct Fetch
+    {
+        bool fetched = false;
+    };
+    auto fetch = std::make_shared<Fetch>();
+    const TypingEnvironment::PasteGesture gesture =
+        environment.pasteGesture ? environment.pasteGesture() : TypingEnvironment::PasteGesture{};
+    if (const PostFailure failure =
+            pasteboard->put(text, [fetch] { fetch->fetched = true; }, gesture.usesPrimary)) {
+        delivery->fail(*failure);
+        pasteboard->restore(*saved->contents);
+        co_return;
+    }
+    const ClipboardContents previous = *saved->contents;
+    const Undo restore(delivery, [pasteboard, previous] { pasteboard->restore(previous); });
+
+    co_await keyboardFree(environment, delivery);
+    // The chord never follows a stop, a failure or the restore: the user's own contents would
+    // be pasted.
+    if (delivery->failure || delivery->cancelled())
+        co_return;
+    if (const PostFailure failure = environment.poster->post(gesture.keystroke)) {
+        delivery->fail(*failure);
+        co_return;
+    }
+
+    // Restore once the receiver has fetched the text, never earlier than pasteRestoreDelay, at
+    // the latest after pasteFetchTimeout; a stop shortens what is left to pasteStopGrace. These
+    // waits are not cut short by a stop: the receiver may be reading the clipboard right now.
+    co_await sleepFor(environment, pasteRestoreDelay, nullptr);
+    double waited = pasteRestoreDelay;
+    double stoppedAt = -1;
+    while (!fetch->fetched && waited < pasteFetchTimeout) {
+        if (delivery->cancelled() && stoppedAt < 0)
+            stoppedAt = waited;
+        if (stoppedAt >= 0 && waited - stoppedAt >= pasteStopGrace)
+            break;
+        co_await sleepFor(environment, pasteFetchPoll, nullptr);
+        waited += pasteFetchPoll;
+    }
+    if (!fetch->fetched)
+        qCInfo(lcTyping) << "no receiver fetched the pasted text; restoring the clipboard";
 }

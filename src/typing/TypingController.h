@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class MainLoopTask;
 
@@ -27,9 +28,15 @@ public:
 
     // Starts a delivery (it begins once control returns to the event loop). Returns its handle,
     // or nullptr when synthetic input is not possible (access is requested instead). `mode`
-    // overrides the configured typing mode for this delivery only.
-    DeliveryHandle deliver(Snippet snippet, std::optional<TypingMode> mode = std::nullopt);
+    // overrides the configured typing mode for this delivery only. `targetWindow` (a native
+    // window id, 0 for none): the window that must be active again before the first keystroke,
+    // as after the picker closed; the delivery fails when it does not come back.
+    DeliveryHandle deliver(Snippet snippet, std::optional<TypingMode> mode = std::nullopt,
+                           quint64 targetWindow = 0);
     void stop();
+    // The application is quitting: stops the running delivery and undoes what it changed
+    // (keyboard state, the borrowed clipboard) synchronously, before the display goes away.
+    void shutDown();
 
     bool isTyping() const { return m_isTyping; }
     DeliveryHandle task() const { return m_task; }
@@ -40,26 +47,44 @@ public:
     static constexpr double humanizeMax = 1.6;
     static constexpr double afterSpaceFactor = 1.4;
     static constexpr double afterPunctuationFactor = 2.5;
-    static constexpr double pasteRestoreDelay = 0.3;
+    static constexpr double pasteRestoreDelay = 0.3; // the least time a receiver gets
+    static constexpr double pasteFetchTimeout = 3.0;  // restore then even if nothing was fetched
+    static constexpr double pasteStopGrace = 0.5;     // a stopped paste still lets the fetch land
+    static constexpr double pasteFetchPoll = 0.05;
 
 signals:
     void isTypingChanged(bool isTyping);
     void taskChanged();
-    // Once for every delivery that deliver() started, when it ends; `reason` says why it failed.
+    // or nullptr when synthetic input is not possible (access is requested instead). `mode`
+    // overrides the configured typing mode for this delivery only. `targetWindow` (a native
+    // window id, 0 for none): the window that must be active again before the first keystroke,
+    // as after the picker closed; the delivery fails when it does not come back.
+    DeliveryHandle deliver(Snippet snippet, std::optional<TypingMode> mode = std::nullopt,
+                           quint64 targetWindow = 0);
     void deliveryEnded(DeliveryHandle handle, DeliveryOutcome outcome, QString reason);
 
 private:
+    struct Delivery;
+    using DeliveryPtr = std::shared_ptr<Delivery>;
+    class Undo;
+
     void setIsTyping(bool value);
     void setTask(DeliveryHandle task);
 
-    static MainLoopTask run(QPointer<TypingController> owner, TypingEnvironment environment,
-                            TypingSettings settings, Snippet snippet, CancellationPtr cancel);
+    static MainLoopTask run(TypingEnvironment environment, TypingSettings settings,
+                            Snippet snippet, quint64 targetWindow, DeliveryPtr delivery);
     static MainLoopTask typeText(QString text, bool humanize, double charactersPerSecond,
-                                 TypingEnvironment environment, CancellationPtr cancel);
+                                 TypingEnvironment environment, DeliveryPtr delivery);
     static MainLoopTask pasteText(QString text, TypingEnvironment environment,
-                                  CancellationPtr cancel);
+                                  DeliveryPtr delivery);
+    static MainLoopTask keyboardFree(const TypingEnvironment& environment, DeliveryPtr delivery);
+    // Runs one of the environment's checks; its failure fails the delivery.
+    static MainLoopTask gated(
+        const std::function<void(quint64, CancellationPtr, TypingEnvironment::Cleared)>& check,
+        quint64 window, DeliveryPtr delivery);
 
     TypingEnvironment m_environment;
     bool m_isTyping = false;
     DeliveryHandle m_task;
+    std::vector<std::weak_ptr<Delivery>> m_live; // deliveries whose coroutine has not ended
 };

@@ -15,14 +15,27 @@ namespace {
 class NullPoster final : public KeystrokePosting
 {
 public:
-    PostFailure post(const Keystroke&) override { return std::nullopt; }
+    PostFailure post(const Keystroke&) override
+    {
+        return QCoreApplication::translate("Keyloom", "Keystrokes cannot be sent here.");
+    }
 };
 
 class NullPasteboard final : public TextPasteboard
 {
 public:
-    std::optional<QString> string() const override { return std::nullopt; }
-    void setString(const std::optional<QString>&) override {}
+    void save(std::function<void(SavedClipboard)> done) override
+    {
+        QTimer::singleShot(0, [done = std::move(done)] {
+            done(SavedClipboard{std::nullopt, QCoreApplication::translate(
+                                                  "Keyloom", "There is no clipboard here.")});
+        });
+    }
+    PostFailure put(const QString&, std::function<void()>, bool) override
+    {
+        return QCoreApplication::translate("Keyloom", "There is no clipboard here.");
+    }
+    bool restore(const ClipboardContents&) override { return false; }
 };
 
 // A wait on a Qt timer. `done` runs once, from the event loop; cancellation fires the timer at

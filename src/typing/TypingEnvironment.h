@@ -16,6 +16,15 @@
 struct TypingEnvironment
 {
     using Done = std::function<void()>;
+    using Cleared = std::function<void(PostFailure)>;
+
+    // The keystroke that pastes into the focused window, and whether that window pastes from
+    // the PRIMARY selection (which then offers the text too).
+    struct PasteGesture
+    {
+        Keystroke keystroke = Keystroke::key(Keystroke::vKey, Keystroke::commandFlag);
+        bool usesPrimary = false;
+    };
 
     std::shared_ptr<KeystrokePosting> poster;
     std::shared_ptr<TextPasteboard> pasteboard;
@@ -24,6 +33,17 @@ struct TypingEnvironment
     std::function<TypingSettings()> settings;
     std::function<void(CancellationPtr, Done)> prepare;
     std::function<void(double seconds, CancellationPtr, Done)> sleep;
+
+    // Optional. Before each keystroke: waits while a keystroke must not go out now (the user
+    // holds a modifier, one of our own windows or menus holds the keyboard), then calls `done`
+    // with nullopt, or with the reason when it gave up (the delivery then fails with it). May
+    // call `done` at once when nothing is in the way; ends at once on cancellation.
+    std::function<void(CancellationPtr, Cleared)> whenKeyboardFree;
+    // Optional. Waits until the given native window is the active one (the picker gave the
+    // keyboard back to it), or gives up with a reason after a while.
+    std::function<void(quint64 window, CancellationPtr, Cleared)> awaitActiveWindow;
+    // Optional: the paste gesture for the window that has the keyboard now (Ctrl+V when unset).
+    std::function<PasteGesture()> pasteGesture;
 
     // Stands in where synthetic input is impossible (no display): never trusted, posts nothing,
     // default settings, waits on Qt timers.

@@ -32,7 +32,13 @@ unset WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
 
 if [ -z "${KEYLOOM_NO_WM:-}" ]; then
-    jwm -f "$here/jwmrc" >"$work/jwm.log" 2>&1 &
+    # KEYLOOM_WM=xfwm4: a window manager with focus-stealing prevention, on a private bus.
+    if [ "${KEYLOOM_WM:-jwm}" = xfwm4 ]; then
+        dbus-run-session -- sh -c 'xfconf-query -c xfwm4 -p /general/prevent_focus_stealing \
+            -n -t bool -s true; echo "$DBUS_SESSION_BUS_ADDRESS" >"$0"; exec xfwm4 --compositor=off --sm-client-disable' "$work/wm-bus" >"$work/wm.log" 2>&1 &
+    else
+        jwm -f "$here/jwmrc" >"$work/jwm.log" 2>&1 &
+    fi
     wm_pid=$!
     # jwm owns the WM selection once it manages windows
     for _ in $(seq 100); do
@@ -41,6 +47,7 @@ if [ -z "${KEYLOOM_NO_WM:-}" ]; then
     done
 fi
 
+export KEYLOOM_WM_BUS_FILE="$work/wm-bus"
 "$@"
 rc=$?
 exit $rc

@@ -27,7 +27,7 @@ protected:
     {
         return std::make_unique<PickerController>(
             activation,
-            [this](const Snippet& s) {
+            [this](const Snippet& s, quint64) {
                 // What was asked of the window system before the delivery started.
                 delivered.append({s, activation->activated});
             },

@@ -43,11 +43,38 @@ TypingEnvironment FakeTypingEnvironment::environment() const
         if (cancel)
             cancel->onCancel(end);
     };
+    environment.whenKeyboardFree = [state = m_state](CancellationPtr cancel,
+                                                     TypingEnvironment::Cleared done) {
+        ++state->keyboardWaits;
+        if (!state->keyboardHeld || (cancel && cancel->isCancelled()))
+            return done(std::nullopt);
+        auto once = std::make_shared<TypingEnvironment::Cleared>(std::move(done));
+        auto end = [once](PostFailure reason) {
+            if (*once)
+                queue([done = std::exchange(*once, nullptr), reason] { done(reason); });
+        };
+        state->keyboardWaiting.push_back(end);
+        if (cancel)
+            cancel->onCancel([end] { end(std::nullopt); });
+    };
     environment.sleep = [clock = m_clock](double seconds, CancellationPtr cancel,
                                           TypingEnvironment::Done done) {
         clock->sleep(seconds, std::move(cancel), std::move(done));
     };
     return environment;
+}
+
+void FakeTypingEnvironment::releaseKeyboard()
+{
+    m_state->keyboardHeld = false;
+    for (auto& end : std::exchange(m_state->keyboardWaiting, {}))
+        end(std::nullopt);
+}
+
+void FakeTypingEnvironment::giveUpKeyboard(const QString& reason)
+{
+    for (auto& end : std::exchange(m_state->keyboardWaiting, {}))
+        end(reason);
 }
 
 void FakeTypingEnvironment::releasePrepare()

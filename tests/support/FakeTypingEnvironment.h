@@ -33,6 +33,13 @@ public:
     void releasePrepare();
     int prepareCount() const { return m_state->prepareCount; }
 
+    // The keyboard gate before each keystroke: while held, keystrokes wait; releaseKeyboard()
+    // lets them go, giveUpKeyboard(reason) makes the waiting one fail.
+    void holdKeyboard() { m_state->keyboardHeld = true; }
+    void releaseKeyboard();
+    void giveUpKeyboard(const QString& reason);
+    int keyboardWaits() const { return m_state->keyboardWaits; }
+
 private:
     struct State
     {
@@ -43,6 +50,9 @@ private:
         bool holdPrepare = false;
         int prepareCount = 0;
         std::vector<std::function<void()>> heldPrepares;
+        bool keyboardHeld = false;
+        int keyboardWaits = 0;
+        std::vector<std::function<void(PostFailure)>> keyboardWaiting;
     };
 
     std::shared_ptr<RecordingPoster> m_poster = std::make_shared<RecordingPoster>();

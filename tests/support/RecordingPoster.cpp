@@ -6,6 +6,10 @@
 
 PostFailure RecordingPoster::post(const Keystroke& keystroke)
 {
+    if (m_failure) {
+        if (PostFailure failure = m_failure(keystroke))
+            return failure;
+    }
     m_keystrokes.push_back(keystroke);
     m_events.push_back({Event::Kind::keystroke, keystroke, {}});
     if (m_onPost)

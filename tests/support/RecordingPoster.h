@@ -31,12 +31,18 @@ public:
 
     // Runs after each keystroke is recorded (to look at other fakes, or stop a delivery mid-way).
     void setOnPost(std::function<void(const Keystroke&)> onPost) { m_onPost = std::move(onPost); }
+    // Decides which keystrokes fail (not recorded as sent) and why.
+    void setFailure(std::function<PostFailure(const Keystroke&)> failure)
+    {
+        m_failure = std::move(failure);
+    }
 
 private:
     std::vector<Keystroke> m_keystrokes;
     std::vector<Event> m_events;
     int m_openSessions = 0;
     std::function<void(const Keystroke&)> m_onPost;
+    std::function<PostFailure(const Keystroke&)> m_failure;
 };
 
 // Readable failure messages for keystroke comparisons.

@@ -14,8 +14,14 @@ TEST(NullEnvironmentTest, IsNeverTrustedAndReadsDefaults)
     environment.requestAccess();
     EXPECT_FALSE(environment.isTrusted());
     EXPECT_EQ(environment.settings(), TypingSettings{});
-    environment.pasteboard->setString(QString("x"));
-    EXPECT_EQ(environment.pasteboard->string(), std::nullopt);
+    // Nothing can be sent or pasted, and each says so.
+    EXPECT_TRUE(environment.poster->post(Keystroke::unicode("x")).has_value());
+    EXPECT_TRUE(environment.pasteboard->put("x", nullptr, false).has_value());
+    std::optional<SavedClipboard> saved;
+    environment.pasteboard->save([&](SavedClipboard s) { saved = s; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return saved.has_value(); }, 5000));
+    EXPECT_FALSE(saved->contents.has_value());
+    EXPECT_FALSE(saved->failure.isEmpty());
 }
 
 TEST(NullEnvironmentTest, WaitsEndFromTheEventLoopAndCancellationEndsThemAtOnce)

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+Q_DECLARE_METATYPE(DeliveryOutcome)
+Q_DECLARE_METATYPE(DeliveryHandle)
+
 #include <cmath>
 #include <limits>
 
@@ -299,55 +302,134 @@ TEST_F(ManualDelivery, StopNotifiesOnlyWhatChanges)
     EXPECT_EQ(typingSpy.count(), 0);
 }
 
-TEST(TypingControllerTest, PasteSwapsTheClipboardForOneChordAndPutsThePlainTextBack)
+ClipboardContents textAndImage()
+{
+    return ClipboardContents{{{"text/plain", "earlier"},
+                              {"text/html", "<b>earlier</b>"},
+                              {"image/png", QByteArray("\x89PNG\r\n\x1a\n\0\0", 10)}}};
+}
+
+TEST(TypingControllerTest, PasteBorrowsTheClipboardForOneChordAndPutsEveryFormatBack)
 {
     const struct
     {
         const char* name;
-        std::optional<QString> before;
+        ClipboardContents before;
         QString text;
     } rows[] = {
-        {"earlier text comes back", QString("earlier"), "snippet\twith\ttabs"},
-        {"an empty clipboard stays empty", std::nullopt, "snippet"},
-        {"an empty snippet is still pasted", QString("earlier"), ""},
+        {"text, rich text and an image come back", textAndImage(), "snippet\twith\ttabs"},
+        {"an empty clipboard stays empty", {}, "snippet"},
+        {"an empty snippet is still pasted", textAndImage(), ""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         FakeTypingEnvironment fake;
         fake.setSettings(pasting);
         fake.pasteboard()->preset(row.before);
-        std::vector<std::optional<QString>> heldAtPost;
-        fake.poster()->setOnPost(
-            [&](const Keystroke&) { heldAtPost.push_back(fake.pasteboard()->string()); });
+        std::vector<QString> heldAtPost;
+        fake.poster()->setOnPost([&](const Keystroke&) {
+            heldAtPost.push_back(fake.pasteboard()->text());
+            fake.pasteboard()->fetch(); // the receiver reads the clipboard at once
+        });
         TypingController controller(fake.environment());
 
         controller.deliver(snippet(row.text));
         EXPECT_TRUE(runEventsUntil([&] { return !controller.isTyping(); }));
 
         EXPECT_EQ(fake.poster()->keystrokes(), std::vector<Keystroke>{pasteChord});
-        EXPECT_EQ(heldAtPost, std::vector<std::optional<QString>>{row.text});
-        EXPECT_EQ(fake.pasteboard()->string(), row.before);
-        EXPECT_EQ(fake.pasteboard()->writes(),
-                  (std::vector<std::optional<QString>>{row.text, row.before}));
-        EXPECT_EQ(fake.clock()->requests(), std::vector<double>{0.3});
+        EXPECT_EQ(heldAtPost, std::vector<QString>{row.text});
+        EXPECT_EQ(fake.pasteboard()->puts(), std::vector<QString>{row.text});
+        EXPECT_TRUE(fake.pasteboard()->contents() == row.before);
+        EXPECT_EQ(fake.clock()->requests(), std::vector<double>{0.3})
+            << "fetched at once: restored after the least wait";
     }
 }
 
-TEST_F(ManualDelivery, StopDuringThePasteWaitPutsTheEarlierTextBackAtOnce)
+TEST_F(ManualDelivery, TheClipboardComesBackOnlyOnceTheReceiverFetchedOrTheWaitRanOut)
 {
     fake.setSettings(pasting);
-    fake.pasteboard()->preset(QString("earlier"));
+    fake.pasteboard()->preset(textAndImage());
     controller.deliver(snippet("secret"));
     drainEvents();
-    ASSERT_EQ(fake.pasteboard()->string(), QString("secret"));
+    ASSERT_EQ(posted(), std::vector<Keystroke>{pasteChord});
 
-    controller.stop();
+    fake.clock()->advance(1.0); // a busy receiver has not asked yet
+    EXPECT_TRUE(fake.pasteboard()->holdsOurs());
+    fake.pasteboard()->fetch();
+    fake.clock()->advance(0.05);
+    EXPECT_TRUE(fake.pasteboard()->contents() == textAndImage());
+    EXPECT_FALSE(controller.isTyping());
+
+    // Nobody ever fetches: restored after the timeout, not before.
+    controller.deliver(snippet("secret"));
     drainEvents();
-    EXPECT_EQ(fake.pasteboard()->string(), QString("earlier"));
-    EXPECT_EQ(fake.clock()->now(), 0);
+    fake.clock()->advance(TypingController::pasteFetchTimeout - 0.1);
+    EXPECT_TRUE(fake.pasteboard()->holdsOurs());
+    fake.clock()->advance(0.2);
+    EXPECT_TRUE(fake.pasteboard()->contents() == textAndImage());
 }
 
-TEST_F(ManualDelivery, StoppedWhilePreparingTypesNothingButStillRestoresTheClipboard)
+TEST_F(ManualDelivery, AStoppedPasteSendsNoChordAfterwardsAndRestoresAfterAGrace)
+{
+    fake.setSettings(pasting);
+    fake.pasteboard()->preset(textAndImage());
+    QSignalSpy ended(&controller, &TypingController::deliveryEnded);
+
+    // Stopped while the paste chord waits for the user's keys: no chord, restored at once.
+    fake.holdKeyboard();
+    controller.deliver(snippet("secret"));
+    drainEvents();
+    ASSERT_TRUE(fake.pasteboard()->holdsOurs());
+    controller.stop();
+    drainEvents();
+    fake.releaseKeyboard();
+    drainEvents();
+    EXPECT_TRUE(posted().empty());
+    EXPECT_TRUE(fake.pasteboard()->contents() == textAndImage());
+
+    // Stopped after the chord: the receiver may be reading, so the restore waits a grace.
+    controller.deliver(snippet("secret"));
+    drainEvents();
+    ASSERT_EQ(posted(), std::vector<Keystroke>{pasteChord});
+    controller.stop();
+    fake.clock()->advance(TypingController::pasteRestoreDelay);
+    EXPECT_TRUE(fake.pasteboard()->holdsOurs()) << "restored before the receiver could fetch";
+    fake.clock()->advance(TypingController::pasteStopGrace + 0.05);
+    EXPECT_TRUE(fake.pasteboard()->contents() == textAndImage());
+    EXPECT_EQ(posted().size(), 1u);
+    ASSERT_EQ(ended.count(), 2);
+    EXPECT_EQ(ended.at(1).at(1).value<DeliveryOutcome>(), DeliveryOutcome::stopped);
+}
+
+TEST_F(ManualDelivery, ACopyMadeDuringThePasteIsNotOverwritten)
+{
+    fake.setSettings(pasting);
+    fake.pasteboard()->preset(textAndImage());
+    controller.deliver(snippet("secret"));
+    drainEvents();
+    fake.pasteboard()->copyByOthers("newer");
+    fake.clock()->advanceUntilIdle();
+    EXPECT_EQ(fake.pasteboard()->text(), QString("newer"));
+    EXPECT_EQ(fake.pasteboard()->restores(), 1);
+}
+
+TEST_F(ManualDelivery, AClipboardThatCannotBeSavedIsNotTouchedAndTheDeliveryFails)
+{
+    fake.setSettings(pasting);
+    fake.pasteboard()->preset(textAndImage());
+    fake.pasteboard()->failSaves("too large");
+    QSignalSpy ended(&controller, &TypingController::deliveryEnded);
+    controller.deliver(snippet("secret"));
+    drainEvents();
+    EXPECT_TRUE(posted().empty());
+    EXPECT_TRUE(fake.pasteboard()->puts().empty());
+    EXPECT_FALSE(controller.isTyping());
+    ASSERT_EQ(ended.count(), 1);
+    EXPECT_EQ(ended.at(0).at(1).value<DeliveryOutcome>(), DeliveryOutcome::failed);
+    EXPECT_EQ(ended.at(0).at(2).toString(), QString("too large"));
+}
+
+TEST_F(ManualDelivery, StoppedWhilePreparingSendsNothingAndLeavesTheClipboardAlone)
 {
     fake.setHoldPrepare(true);
     controller.deliver(snippet("abc"));
@@ -359,15 +441,151 @@ TEST_F(ManualDelivery, StoppedWhilePreparingTypesNothingButStillRestoresTheClipb
     EXPECT_EQ(fake.poster()->openSessions(), 0);
 
     fake.setSettings(pasting);
-    fake.pasteboard()->preset(QString("earlier"));
+    fake.pasteboard()->presetText("earlier");
     controller.deliver(snippet("secret"));
     drainEvents();
     controller.stop();
     drainEvents();
-    EXPECT_EQ(fake.pasteboard()->string(), QString("earlier"));
+    EXPECT_TRUE(posted().empty());
+    EXPECT_EQ(fake.pasteboard()->text(), QString("earlier"));
     EXPECT_EQ(fake.clock()->pendingCount(), 0);
-    EXPECT_EQ(fake.clock()->now(), 0);
     EXPECT_EQ(typingChanges(), QList<bool>({true, false, true, false}));
+}
+
+// Every delivery ends exactly once, as finished, stopped (also when replaced) or failed.
+TEST_F(ManualDelivery, EveryDeliveryReportsHowItEndedExactlyOnce)
+{
+    QSignalSpy ended(&controller, &TypingController::deliveryEnded);
+    const auto outcomes = [&] {
+        std::vector<std::pair<DeliveryOutcome, QString>> list;
+        for (const auto& args : ended)
+            list.emplace_back(args.at(1).value<DeliveryOutcome>(), args.at(2).toString());
+        return list;
+    };
+    using O = DeliveryOutcome;
+
+    const DeliveryHandle finished = controller.deliver(snippet("a"));
+    drainEvents();
+    fake.clock()->advanceUntilIdle();
+    const DeliveryHandle replaced = controller.deliver(snippet("aaa"));
+    drainEvents();
+    const DeliveryHandle stopped = controller.deliver(snippet("bbb"));
+    drainEvents();
+    controller.stop();
+    drainEvents();
+    fake.clock()->advanceUntilIdle();
+
+    // A character the poster cannot send ends the delivery; nothing after it is typed.
+    fake.poster()->clear();
+    fake.poster()->setFailure([](const Keystroke& k) -> PostFailure {
+        if (k.text == QString("€"))
+            return QString("“€” could not be typed");
+        return std::nullopt;
+    });
+    const DeliveryHandle failed = controller.deliver(snippet("ab€cd"));
+    drainEvents();
+    fake.clock()->advanceUntilIdle();
+    EXPECT_EQ(posted(), (std::vector<Keystroke>{u("a"), u("b")}));
+    EXPECT_FALSE(controller.isTyping());
+    EXPECT_EQ(fake.poster()->openSessions(), 0);
+
+    EXPECT_EQ(outcomes(), (std::vector<std::pair<O, QString>>{{O::finished, ""},
+                                                             {O::stopped, ""},
+                                                             {O::stopped, ""},
+                                                             {O::failed, "“€” could not be typed"}}));
+    ASSERT_EQ(ended.count(), 4);
+    EXPECT_EQ(ended.at(0).at(0).value<DeliveryHandle>(), finished);
+    EXPECT_EQ(ended.at(1).at(0).value<DeliveryHandle>(), replaced);
+    EXPECT_EQ(ended.at(2).at(0).value<DeliveryHandle>(), stopped);
+    EXPECT_EQ(ended.at(3).at(0).value<DeliveryHandle>(), failed);
+}
+
+TEST_F(ManualDelivery, KeystrokesWaitWhileTheKeyboardIsNotFree)
+{
+    QSignalSpy ended(&controller, &TypingController::deliveryEnded);
+    fake.holdKeyboard(); // the user holds Ctrl+Alt on the way to another hot key
+    const DeliveryHandle first = controller.deliver(snippet("aaa"));
+    drainEvents();
+    fake.clock()->advanceUntilIdle();
+    EXPECT_TRUE(posted().empty());
+
+    // The second hot key replaces the first, which sends nothing; the second waits too.
+    controller.deliver(snippet("bb"));
+    drainEvents();
+    EXPECT_TRUE(posted().empty());
+    fake.releaseKeyboard();
+    drainEvents();
+    fake.clock()->advanceUntilIdle();
+    EXPECT_EQ(posted(), (std::vector<Keystroke>{u("b"), u("b")}));
+    ASSERT_EQ(ended.count(), 2);
+    EXPECT_EQ(ended.at(0).at(0).value<DeliveryHandle>(), first);
+    EXPECT_EQ(ended.at(0).at(1).value<DeliveryOutcome>(), DeliveryOutcome::stopped);
+
+    // Held too long: the delivery fails with the reason and types nothing more.
+    fake.poster()->clear();
+    fake.holdKeyboard();
+    controller.deliver(snippet("cc"));
+    drainEvents();
+    fake.giveUpKeyboard("Ctrl was held down");
+    drainEvents();
+    fake.clock()->advanceUntilIdle();
+    EXPECT_TRUE(posted().empty());
+    EXPECT_FALSE(controller.isTyping());
+    ASSERT_EQ(ended.count(), 3);
+    EXPECT_EQ(ended.at(2).at(1).value<DeliveryOutcome>(), DeliveryOutcome::failed);
+    EXPECT_EQ(ended.at(2).at(2).toString(), QString("Ctrl was held down"));
+}
+
+TEST_F(ManualDelivery, APickedSnippetWaitsForItsWindowAndFailsWhenItDoesNotComeBack)
+{
+    QSignalSpy ended(&controller, &TypingController::deliveryEnded);
+    quint64 active = 7;
+    TypingEnvironment environment = fake.environment();
+    environment.awaitActiveWindow = [&active](quint64 window, CancellationPtr,
+                                              TypingEnvironment::Cleared done) {
+        done(window == active ? PostFailure() : PostFailure("the window did not come back"));
+    };
+    TypingController picked(environment);
+    QSignalSpy pickedEnded(&picked, &TypingController::deliveryEnded);
+
+    picked.deliver(snippet("a"), 7);
+    drainEvents();
+    EXPECT_EQ(posted(), std::vector<Keystroke>{u("a")});
+    fake.clock()->advanceUntilIdle();
+
+    picked.deliver(snippet("b"), 9);
+    drainEvents();
+    fake.clock()->advanceUntilIdle();
+    EXPECT_EQ(posted(), std::vector<Keystroke>{u("a")}) << "nothing typed into another window";
+    EXPECT_FALSE(picked.isTyping());
+    ASSERT_EQ(pickedEnded.count(), 2);
+    EXPECT_EQ(pickedEnded.at(1).at(1).value<DeliveryOutcome>(), DeliveryOutcome::failed);
+    EXPECT_EQ(ended.count(), 0);
+}
+
+TEST_F(ManualDelivery, ShutDownUndoesTheRunningDeliveryAtOnce)
+{
+    QSignalSpy ended(&controller, &TypingController::deliveryEnded);
+    controller.deliver(snippet("abc"));
+    drainEvents();
+    ASSERT_EQ(fake.poster()->openSessions(), 1);
+    controller.shutDown(); // no event loop turn after this
+    EXPECT_EQ(fake.poster()->openSessions(), 0) << "Caps Lock and the keymap come back now";
+    EXPECT_FALSE(controller.isTyping());
+    ASSERT_EQ(ended.count(), 1);
+    EXPECT_EQ(ended.at(0).at(1).value<DeliveryOutcome>(), DeliveryOutcome::stopped);
+
+    fake.setSettings(pasting);
+    fake.pasteboard()->preset(textAndImage());
+    controller.deliver(snippet("secret"));
+    drainEvents();
+    ASSERT_TRUE(fake.pasteboard()->holdsOurs());
+    controller.shutDown();
+    EXPECT_TRUE(fake.pasteboard()->contents() == textAndImage());
+    drainEvents();
+    fake.clock()->advanceUntilIdle();
+    EXPECT_EQ(fake.pasteboard()->restores(), 1) << "restored once, not again when it winds down";
+    EXPECT_EQ(ended.count(), 2);
 }
 
 TEST(TypingControllerTest, TheEventLoopKeepsRunningBetweenKeystrokes)

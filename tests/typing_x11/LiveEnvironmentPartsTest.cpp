@@ -1,12 +1,15 @@
 // The parts of the live environment that need no X server: waits, the clipboard, the input check.
 #include "typing/x11/ClipboardPasteboard.h"
 #include "typing/x11/PacedSleep.h"
+#include "typing/x11/PasteChord.h"
 #include "typing/x11/X11Access.h"
 #include "typing/x11/X11Connection.h"
 #include "typing/x11/X11TypingEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -130,18 +133,39 @@ TEST(ModifierReleaseTest, ReturnsFromTheEventLoopWithNothingHeld)
     EXPECT_EQ(calls, 1);
 }
 
-TEST(ClipboardPasteboardTest, ReadsAndWritesPlainTextOnly)
+TEST(PasteChordTest, TheChordFollowsTheWindowClassAndTheUsersTable)
 {
-    ClipboardPasteboard pasteboard;
-    pasteboard.setString(std::nullopt);
-    EXPECT_EQ(pasteboard.string(), std::nullopt);
-    pasteboard.setString(QString());
-    EXPECT_EQ(pasteboard.string(), std::optional<QString>(QString()));
-    pasteboard.setString(QStringLiteral("caf\u00e9 \U0001F642\n\tx"));
-    EXPECT_EQ(pasteboard.string(),
-              std::optional<QString>(QStringLiteral("caf\u00e9 \U0001F642\n\tx")));
-    pasteboard.setString(std::nullopt);
-    EXPECT_EQ(pasteboard.string(), std::nullopt);
+    using G = TypingEnvironment::PasteGesture;
+    const G ctrlV{Keystroke::key(Keystroke::vKey, Keystroke::commandFlag), false};
+    const G ctrlShiftV{
+        Keystroke::key(Keystroke::vKey, Keystroke::controlFlag | Keystroke::shiftFlag), false};
+    const G shiftInsert{Keystroke::key(Keystroke::insertKey, Keystroke::shiftFlag), true};
+    const auto user = userPasteChords(QJsonDocument::fromJson(R"({
+        "Emacs": "Shift+Insert", "xterm": "ctrl + shift + v", "Bad": "Ctrl+Q", "n": 3})")
+                                          .object());
+    const struct
+    {
+        const char* instance;
+        const char* className;
+        G expected;
+    } rows[] = {
+        {"xterm", "XTerm", ctrlShiftV}, // the user's entry wins over the built-in one
+        {"urxvt", "URxvt", shiftInsert},
+        {"gnome-terminal-server", "Gnome-terminal", ctrlShiftV},
+        {"tilix", "Tilix", ctrlShiftV},
+        {"konsole", "konsole", ctrlShiftV},
+        {"emacs", "Emacs", shiftInsert},
+        {"bad", "Bad", ctrlV}, // an unknown chord is ignored
+        {"chromium", "Chromium", ctrlV},
+        {"", "", ctrlV},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.instance);
+        const G gesture = pasteGestureFor(row.instance, row.className, user);
+        EXPECT_EQ(gesture.keystroke, row.expected.keystroke);
+        EXPECT_EQ(gesture.usesPrimary, row.expected.usesPrimary);
+    }
+    EXPECT_EQ(pasteGestureFor("xterm", "XTerm", {}).usesPrimary, true);
 }
 
 TEST(X11AccessTest, WaylandSessionIsNotTrustedAndTheNoticeSaysWhy)

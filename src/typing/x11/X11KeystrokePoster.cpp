@@ -397,6 +397,9 @@ bool X11KeystrokePoster::trySend(const Keystroke& keystroke)
         case Keystroke::vKey:
             keysym = XK_v;
             break;
+        case Keystroke::insertKey:
+            keysym = XK_Insert;
+            break;
         default:
             qCInfo(lcTyping) << "unknown key code" << keystroke.keyCode;
             return true;

@@ -7,6 +7,13 @@ source "$(dirname "$0")/../lib.sh"
 
 write_four_snippets
 
+if [ "${KEYLOOM_WM:-jwm}" = xfwm4 ]; then
+    setting=$(DBUS_SESSION_BUS_ADDRESS=$(cat "$KEYLOOM_WM_BUS_FILE" 2>/dev/null) \
+        xfconf-query -c xfwm4 -p /general/prevent_focus_stealing 2>/dev/null)
+    [ "$setting" = true ] && pass "setup: xfwm4 prevents focus stealing" \
+        || fail "setup: xfwm4 prevents focus stealing (got '$setting')"
+fi
+
 out="$work/typed"
 start_terminal "$out" pickerterm
 start_keyloom "$keyloom"

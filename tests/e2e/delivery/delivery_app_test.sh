@@ -1,0 +1,217 @@
+#!/usr/bin/env bash
+# Deliveries of the real keyloom executable around what the user does meanwhile, into xterm (and
+# a VTE terminal for paste). Runs inside tests/e2e/xsession.sh. With KEYLOOM_E2E_BUSY=1 one busy
+# loop per core runs throughout. Usage: delivery_app_test.sh KEYLOOM
+set -uo pipefail
+keyloom=$1
+source "$(dirname "$0")/../lib.sh"
+export QT_LOGGING_RULES="keyloom.typing.info=true"
+
+if [ -n "${KEYLOOM_E2E_BUSY:-}" ]; then
+    for _ in $(seq "$(nproc)"); do
+        (while :; do :; done) &
+        pids+=($!)
+    done
+    echo "busy loops: $(nproc)"
+fi
+
+slow="the quick brown fox jumps over the lazy dog and runs on across the field"
+second="second"
+off="abc $(printf '\u20ac\u00a7 \u0103\u0219') end"   # the first character off the us layout is the euro
+
+# MODE: type or paste.
+write_config() {
+    local mode=$1
+    mkdir -p "$XDG_CONFIG_HOME/keyloom"
+    local json
+    json=$(printf '[{"id":"11111111-1111-4111-8111-111111111111","title":"Slow","text":"%s"},
+ {"id":"22222222-2222-4222-8222-222222222222","title":"Two","text":"%s"},
+ {"id":"33333333-3333-4333-8333-333333333333","title":"Off","text":"%s"}]' "$slow" "$second" "$off")
+    printf '{"snippets":{"$data":"%s"},"typingSpeed":15,"humanize":false,"typingMode":"%s"}' \
+        "$(b64 "$json")" "$mode" >"$XDG_CONFIG_HOME/keyloom/Keyloom.json"
+}
+
+# Bytes in FILE after MARK that are neither printable nor a line break.
+strays() { tail -c +$(($2 + 1)) "$1" | LC_ALL=C tr -d '[:print:]\n' | wc -c; }
+appended() { tail -c +$(($2 + 1)) "$1"; }
+caps_on() { xset q | grep -q 'Caps Lock: *on'; }
+keymap() { xmodmap -pke; }
+# Waits until FILE grows past MARK (a delivery has begun to arrive).
+wait_growth() {
+    for _ in $(seq 100); do [ "$(mark "$1")" -gt "$2" ] && return 0; sleep 0.05; done
+    return 1
+}
+# Waits up to ~6 s until FILE stops growing for 1.5 s.
+settle() {
+    local last=-1 now
+    for _ in $(seq 40); do
+        now=$(mark "$1")
+        [ "$now" = "$last" ] && return 0
+        last=$now
+        sleep 1.5
+    done
+}
+is_prefix() { case "$2" in "$1"*) return 0 ;; esac; return 1; }
+
+write_config type
+out="$work/typed"
+start_terminal "$out" deliveryterm
+keymap >"$work/keymap.before"
+start_keyloom "$keyloom"
+focus_terminal
+[ "$(xdotool getactivewindow)" = "$term_win" ] && pass "setup: the terminal is active" \
+    || fail "setup: the terminal is active"
+
+# --- Held Ctrl+Alt pauses the delivery; nothing leaks; it resumes on release.
+at=$(mark "$out"); xdotool key ctrl+alt+1
+wait_growth "$out" "$at"; sleep 0.6
+xdotool keydown Control_L Alt_L; sleep 0.3
+during=$(mark "$out"); sleep 1.2
+after=$(mark "$out")
+xdotool keyup Alt_L Control_L
+expect_appended "$out" "$at" "$slow" "held Ctrl+Alt: the text arrives exactly once released"
+[ "$during" = "$after" ] && pass "held Ctrl+Alt: nothing is typed while they are held" \
+    || fail "held Ctrl+Alt: nothing is typed while they are held ($during -> $after)"
+[ "$(strays "$out" "$at")" = 0 ] && pass "held Ctrl+Alt: no control character" \
+    || fail "held Ctrl+Alt: no control character ($(strays "$out" "$at"))"
+
+# --- A second hot key while the first delivery runs replaces it cleanly.
+at=$(mark "$out"); xdotool key ctrl+alt+1
+wait_growth "$out" "$at"; sleep 0.5
+xdotool keydown Control_L Alt_L; sleep 0.2; xdotool key 2; sleep 0.2; xdotool keyup Alt_L Control_L
+settle "$out"
+got=$(appended "$out" "$at")
+if [ "${got%"$second"}" != "$got" ] && is_prefix "${got%"$second"}" "$slow"; then
+    pass "second hot key: the first stops, the second arrives whole"
+else
+    fail "second hot key: the first stops, the second arrives whole (got '$got')"
+fi
+[ "$(strays "$out" "$at")" = 0 ] && pass "second hot key: no control character" \
+    || fail "second hot key: no control character"
+
+# --- The tray menu opened mid-delivery takes no keystroke and activates nothing.
+tray=
+for w in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
+    [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "Keyloom" ] && { tray=$w; break; }
+done
+if [ -n "$tray" ]; then
+    eval "$(xdotool getwindowgeometry --shell "$tray")"
+    at=$(mark "$out"); xdotool key ctrl+alt+1
+    wait_growth "$out" "$at"; sleep 0.3
+    windows=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l)
+    for _ in 1 2 3; do
+        xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
+        sleep 0.4
+        [ "$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l)" -gt "$windows" ] && break
+    done
+    [ "$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l)" -gt "$windows" ] \
+        && pass "setup: the tray menu is open" || fail "setup: the tray menu is open"
+    xdotool mousemove_relative 20 -20   # over an item, as a hand would be
+    during=$(mark "$out"); sleep 1.5; after=$(mark "$out")
+    [ "$during" = "$after" ] && pass "tray menu open: nothing is typed meanwhile" \
+        || fail "tray menu open: nothing is typed meanwhile ($during -> $after)"
+    xdotool key Escape    # closes the menu; the delivery goes on in the terminal
+    sleep 0.3
+    focus_terminal
+    settle "$out"
+    [ "$(appended "$out" "$at")" = "$slow" ] && pass "tray menu: the text arrives whole after it closes" \
+        || fail "tray menu: the text arrives whole after it closes (got '$(appended "$out" "$at")')"
+    kill -0 "$app_pid" 2>/dev/null && pass "tray menu: no item was activated (still running)" \
+        || fail "tray menu: no item was activated (still running)"
+else
+    fail "tray icon found"
+fi
+
+# --- Ctrl held past the limit stops the delivery and says so.
+at=$(mark "$out"); xdotool key ctrl+alt+1
+wait_growth "$out" "$at"
+xdotool keydown Control_L; sleep 6.5; xdotool keyup Control_L
+settle "$out"
+got=$(appended "$out" "$at")
+[ -n "$got" ] && [ "$got" != "$slow" ] && is_prefix "$got" "$slow" && [ "$(strays "$out" "$at")" = 0 ] \
+    && pass "Ctrl held 6 s: the delivery stops cleanly" \
+    || fail "Ctrl held 6 s: the delivery stops cleanly (got '$got')"
+grep -q 'delivery failed: .*Ctrl' "$work/keyloom.log" && pass "Ctrl held 6 s: the reason is given" \
+    || fail "Ctrl held 6 s: the reason is given"
+
+# --- Escape stops a delivery; afterwards Escape reaches the window again.
+at=$(mark "$out"); xdotool key ctrl+alt+1
+wait_growth "$out" "$at"; sleep 0.5
+xdotool key Escape
+settle "$out"
+got=$(appended "$out" "$at")
+[ -n "$got" ] && [ "$got" != "$slow" ] && is_prefix "$got" "$slow" \
+    && pass "Escape stops the delivery" || fail "Escape stops the delivery (got '$got')"
+at=$(mark "$out"); xdotool key Escape; sleep 1
+[ "$(appended "$out" "$at" | od -An -tx1 | tr -d ' \n')" = 1b ] \
+    && pass "Escape is released once the delivery ended" \
+    || fail "Escape is released once the delivery ended"
+
+# --- A character that cannot be typed fails the delivery visibly; nothing after it is typed.
+xkbcomp -w0 "$DISPLAY" "$work/full.xkb"
+for k in $(xmodmap -pke | awk '$3 == "=" && NF == 3 {print $2}'); do
+    xmodmap -e "keycode $k = F35" 2>/dev/null
+done
+sleep 1.5
+windows=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l)
+at=$(mark "$out"); xdotool key ctrl+alt+3
+settle "$out"
+[ "$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l)" -gt "$windows" ] \
+    && [ "$(xdotool getactivewindow)" = "$term_win" ] \
+    && pass "no free key: a message shows without taking the keyboard" \
+    || fail "no free key: a message shows without taking the keyboard"
+got=$(appended "$out" "$at")
+[ "$got" = "abc " ] && pass "no free key: typing stops at the character" \
+    || fail "no free key: typing stops at the character (got '$got')"
+grep -q "delivery failed: .*$(printf '\u20ac')" "$work/keyloom.log" \
+    && pass "no free key: the reason names the character" \
+    || fail "no free key: the reason names the character"
+xkbcomp -w0 "$work/full.xkb" "$DISPLAY"
+sleep 1.5
+
+# --- SIGTERM mid-delivery with Caps Lock on: Caps Lock and the keymap come back.
+xdotool key Caps_Lock; sleep 0.3
+caps_on && pass "setup: Caps Lock is on" || fail "setup: Caps Lock is on"
+keymap >"$work/keymap.before"
+at=$(mark "$out"); xdotool key ctrl+alt+3
+wait_growth "$out" "$at"; sleep 0.3
+kill -TERM "$app_pid"
+for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+wait "$app_pid" 2>/dev/null
+caps_on && pass "SIGTERM mid-delivery: Caps Lock is on again" \
+    || fail "SIGTERM mid-delivery: Caps Lock is on again"
+keymap | cmp -s - "$work/keymap.before" && pass "SIGTERM mid-delivery: the keymap is restored" \
+    || fail "SIGTERM mid-delivery: the keymap is restored"
+xdotool key Caps_Lock
+
+# --- Paste: into xterm (Shift+Insert, PRIMARY too) and a VTE terminal (Ctrl+Shift+V), with an
+# image on the clipboard that survives.
+write_config paste
+printf '\x89PNG\r\n\x1a\n-not-really-an-image-%s' "$RANDOM" >"$work/image.png"
+start_keyloom "$keyloom"
+paste_into() {
+    local file=$1 win=$2 name=$3
+    xclip -selection clipboard -t image/png -i "$work/image.png"
+    sleep 0.3
+    xdotool windowactivate --sync "$win" >/dev/null 2>&1; sleep 0.4
+    local at
+    at=$(mark "$file"); xdotool key ctrl+alt+1
+    expect_appended "$file" "$at" "$slow" "paste into $name: exact"
+    sleep 3.5   # the restore follows the receiver's fetch
+    xclip -selection clipboard -o -t image/png 2>/dev/null | cmp -s - "$work/image.png" \
+        && pass "paste into $name: the image on the clipboard survives" \
+        || fail "paste into $name: the image on the clipboard survives"
+}
+paste_into "$out" "$term_win" xterm
+
+vte_out="$work/vte"
+: >"$vte_out"
+sakura -t vteterm -e "sh -c \"stty -icanon -echo; exec cat > '$vte_out'\"" >/dev/null 2>&1 &
+pids+=($!)
+vte_win=$(xdotool search --sync --name '^vteterm$' | head -n1)
+sleep 1
+[ -n "$vte_win" ] && paste_into "$vte_out" "$vte_win" "a VTE terminal (sakura)" \
+    || fail "VTE terminal started"
+stop_keyloom
+
+finish

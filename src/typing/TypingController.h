@@ -55,12 +55,7 @@ public:
 signals:
     void isTypingChanged(bool isTyping);
     void taskChanged();
-    // or nullptr when synthetic input is not possible (access is requested instead). `mode`
-    // overrides the configured typing mode for this delivery only. `targetWindow` (a native
-    // window id, 0 for none): the window that must be active again before the first keystroke,
-    // as after the picker closed; the delivery fails when it does not come back.
-    DeliveryHandle deliver(Snippet snippet, std::optional<TypingMode> mode = std::nullopt,
-                           quint64 targetWindow = 0);
+    // Once for each delivery that deliver() started; `reason` is short user text when failed.
     void deliveryEnded(DeliveryHandle handle, DeliveryOutcome outcome, QString reason);
 
 private:

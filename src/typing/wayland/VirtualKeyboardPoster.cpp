@@ -269,13 +269,13 @@ std::optional<QString> VirtualKeyboardPoster::flush()
     return tr("The Wayland compositor stopped accepting keystrokes.");
 }
 
-void VirtualKeyboardPoster::beginTyping(const QString& text)
+PostFailure VirtualKeyboardPoster::beginTyping(const QString& text)
 {
     m_restoreTimer.stop();
     m_typing = true;
     ++m_depth;
     if (ready() || !loadKeymap())
-        return;
+        return std::nullopt;
     m_codePoints.clear();
     m_missing.clear();
     m_upcoming.clear();
@@ -300,6 +300,7 @@ void VirtualKeyboardPoster::beginTyping(const QString& text)
             m_pacing->holdUntil(m_notBefore);
     }
     m_connection->flush();
+    return std::nullopt;
 }
 
 void VirtualKeyboardPoster::endTyping()
@@ -315,11 +316,12 @@ void VirtualKeyboardPoster::endTyping()
         m_restoreTimer.start();
 }
 
-void VirtualKeyboardPoster::post(const Keystroke& keystroke)
+PostFailure VirtualKeyboardPoster::post(const Keystroke& keystroke)
 {
     m_lastFailure = send(keystroke);
     if (m_lastFailure)
         qCWarning(lcTyping).noquote() << *m_lastFailure;
+    return m_lastFailure;
 }
 
 std::optional<QString> VirtualKeyboardPoster::send(const Keystroke& keystroke)

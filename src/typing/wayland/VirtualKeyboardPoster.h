@@ -35,8 +35,8 @@ public:
                           std::shared_ptr<PacedSleep> pacing);
     ~VirtualKeyboardPoster() override;
 
-    void post(const Keystroke& keystroke) override;
-    void beginTyping(const QString& text) override;
+    PostFailure post(const Keystroke& keystroke) override;
+    PostFailure beginTyping(const QString& text) override;
     void endTyping() override;
 
     // Why the last keystroke could not be sent; nullopt when it was.

@@ -71,10 +71,6 @@ TypingEnvironment makeWaylandTypingEnvironment(std::shared_ptr<WaylandConnection
     auto poster = std::make_shared<VirtualKeyboardPoster>(connection, pacing);
     auto clipboard = std::make_shared<DataControlClipboard>(connection);
     auto pasteboard = std::make_shared<WaylandPasteboard>(clipboard);
-    poster->setPasteChordObserver([weak = std::weak_ptr<WaylandPasteboard>(pasteboard)] {
-        if (const auto pasteboard = weak.lock())
-            pasteboard->notePasteChord();
-    });
     if (!settings)
         settings = [] { return TypingSettings{}; };
     auto paste = [settings] { return settings().mode == TypingMode::paste; };
@@ -95,19 +91,9 @@ TypingEnvironment makeWaylandTypingEnvironment(std::shared_ptr<WaylandConnection
             qCWarning(lcTyping).noquote() << reason;
     };
     environment.settings = settings;
-    // Focus first, and the user's clipboard saved meanwhile: the mode of a delivery can differ
-    // from the preferences ("keyloom paste"), and only a saved clipboard can be put back.
-    environment.prepare = [pasteboard, connection](CancellationPtr cancellation,
-                                                   TypingEnvironment::Done done) {
-        const bool capture = connection && connection->dataControlManager();
-        auto pending = std::make_shared<int>(capture ? 2 : 1);
-        auto one = [pending, done] {
-            if (--*pending == 0)
-                done();
-        };
-        if (capture)
-            pasteboard->capture(one);
-        waitForFocusElsewhere(std::move(cancellation), one);
+    // Our own windows (the picker) give up the keyboard before the first keystroke.
+    environment.prepare = [](CancellationPtr cancellation, TypingEnvironment::Done done) {
+        waitForFocusElsewhere(std::move(cancellation), std::move(done));
     };
     environment.sleep = [pacing](double seconds, CancellationPtr cancellation,
                                  TypingEnvironment::Done done) {

@@ -32,7 +32,7 @@ AppRoot::AppRoot(std::unique_ptr<Preferences> defaults, PlatformBackends backend
     TypingController* typing = m_typing.get();
     m_picker = std::make_unique<PickerController>(
         m_backends.windowActivation ? m_backends.windowActivation() : nullptr,
-        [typing](const Snippet& snippet, quint64 target) { typing->deliver(snippet, target); },
+        [typing](const Snippet& snippet, quint64 target) { typing->deliver(snippet, std::nullopt, target); },
         *m_store);
 
     m_app = std::make_unique<KeyloomApp>(*m_store, *m_typing, *m_defaults, std::move(loginItem));

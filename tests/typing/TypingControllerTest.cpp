@@ -548,12 +548,12 @@ TEST_F(ManualDelivery, APickedSnippetWaitsForItsWindowAndFailsWhenItDoesNotComeB
     TypingController picked(environment);
     QSignalSpy pickedEnded(&picked, &TypingController::deliveryEnded);
 
-    picked.deliver(snippet("a"), 7);
+    picked.deliver(snippet("a"), std::nullopt, 7);
     drainEvents();
     EXPECT_EQ(posted(), std::vector<Keystroke>{u("a")});
     fake.clock()->advanceUntilIdle();
 
-    picked.deliver(snippet("b"), 9);
+    picked.deliver(snippet("b"), std::nullopt, 9);
     drainEvents();
     fake.clock()->advanceUntilIdle();
     EXPECT_EQ(posted(), std::vector<Keystroke>{u("a")}) << "nothing typed into another window";
@@ -646,7 +646,7 @@ TEST_F(ManualDelivery, EachStartedDeliveryReportsItsEndOnce)
 
 TEST_F(ManualDelivery, AModeGivenToDeliverOverridesTheSettingForThatDeliveryOnly)
 {
-    fake.pasteboard()->setString(QStringLiteral("mine"));
+    fake.pasteboard()->presetText(QStringLiteral("mine"));
     controller.deliver(snippet("ab"), TypingMode::paste);
     drainEvents();
     fake.clock()->advanceUntilIdle();

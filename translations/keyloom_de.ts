@@ -36,65 +36,65 @@
     </message>
     <message>
         <source>Settings…</source>
-        <translation type="vanished">Einstellungen…</translation>
+        <translation>Einstellungen…</translation>
     </message>
     <message>
         <source>Quit</source>
-        <translation type="vanished">Beenden</translation>
+        <translation>Beenden</translation>
     </message>
     <message>
         <source>Keyloom</source>
-        <translation type="vanished">Keyloom</translation>
+        <translation>Keyloom</translation>
     </message>
     <message>
         <source>Keyloom menu</source>
-        <translation type="vanished">Keyloom-Menü</translation>
+        <translation>Keyloom-Menü</translation>
     </message>
 </context>
 <context>
     <name>ControlServer</name>
     <message>
         <source>Keyloom quit</source>
-        <translation type="vanished">Keyloom wurde beendet</translation>
+        <translation>Keyloom wurde beendet</translation>
     </message>
     <message>
         <source>request too large (more than %1 bytes)</source>
-        <translation type="vanished">Anfrage zu groß (mehr als %1 Bytes)</translation>
+        <translation>Anfrage zu groß (mehr als %1 Bytes)</translation>
     </message>
     <message>
         <source>no snippet at position %1 (there are none)</source>
-        <translation type="vanished">kein Textbaustein an Position %1 (es gibt keine)</translation>
+        <translation>kein Textbaustein an Position %1 (es gibt keine)</translation>
     </message>
     <message>
         <source>no snippet at position %1 (there are %2)</source>
-        <translation type="vanished">kein Textbaustein an Position %1 (es gibt %2)</translation>
+        <translation>kein Textbaustein an Position %1 (es gibt %2)</translation>
     </message>
     <message>
         <source>no snippet titled &quot;%1&quot;</source>
-        <translation type="vanished">kein Textbaustein mit dem Titel „%1“</translation>
+        <translation>kein Textbaustein mit dem Titel „%1“</translation>
     </message>
     <message>
         <source>stopped</source>
-        <translation type="vanished">gestoppt</translation>
+        <translation>gestoppt</translation>
     </message>
 </context>
 <context>
     <name>Keyloom</name>
     <message>
         <source>Keystrokes cannot be sent here.</source>
-        <translation type="vanished">Hier können keine Tastendrücke gesendet werden.</translation>
+        <translation>Hier können keine Tastendrücke gesendet werden.</translation>
     </message>
     <message>
         <source>There is no clipboard here.</source>
-        <translation type="vanished">Hier gibt es keine Zwischenablage.</translation>
+        <translation>Hier gibt es keine Zwischenablage.</translation>
     </message>
     <message>
         <source>There is no clipboard to paste through.</source>
-        <translation type="vanished">Es gibt keine Zwischenablage zum Einfügen.</translation>
+        <translation>Es gibt keine Zwischenablage zum Einfügen.</translation>
     </message>
     <message>
         <source>The clipboard could not be taken over.</source>
-        <translation type="vanished">Die Zwischenablage konnte nicht übernommen werden.</translation>
+        <translation>Die Zwischenablage konnte nicht übernommen werden.</translation>
     </message>
     <message>
         <source>There is no X display to type into.</source>
@@ -122,11 +122,19 @@
     </message>
     <message>
         <source>Typing stopped: %1 was held down.</source>
-        <translation type="vanished">Tippen gestoppt: %1 wurde gedrückt gehalten.</translation>
+        <translation>Tippen gestoppt: %1 wurde gedrückt gehalten.</translation>
     </message>
     <message>
         <source>The window to type into did not get the keyboard back; nothing was typed.</source>
-        <translation type="vanished">Das Zielfenster hat die Tastatur nicht zurückbekommen; es wurde nichts getippt.</translation>
+        <translation>Das Zielfenster hat die Tastatur nicht zurückbekommen; es wurde nichts getippt.</translation>
+    </message>
+    <message>
+        <source>The compositor offers no clipboard access.</source>
+        <translation>Der Compositor bietet keinen Zugriff auf die Zwischenablage.</translation>
+    </message>
+    <message>
+        <source>The clipboard could not be read.</source>
+        <translation>Die Zwischenablage konnte nicht gelesen werden.</translation>
     </message>
 </context>
 <context>
@@ -145,7 +153,7 @@
     </message>
     <message>
         <source>Keyloom could not finish typing</source>
-        <translation type="vanished">Keyloom konnte das Tippen nicht abschließen</translation>
+        <translation>Keyloom konnte das Tippen nicht abschließen</translation>
     </message>
 </context>
 <context>
@@ -172,11 +180,11 @@
     </message>
     <message>
         <source>More Snippets</source>
-        <translation type="vanished">Weitere Textbausteine</translation>
+        <translation>Weitere Textbausteine</translation>
     </message>
     <message>
         <source>Search All Snippets…</source>
-        <translation type="vanished">Alle Textbausteine durchsuchen…</translation>
+        <translation>Alle Textbausteine durchsuchen…</translation>
     </message>
 </context>
 <context>
@@ -194,46 +202,46 @@
     </message>
     <message>
         <source>No matches</source>
-        <translation type="vanished">Keine Treffer</translation>
+        <translation>Keine Treffer</translation>
     </message>
 </context>
 <context>
     <name>Preferences</name>
     <message>
         <source>it is not a regular file</source>
-        <translation type="vanished">sie ist keine reguläre Datei</translation>
+        <translation>sie ist keine reguläre Datei</translation>
     </message>
     <message>
         <source>it is larger than %1 MB</source>
-        <translation type="vanished">sie ist größer als %1 MB</translation>
+        <translation>sie ist größer als %1 MB</translation>
     </message>
     <message>
         <source>it is a link to a missing file</source>
-        <translation type="vanished">sie ist ein Verweis auf eine fehlende Datei</translation>
+        <translation>sie ist ein Verweis auf eine fehlende Datei</translation>
     </message>
     <message>
         <source>%1 cannot be read (%2). It is left as it is; changes are kept only until Keyloom quits.</source>
-        <translation type="vanished">%1 kann nicht gelesen werden (%2). Die Datei bleibt unverändert; Änderungen bleiben nur bis zum Beenden von Keyloom erhalten.</translation>
+        <translation>%1 kann nicht gelesen werden (%2). Die Datei bleibt unverändert; Änderungen bleiben nur bis zum Beenden von Keyloom erhalten.</translation>
     </message>
     <message>
         <source>Changes cannot be saved: %1 cannot be read (%2) and is left as it is. They are kept until Keyloom quits.</source>
-        <translation type="vanished">Änderungen können nicht gespeichert werden: %1 kann nicht gelesen werden (%2) und bleibt unverändert. Sie bleiben bis zum Beenden von Keyloom erhalten.</translation>
+        <translation>Änderungen können nicht gespeichert werden: %1 kann nicht gelesen werden (%2) und bleibt unverändert. Sie bleiben bis zum Beenden von Keyloom erhalten.</translation>
     </message>
     <message>
         <source>Changes cannot be saved: %1 is damaged and could not be copied aside (%2).</source>
-        <translation type="vanished">Änderungen können nicht gespeichert werden: %1 ist beschädigt und konnte nicht beiseitekopiert werden (%2).</translation>
+        <translation>Änderungen können nicht gespeichert werden: %1 ist beschädigt und konnte nicht beiseitekopiert werden (%2).</translation>
     </message>
     <message>
         <source>%1 was damaged and could not be read. It was copied to %2.</source>
-        <translation type="vanished">%1 war beschädigt und konnte nicht gelesen werden. Die Datei wurde nach %2 kopiert.</translation>
+        <translation>%1 war beschädigt und konnte nicht gelesen werden. Die Datei wurde nach %2 kopiert.</translation>
     </message>
     <message>
         <source>Changes could not be saved to %1: %2. They are kept in memory and saved again at the next change.</source>
-        <translation type="vanished">Änderungen konnten nicht in %1 gespeichert werden: %2. Sie bleiben im Speicher und werden bei der nächsten Änderung erneut gespeichert.</translation>
+        <translation>Änderungen konnten nicht in %1 gespeichert werden: %2. Sie bleiben im Speicher und werden bei der nächsten Änderung erneut gespeichert.</translation>
     </message>
     <message>
         <source>A value of %1 that could not be read could not be copied aside (%2).</source>
-        <translation type="vanished">Ein nicht lesbarer Wert aus %1 konnte nicht beiseitekopiert werden (%2).</translation>
+        <translation>Ein nicht lesbarer Wert aus %1 konnte nicht beiseitekopiert werden (%2).</translation>
     </message>
 </context>
 <context>
@@ -248,7 +256,7 @@
     </message>
     <message>
         <source>no access to send keystrokes</source>
-        <translation type="vanished">kein Zugriff zum Senden von Tastendrücken</translation>
+        <translation>kein Zugriff zum Senden von Tastendrücken</translation>
     </message>
 </context>
 <context>
@@ -363,18 +371,22 @@
     <name>SnippetStore</name>
     <message>
         <source>The stored snippets could not be read, so Keyloom started with its built-in ones. The stored list was copied to %1.</source>
-        <translation type="vanished">Die gespeicherten Textbausteine konnten nicht gelesen werden, daher hat Keyloom mit den eingebauten begonnen. Die gespeicherte Liste wurde nach %1 kopiert.</translation>
+        <translation>Die gespeicherten Textbausteine konnten nicht gelesen werden, daher hat Keyloom mit den eingebauten begonnen. Die gespeicherte Liste wurde nach %1 kopiert.</translation>
     </message>
 </context>
 <context>
     <name>SwayHotKeyBackend</name>
     <message>
         <source>Hot keys are sway key bindings, added while Keyloom runs.</source>
-        <translation type="vanished">Die Tastenkürzel sind sway-Tastenbelegungen, die gelten, solange Keyloom läuft.</translation>
+        <translation>Die Tastenkürzel sind sway-Tastenbelegungen, die gelten, solange Keyloom läuft.</translation>
     </message>
     <message>
         <source>Your sway configuration already binds %1; those bindings stay yours.</source>
-        <translation type="vanished">Ihre sway-Konfiguration belegt bereits %1; diese Belegungen bleiben erhalten.</translation>
+        <translation>Ihre sway-Konfiguration belegt bereits %1; diese Belegungen bleiben erhalten.</translation>
+    </message>
+    <message>
+        <source>This compositor gives applications no hot keys: in its configuration, bind Ctrl+Alt+1…9 to “keyloom deliver 1”…“9” and Ctrl+Alt+Space to “keyloom pick” (see the README).</source>
+        <translation>Dieser Compositor gibt Anwendungen keine Tastenkürzel: Binden Sie in seiner Konfiguration Strg+Alt+1…9 an „keyloom deliver 1“…„9“ und Strg+Alt+Leertaste an „keyloom pick“ (siehe README).</translation>
     </message>
 </context>
 <context>
@@ -388,54 +400,54 @@
     <name>VirtualKeyboardPoster</name>
     <message>
         <source>Keyloom lost its connection to the Wayland compositor.</source>
-        <translation type="vanished">Keyloom hat die Verbindung zum Wayland-Compositor verloren.</translation>
+        <translation>Keyloom hat die Verbindung zum Wayland-Compositor verloren.</translation>
     </message>
     <message>
         <source>This Wayland compositor does not let applications type: it offers no virtual keyboard (zwp_virtual_keyboard_manager_v1).</source>
-        <translation type="vanished">Dieser Wayland-Compositor lässt Anwendungen nicht tippen: Er bietet keine virtuelle Tastatur an (zwp_virtual_keyboard_manager_v1).</translation>
+        <translation>Dieser Wayland-Compositor lässt Anwendungen nicht tippen: Er bietet keine virtuelle Tastatur an (zwp_virtual_keyboard_manager_v1).</translation>
     </message>
     <message>
         <source>Keyloom could not read the keyboard layout.</source>
-        <translation type="vanished">Keyloom konnte die Tastaturbelegung nicht lesen.</translation>
+        <translation>Keyloom konnte die Tastaturbelegung nicht lesen.</translation>
     </message>
     <message>
         <source>Keyloom could not hand a keyboard layout to the compositor.</source>
-        <translation type="vanished">Keyloom konnte dem Compositor keine Tastaturbelegung übergeben.</translation>
+        <translation>Keyloom konnte dem Compositor keine Tastaturbelegung übergeben.</translation>
     </message>
     <message>
         <source>The Wayland compositor stopped accepting keystrokes.</source>
-        <translation type="vanished">Der Wayland-Compositor nimmt keine Tastendrücke mehr an.</translation>
+        <translation>Der Wayland-Compositor nimmt keine Tastendrücke mehr an.</translation>
     </message>
     <message>
         <source>Keyloom cannot type the character U+%1.</source>
-        <translation type="vanished">Keyloom kann das Zeichen U+%1 nicht tippen.</translation>
+        <translation>Keyloom kann das Zeichen U+%1 nicht tippen.</translation>
     </message>
     <message>
         <source>Keyloom does not know the key %1.</source>
-        <translation type="vanished">Keyloom kennt die Taste %1 nicht.</translation>
+        <translation>Keyloom kennt die Taste %1 nicht.</translation>
     </message>
     <message>
         <source>The keyboard layout has no key for this keystroke.</source>
-        <translation type="vanished">Die Tastaturbelegung hat keine Taste für diesen Tastendruck.</translation>
+        <translation>Die Tastaturbelegung hat keine Taste für diesen Tastendruck.</translation>
     </message>
 </context>
 <context>
     <name>WaylandAccess</name>
     <message>
         <source>Keyloom has no connection to the Wayland compositor.</source>
-        <translation type="vanished">Keyloom hat keine Verbindung zum Wayland-Compositor.</translation>
+        <translation>Keyloom hat keine Verbindung zum Wayland-Compositor.</translation>
     </message>
     <message>
         <source>The Wayland compositor offers no seat to type on.</source>
-        <translation type="vanished">Der Wayland-Compositor bietet keinen Sitz (seat) zum Tippen an.</translation>
+        <translation>Der Wayland-Compositor bietet keinen Sitz (seat) zum Tippen an.</translation>
     </message>
     <message>
         <source>This Wayland compositor does not let applications type: it lacks the virtual keyboard protocol (zwp_virtual_keyboard_manager_v1). Keyloom types on sway, Hyprland, river, labwc and other wlroots compositors.</source>
-        <translation type="vanished">Dieser Wayland-Compositor lässt Anwendungen nicht tippen: Ihm fehlt das Protokoll für virtuelle Tastaturen (zwp_virtual_keyboard_manager_v1). Keyloom tippt unter sway, Hyprland, river, labwc und anderen wlroots-Compositoren.</translation>
+        <translation>Dieser Wayland-Compositor lässt Anwendungen nicht tippen: Ihm fehlt das Protokoll für virtuelle Tastaturen (zwp_virtual_keyboard_manager_v1). Keyloom tippt unter sway, Hyprland, river, labwc und anderen wlroots-Compositoren.</translation>
     </message>
     <message>
         <source>This Wayland compositor does not let applications set the clipboard in the background (zwlr_data_control_manager_v1): choose typing instead of pasting in the settings.</source>
-        <translation type="vanished">Dieser Wayland-Compositor lässt Anwendungen die Zwischenablage nicht im Hintergrund setzen (zwlr_data_control_manager_v1): Wählen Sie in den Einstellungen Tippen statt Einfügen.</translation>
+        <translation>Dieser Wayland-Compositor lässt Anwendungen die Zwischenablage nicht im Hintergrund setzen (zwlr_data_control_manager_v1): Wählen Sie in den Einstellungen Tippen statt Einfügen.</translation>
     </message>
 </context>
 <context>

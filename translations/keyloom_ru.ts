@@ -36,65 +36,65 @@
     </message>
     <message>
         <source>Settings…</source>
-        <translation type="vanished">Настройки…</translation>
+        <translation>Настройки…</translation>
     </message>
     <message>
         <source>Quit</source>
-        <translation type="vanished">Выйти</translation>
+        <translation>Выйти</translation>
     </message>
     <message>
         <source>Keyloom</source>
-        <translation type="vanished">Keyloom</translation>
+        <translation>Keyloom</translation>
     </message>
     <message>
         <source>Keyloom menu</source>
-        <translation type="vanished">Меню Keyloom</translation>
+        <translation>Меню Keyloom</translation>
     </message>
 </context>
 <context>
     <name>ControlServer</name>
     <message>
         <source>Keyloom quit</source>
-        <translation type="vanished">Keyloom завершён</translation>
+        <translation>Keyloom завершён</translation>
     </message>
     <message>
         <source>request too large (more than %1 bytes)</source>
-        <translation type="vanished">запрос слишком большой (более %1 байт)</translation>
+        <translation>запрос слишком большой (более %1 байт)</translation>
     </message>
     <message>
         <source>no snippet at position %1 (there are none)</source>
-        <translation type="vanished">нет фрагмента на позиции %1 (фрагментов нет)</translation>
+        <translation>нет фрагмента на позиции %1 (фрагментов нет)</translation>
     </message>
     <message>
         <source>no snippet at position %1 (there are %2)</source>
-        <translation type="vanished">нет фрагмента на позиции %1 (всего фрагментов: %2)</translation>
+        <translation>нет фрагмента на позиции %1 (всего фрагментов: %2)</translation>
     </message>
     <message>
         <source>no snippet titled &quot;%1&quot;</source>
-        <translation type="vanished">нет фрагмента с названием «%1»</translation>
+        <translation>нет фрагмента с названием «%1»</translation>
     </message>
     <message>
         <source>stopped</source>
-        <translation type="vanished">остановлено</translation>
+        <translation>остановлено</translation>
     </message>
 </context>
 <context>
     <name>Keyloom</name>
     <message>
         <source>Keystrokes cannot be sent here.</source>
-        <translation type="vanished">Здесь нельзя отправлять нажатия клавиш.</translation>
+        <translation>Здесь нельзя отправлять нажатия клавиш.</translation>
     </message>
     <message>
         <source>There is no clipboard here.</source>
-        <translation type="vanished">Здесь нет буфера обмена.</translation>
+        <translation>Здесь нет буфера обмена.</translation>
     </message>
     <message>
         <source>There is no clipboard to paste through.</source>
-        <translation type="vanished">Нет буфера обмена для вставки.</translation>
+        <translation>Нет буфера обмена для вставки.</translation>
     </message>
     <message>
         <source>The clipboard could not be taken over.</source>
-        <translation type="vanished">Не удалось занять буфер обмена.</translation>
+        <translation>Не удалось занять буфер обмена.</translation>
     </message>
     <message>
         <source>There is no X display to type into.</source>
@@ -122,11 +122,19 @@
     </message>
     <message>
         <source>Typing stopped: %1 was held down.</source>
-        <translation type="vanished">Ввод остановлен: была зажата клавиша %1.</translation>
+        <translation>Ввод остановлен: была зажата клавиша %1.</translation>
     </message>
     <message>
         <source>The window to type into did not get the keyboard back; nothing was typed.</source>
-        <translation type="vanished">Окно для ввода не получило клавиатуру обратно; ничего не введено.</translation>
+        <translation>Окно для ввода не получило клавиатуру обратно; ничего не введено.</translation>
+    </message>
+    <message>
+        <source>The compositor offers no clipboard access.</source>
+        <translation>Композитор не даёт доступа к буферу обмена.</translation>
+    </message>
+    <message>
+        <source>The clipboard could not be read.</source>
+        <translation>Не удалось прочитать буфер обмена.</translation>
     </message>
 </context>
 <context>
@@ -145,7 +153,7 @@
     </message>
     <message>
         <source>Keyloom could not finish typing</source>
-        <translation type="vanished">Keyloom не смог завершить ввод</translation>
+        <translation>Keyloom не смог завершить ввод</translation>
     </message>
 </context>
 <context>
@@ -172,11 +180,11 @@
     </message>
     <message>
         <source>More Snippets</source>
-        <translation type="vanished">Другие фрагменты</translation>
+        <translation>Другие фрагменты</translation>
     </message>
     <message>
         <source>Search All Snippets…</source>
-        <translation type="vanished">Искать во всех фрагментах…</translation>
+        <translation>Искать во всех фрагментах…</translation>
     </message>
 </context>
 <context>
@@ -194,46 +202,46 @@
     </message>
     <message>
         <source>No matches</source>
-        <translation type="vanished">Ничего не найдено</translation>
+        <translation>Ничего не найдено</translation>
     </message>
 </context>
 <context>
     <name>Preferences</name>
     <message>
         <source>it is not a regular file</source>
-        <translation type="vanished">это не обычный файл</translation>
+        <translation>это не обычный файл</translation>
     </message>
     <message>
         <source>it is larger than %1 MB</source>
-        <translation type="vanished">он больше %1 МБ</translation>
+        <translation>он больше %1 МБ</translation>
     </message>
     <message>
         <source>it is a link to a missing file</source>
-        <translation type="vanished">это ссылка на отсутствующий файл</translation>
+        <translation>это ссылка на отсутствующий файл</translation>
     </message>
     <message>
         <source>%1 cannot be read (%2). It is left as it is; changes are kept only until Keyloom quits.</source>
-        <translation type="vanished">Не удаётся прочитать %1 (%2). Файл оставлен как есть; изменения хранятся только до выхода из Keyloom.</translation>
+        <translation>Не удаётся прочитать %1 (%2). Файл оставлен как есть; изменения хранятся только до выхода из Keyloom.</translation>
     </message>
     <message>
         <source>Changes cannot be saved: %1 cannot be read (%2) and is left as it is. They are kept until Keyloom quits.</source>
-        <translation type="vanished">Изменения не удаётся сохранить: не удаётся прочитать %1 (%2), файл оставлен как есть. Изменения хранятся до выхода из Keyloom.</translation>
+        <translation>Изменения не удаётся сохранить: не удаётся прочитать %1 (%2), файл оставлен как есть. Изменения хранятся до выхода из Keyloom.</translation>
     </message>
     <message>
         <source>Changes cannot be saved: %1 is damaged and could not be copied aside (%2).</source>
-        <translation type="vanished">Изменения не удаётся сохранить: %1 повреждён, и не удалось сохранить его копию (%2).</translation>
+        <translation>Изменения не удаётся сохранить: %1 повреждён, и не удалось сохранить его копию (%2).</translation>
     </message>
     <message>
         <source>%1 was damaged and could not be read. It was copied to %2.</source>
-        <translation type="vanished">%1 был повреждён и не читается. Он скопирован в %2.</translation>
+        <translation>%1 был повреждён и не читается. Он скопирован в %2.</translation>
     </message>
     <message>
         <source>Changes could not be saved to %1: %2. They are kept in memory and saved again at the next change.</source>
-        <translation type="vanished">Не удалось сохранить изменения в %1: %2. Они хранятся в памяти и будут сохранены снова при следующем изменении.</translation>
+        <translation>Не удалось сохранить изменения в %1: %2. Они хранятся в памяти и будут сохранены снова при следующем изменении.</translation>
     </message>
     <message>
         <source>A value of %1 that could not be read could not be copied aside (%2).</source>
-        <translation type="vanished">Нечитаемое значение из %1 не удалось сохранить в копию (%2).</translation>
+        <translation>Нечитаемое значение из %1 не удалось сохранить в копию (%2).</translation>
     </message>
 </context>
 <context>
@@ -248,7 +256,7 @@
     </message>
     <message>
         <source>no access to send keystrokes</source>
-        <translation type="vanished">нет доступа для отправки нажатий клавиш</translation>
+        <translation>нет доступа для отправки нажатий клавиш</translation>
     </message>
 </context>
 <context>
@@ -363,18 +371,22 @@
     <name>SnippetStore</name>
     <message>
         <source>The stored snippets could not be read, so Keyloom started with its built-in ones. The stored list was copied to %1.</source>
-        <translation type="vanished">Сохранённые фрагменты не удалось прочитать, поэтому Keyloom запущен со встроенными. Сохранённый список скопирован в %1.</translation>
+        <translation>Сохранённые фрагменты не удалось прочитать, поэтому Keyloom запущен со встроенными. Сохранённый список скопирован в %1.</translation>
     </message>
 </context>
 <context>
     <name>SwayHotKeyBackend</name>
     <message>
         <source>Hot keys are sway key bindings, added while Keyloom runs.</source>
-        <translation type="vanished">Горячие клавиши — это привязки клавиш sway, добавленные на время работы Keyloom.</translation>
+        <translation>Горячие клавиши — это привязки клавиш sway, добавленные на время работы Keyloom.</translation>
     </message>
     <message>
         <source>Your sway configuration already binds %1; those bindings stay yours.</source>
-        <translation type="vanished">В вашей конфигурации sway уже назначено %1; эти привязки остаются вашими.</translation>
+        <translation>В вашей конфигурации sway уже назначено %1; эти привязки остаются вашими.</translation>
+    </message>
+    <message>
+        <source>This compositor gives applications no hot keys: in its configuration, bind Ctrl+Alt+1…9 to “keyloom deliver 1”…“9” and Ctrl+Alt+Space to “keyloom pick” (see the README).</source>
+        <translation>Этот композитор не даёт приложениям горячих клавиш: в его настройках назначьте Ctrl+Alt+1…9 на «keyloom deliver 1»…«9» и Ctrl+Alt+Space на «keyloom pick» (см. README).</translation>
     </message>
 </context>
 <context>
@@ -388,54 +400,54 @@
     <name>VirtualKeyboardPoster</name>
     <message>
         <source>Keyloom lost its connection to the Wayland compositor.</source>
-        <translation type="vanished">Keyloom потерял соединение с композитором Wayland.</translation>
+        <translation>Keyloom потерял соединение с композитором Wayland.</translation>
     </message>
     <message>
         <source>This Wayland compositor does not let applications type: it offers no virtual keyboard (zwp_virtual_keyboard_manager_v1).</source>
-        <translation type="vanished">Этот композитор Wayland не позволяет приложениям печатать: он не предоставляет виртуальную клавиатуру (zwp_virtual_keyboard_manager_v1).</translation>
+        <translation>Этот композитор Wayland не позволяет приложениям печатать: он не предоставляет виртуальную клавиатуру (zwp_virtual_keyboard_manager_v1).</translation>
     </message>
     <message>
         <source>Keyloom could not read the keyboard layout.</source>
-        <translation type="vanished">Keyloom не смог прочитать раскладку клавиатуры.</translation>
+        <translation>Keyloom не смог прочитать раскладку клавиатуры.</translation>
     </message>
     <message>
         <source>Keyloom could not hand a keyboard layout to the compositor.</source>
-        <translation type="vanished">Keyloom не смог передать раскладку клавиатуры композитору.</translation>
+        <translation>Keyloom не смог передать раскладку клавиатуры композитору.</translation>
     </message>
     <message>
         <source>The Wayland compositor stopped accepting keystrokes.</source>
-        <translation type="vanished">Композитор Wayland перестал принимать нажатия клавиш.</translation>
+        <translation>Композитор Wayland перестал принимать нажатия клавиш.</translation>
     </message>
     <message>
         <source>Keyloom cannot type the character U+%1.</source>
-        <translation type="vanished">Keyloom не может ввести символ U+%1.</translation>
+        <translation>Keyloom не может ввести символ U+%1.</translation>
     </message>
     <message>
         <source>Keyloom does not know the key %1.</source>
-        <translation type="vanished">Keyloom не знает клавишу %1.</translation>
+        <translation>Keyloom не знает клавишу %1.</translation>
     </message>
     <message>
         <source>The keyboard layout has no key for this keystroke.</source>
-        <translation type="vanished">В раскладке клавиатуры нет клавиши для этого нажатия.</translation>
+        <translation>В раскладке клавиатуры нет клавиши для этого нажатия.</translation>
     </message>
 </context>
 <context>
     <name>WaylandAccess</name>
     <message>
         <source>Keyloom has no connection to the Wayland compositor.</source>
-        <translation type="vanished">У Keyloom нет соединения с композитором Wayland.</translation>
+        <translation>У Keyloom нет соединения с композитором Wayland.</translation>
     </message>
     <message>
         <source>The Wayland compositor offers no seat to type on.</source>
-        <translation type="vanished">Композитор Wayland не предоставляет рабочее место (seat) для ввода.</translation>
+        <translation>Композитор Wayland не предоставляет рабочее место (seat) для ввода.</translation>
     </message>
     <message>
         <source>This Wayland compositor does not let applications type: it lacks the virtual keyboard protocol (zwp_virtual_keyboard_manager_v1). Keyloom types on sway, Hyprland, river, labwc and other wlroots compositors.</source>
-        <translation type="vanished">Этот композитор Wayland не позволяет приложениям печатать: в нём нет протокола виртуальной клавиатуры (zwp_virtual_keyboard_manager_v1). Keyloom печатает в sway, Hyprland, river, labwc и других композиторах на основе wlroots.</translation>
+        <translation>Этот композитор Wayland не позволяет приложениям печатать: в нём нет протокола виртуальной клавиатуры (zwp_virtual_keyboard_manager_v1). Keyloom печатает в sway, Hyprland, river, labwc и других композиторах на основе wlroots.</translation>
     </message>
     <message>
         <source>This Wayland compositor does not let applications set the clipboard in the background (zwlr_data_control_manager_v1): choose typing instead of pasting in the settings.</source>
-        <translation type="vanished">Этот композитор Wayland не позволяет приложениям менять буфер обмена в фоне (zwlr_data_control_manager_v1): выберите в настройках ввод вместо вставки.</translation>
+        <translation>Этот композитор Wayland не позволяет приложениям менять буфер обмена в фоне (zwlr_data_control_manager_v1): выберите в настройках ввод вместо вставки.</translation>
     </message>
 </context>
 <context>

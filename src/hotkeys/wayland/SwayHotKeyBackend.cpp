@@ -182,6 +182,6 @@ QString CompositorBindingsHotKeyBackend::status() const
     return QCoreApplication::translate(
         "SwayHotKeyBackend",
         "This compositor gives applications no hot keys: in its configuration, bind "
-        "Ctrl+Alt+1\u2026" "9 to \u201ckeyloom deliver 1\u201d\u2026\u201c9\u201d and "
+        "Ctrl+Alt+1\u2026" "9 to \u201ckeyloom deliver 1\u201d\u2026\u201c" "9\u201d and "
         "Ctrl+Alt+Space to \u201ckeyloom pick\u201d (see the README).");
 }

@@ -1,5 +1,7 @@
 #include "VirtualKeyboardPoster.h"
 
+#include "typing/x11/KeystrokeKeysyms.h"
+
 #include "typing/TypingLog.h"
 #include "typing/x11/PacedSleep.h"
 #include "wayland/WaylandConnection.h"
@@ -353,20 +355,10 @@ std::optional<QString> VirtualKeyboardPoster::send(const Keystroke& keystroke)
         return flush();
     }
 
-    SeatKeymap::KeySym keysym = 0;
-    switch (keystroke.keyCode) {
-    case Keystroke::returnKey:
-        keysym = XKB_KEY_Return;
-        break;
-    case Keystroke::tabKey:
-        keysym = XKB_KEY_Tab;
-        break;
-    case Keystroke::vKey:
-        keysym = XKB_KEY_v;
-        break;
-    default:
+    const std::optional<std::uint32_t> named = keysymForKeyCode(keystroke.keyCode);
+    if (!named)
         return tr("Keyloom does not know the key %1.").arg(keystroke.keyCode);
-    }
+    const SeatKeymap::KeySym keysym = *named;
     auto action = actionFor(0, keysym);
     if (!action)
         return tr("The keyboard layout has no key for this keystroke.");

@@ -1,5 +1,7 @@
 #include "X11KeystrokePoster.h"
 
+#include "KeystrokeKeysyms.h"
+
 #include "FocusedClientSync.h"
 #include "PacedSleep.h"
 #include "X11Connection.h"
@@ -386,24 +388,12 @@ bool X11KeystrokePoster::trySend(const Keystroke& keystroke)
 {
     const unsigned held = readState();
     if (keystroke.kind == Keystroke::Kind::key) {
-        unsigned long keysym = NoSymbol;
-        switch (keystroke.keyCode) {
-        case Keystroke::returnKey:
-            keysym = XK_Return;
-            break;
-        case Keystroke::tabKey:
-            keysym = XK_Tab;
-            break;
-        case Keystroke::vKey:
-            keysym = XK_v;
-            break;
-        case Keystroke::insertKey:
-            keysym = XK_Insert;
-            break;
-        default:
+        const std::optional<std::uint32_t> named = keysymForKeyCode(keystroke.keyCode);
+        if (!named) {
             qCInfo(lcTyping) << "unknown key code" << keystroke.keyCode;
             return true;
         }
+        const unsigned long keysym = *named;
         unsigned modifiers = 0;
         if (keystroke.flags & (Keystroke::commandFlag | Keystroke::controlFlag))
             modifiers |= ControlMask;

@@ -94,6 +94,10 @@ X11KeystrokePoster::X11KeystrokePoster(std::shared_ptr<X11Connection> connection
     m_retryTimer.setSingleShot(true);
     m_retryTimer.setInterval(5);
     QObject::connect(&m_retryTimer, &QTimer::timeout, [this] { flush(); });
+    // The second connection is opened now, not at the first keystroke: a keystroke may be sent
+    // while the server is held for it, and a new connection would then wait on the hold.
+    if (ready())
+        m_sync = std::make_unique<FocusedClientSync>(m_x11->display());
     if (m_pacing)
         m_pacing->holdWhile([this] { return !m_queue.empty(); });
 }
@@ -601,10 +605,10 @@ PostFailure X11KeystrokePoster::post(const Keystroke& keystroke)
         return QStringLiteral("Keystrokes cannot be sent: no X display with the XTEST extension");
     // Outside a delivery the keymap may have changed since we last read it.
     if (!m_xkb || !m_typing) {
+        // No retarget of the ping here: the server may be held for this keystroke, and the
+        // second connection would wait on the hold.
         if (!loadKeymap())
             return QStringLiteral("Keystrokes cannot be sent: the keyboard map cannot be read");
-        if (!m_typing)
-            m_sync->retarget();
     }
     readState();
     if (auto failure = unreachable(keystroke))

@@ -69,7 +69,7 @@ PlatformBackends liveBackends()
     backends.windDown = [poster] {
         const std::shared_ptr<KeystrokePosting> live = poster->lock();
         if (auto* x11 = dynamic_cast<X11KeystrokePoster*>(live.get()))
-            x11->restoreKeymap();
+            x11->restoreKeymapNow();
     };
     // Escape stops a running delivery; it is grabbed only while one runs.
     backends.deliveryGuards = [chords](TypingController& typing,

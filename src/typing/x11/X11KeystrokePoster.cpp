@@ -620,6 +620,13 @@ PostFailure X11KeystrokePoster::post(const Keystroke& keystroke)
     return std::nullopt;
 }
 
+void X11KeystrokePoster::restoreKeymapNow()
+{
+    m_keyState.clear();
+    restoreKeymap();
+    m_restoreTimer.stop();
+}
+
 void X11KeystrokePoster::restoreKeymap()
 {
     if (!ready() || boundKeycodeCount() == 0)

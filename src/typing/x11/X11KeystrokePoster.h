@@ -44,6 +44,9 @@ public:
 
     // Puts back every keycode bound for deliveries (also runs on its own after a quiet second).
     void restoreKeymap();
+    // At quit: puts every binding back at once, without waiting for the receiver to take the
+    // presses still in flight (a keymap left changed is worse than a late character).
+    void restoreKeymapNow();
     // Locks Caps Lock again at once if a delivery released it (quit, SIGTERM).
     void restoreCapsLockNow() { m_capsLock.restoreNow(); }
     // Spare keycodes holding a binding of ours now (for tests and diagnostics).

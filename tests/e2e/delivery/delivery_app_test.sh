@@ -156,6 +156,11 @@ sleep 1.5
 windows=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l)
 at=$(mark "$out"); xdotool key ctrl+alt+3
 settle "$out"
+# The failure can come before anything is typed: give the message a moment to appear.
+for _ in $(seq 30); do
+    [ "$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l)" -gt "$windows" ] && break
+    sleep 0.1
+done
 [ "$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l)" -gt "$windows" ] \
     && [ "$(xdotool getactivewindow)" = "$term_win" ] \
     && pass "no free key: a message shows without taking the keyboard" \

@@ -27,7 +27,7 @@ public:
     PostFailure post(const Keystroke& keystroke) override;
     PostFailure beginTyping(const QString& text) override;
     // Whether every code point of `character` is on the current layout.
-    bool canType(const QString& character);
+    bool canType(const QString& character) override;
 
 private:
     void refreshLayout();

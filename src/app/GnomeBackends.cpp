@@ -37,9 +37,7 @@ PlatformBackends gnomeBackends(std::shared_ptr<WaylandConnection> connection,
     PlatformBackends backends;
     backends.typingEnvironment = [connection, session,
                                   notice](std::function<TypingSettings()> settings) {
-        auto keymap = [connection] {
-            return connection ? connection->seatKeymap() : QByteArray();
-        };
+        auto keymap = [connection] { return connection ? connection->seatKeymap() : QByteArray(); };
         return makePortalTypingEnvironment(session, keymap, notice, std::move(settings));
     };
     // The session needs the preferences (its restore token): it starts once they are handed
@@ -47,10 +45,9 @@ PlatformBackends gnomeBackends(std::shared_ptr<WaylandConnection> connection,
     backends.deliveryGuards = [session, notice](TypingController&,
                                                 Preferences& defaults) -> std::shared_ptr<void> {
         const QString key = QLatin1String(Preferences::remoteDesktopRestoreTokenKey);
-        session->setTokenStore([&defaults, key] { return defaults.string(key).value_or(QString()); },
-                               [&defaults, key](const QString& token) {
-                                   defaults.setString(key, token);
-                               });
+        session->setTokenStore(
+            [&defaults, key] { return defaults.string(key).value_or(QString()); },
+            [&defaults, key](const QString& token) { defaults.setString(key, token); });
         auto* owner = new QObject;
         auto* pendingNotice = new QTimer(owner);
         pendingNotice->setSingleShot(true);

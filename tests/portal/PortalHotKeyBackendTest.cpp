@@ -1,6 +1,6 @@
 // Hot keys through the GlobalShortcuts portal, against a fake portal on a private session bus.
-#include "hotkeys/HotKeyCenter.h"
 #include "hotkeys/portal/PortalHotKeyBackend.h"
+#include "hotkeys/HotKeyCenter.h"
 #include "support/portal/FakePortal.h"
 
 #include <QCoreApplication>
@@ -40,9 +40,9 @@ TEST(PortalHotKeyBackendTest, BindsTheChordsOnceAndReportsActivations)
     EXPECT_FALSE(backend.grab(11, HotKeyCenter::keyCodeSpace, 0)) << "a chord it cannot name";
     ASSERT_TRUE(pumpUntil([&] { return backend.state() != PortalHotKeyBackend::State::binding; }));
     EXPECT_EQ(backend.state(), PortalHotKeyBackend::State::bound);
-    EXPECT_EQ(portal.boundShortcuts,
-              QStringList({"keyloom-1=CTRL+ALT+space", "keyloom-2=CTRL+ALT+1",
-                           "keyloom-10=CTRL+ALT+9"}));
+    EXPECT_EQ(
+        portal.boundShortcuts,
+        QStringList({"keyloom-1=CTRL+ALT+space", "keyloom-2=CTRL+ALT+1", "keyloom-10=CTRL+ALT+9"}));
 
     portal.activate(QStringLiteral("keyloom-2"));
     portal.activate(QStringLiteral("someone-else"));

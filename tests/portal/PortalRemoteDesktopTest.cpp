@@ -1,9 +1,9 @@
 // The RemoteDesktop portal client and the keysym poster against a fake portal on a private
 // session bus: consent given, refused, restore token kept and reused, session ended by the portal.
+#include "typing/portal/PortalRemoteDesktop.h"
 #include "support/portal/FakePortal.h"
 #include "typing/portal/LayoutKeysyms.h"
 #include "typing/portal/PortalKeystrokePoster.h"
-#include "typing/portal/PortalRemoteDesktop.h"
 #include "typing/portal/PortalTypingEnvironment.h"
 
 #include <QCoreApplication>
@@ -107,8 +107,8 @@ TEST_F(PortalRemoteDesktopTest, ConsentStartsAKeyboardSessionThatTypesTheLayoutO
     EXPECT_EQ(poster.post(Keystroke::key(Keystroke::returnKey)), std::nullopt);
     EXPECT_EQ(poster.post(Keystroke::key(Keystroke::vKey, Keystroke::commandFlag)), std::nullopt);
     const std::vector<std::pair<int, bool>> expected = {
-        {shiftL, true}, {shiftL, false}, {'a', true},    {'a', false},     {0xff0d, true},
-        {0xff0d, false}, {0xffe3, true}, {'v', true},    {'v', false},     {0xffe3, false}};
+        {shiftL, true},  {shiftL, false}, {'a', true}, {'a', false}, {0xff0d, true},
+        {0xff0d, false}, {0xffe3, true},  {'v', true}, {'v', false}, {0xffe3, false}};
     ASSERT_TRUE(pumpUntil([&] { return m_portal->keysyms.size() == expected.size(); }));
     EXPECT_EQ(m_portal->keysyms, expected);
 
@@ -126,10 +126,10 @@ TEST_F(PortalRemoteDesktopTest, ConsentStartsAKeyboardSessionThatTypesTheLayoutO
         bool typeable;
     };
     const Row rows[] = {
-        {"us", "a", true},         {"us", "A", true},   {"us", "~", true},
-        {"us", "é", false},        {"us", "ж", false},  {"us", "e\u0301", false},
-        {"us", "👍", false},        {"ru", "ж", true},   {"ru", "Ж", true},
-        {"ru", "q", false},        {"de", "ß", true},   {"de", "@", true}, // AltGr+Q
+        {"us", "a", true},  {"us", "A", true},  {"us", "~", true},
+        {"us", "é", false}, {"us", "ж", false}, {"us", "e\u0301", false},
+        {"us", "👍", false}, {"ru", "ж", true},  {"ru", "Ж", true},
+        {"ru", "q", false}, {"de", "ß", true},  {"de", "@", true}, // AltGr+Q
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.layout) + " " + row.character);

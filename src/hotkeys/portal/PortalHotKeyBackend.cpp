@@ -96,13 +96,13 @@ void PortalHotKeyBackend::bindAll()
         return; // bound once per run; later grabs ride on the first binding
     QDBusMessage create = QDBusMessage::createMethodCall(service, objectPath, globalShortcuts,
                                                          QStringLiteral("CreateSession"));
-    create.setArguments({QVariantMap{{QStringLiteral("session_handle_token"),
-                                      PortalRequest::newToken()}}});
+    create.setArguments(
+        {QVariantMap{{QStringLiteral("session_handle_token"), PortalRequest::newToken()}}});
     PortalRequest::send(m_bus, create, [this](uint code, const QVariantMap& results) {
         m_session = results.value(QStringLiteral("session_handle")).toString();
         if (code != 0 || m_session.isEmpty()) {
-            qCInfo(lcHotKeys).noquote()
-                << "no GlobalShortcuts portal:" << results.value(QStringLiteral("error")).toString();
+            qCInfo(lcHotKeys).noquote() << "no GlobalShortcuts portal:"
+                                        << results.value(QStringLiteral("error")).toString();
             m_session.clear();
             setState(State::unavailable);
             return;

@@ -24,8 +24,7 @@ LayoutKeysyms LayoutKeysyms::fromKeymapText(const QByteArray& text)
     if (!text.isEmpty()) {
         const QByteArray terminated = text + '\0';
         keymap = xkb_keymap_new_from_string(context.get(), terminated.constData(),
-                                            XKB_KEYMAP_FORMAT_TEXT_V1,
-                                            XKB_KEYMAP_COMPILE_NO_FLAGS);
+                                            XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
     }
     if (!keymap)
         keymap = xkb_keymap_new_from_names(context.get(), nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS);

@@ -36,9 +36,9 @@ void MutterRemoteDesktop::start()
                                              "service did not start a session."));
     };
     auto* create = new QDBusPendingCallWatcher(
-        m_bus.asyncCall(QDBusMessage::createMethodCall(service, managerPath,
-                                                       QStringLiteral("org.gnome.Mutter.RemoteDesktop"),
-                                                       QStringLiteral("CreateSession"))),
+        m_bus.asyncCall(QDBusMessage::createMethodCall(
+            service, managerPath, QStringLiteral("org.gnome.Mutter.RemoteDesktop"),
+            QStringLiteral("CreateSession"))),
         this);
     connect(create, &QDBusPendingCallWatcher::finished, this,
             [this, generation, fail](QDBusPendingCallWatcher* call) {
@@ -49,8 +49,8 @@ void MutterRemoteDesktop::start()
                 if (reply.isError())
                     return fail(reply.error());
                 m_session = reply.value().path();
-                m_bus.connect(service, m_session, sessionInterface, QStringLiteral("Closed"),
-                              this, SLOT(onClosed()));
+                m_bus.connect(service, m_session, sessionInterface, QStringLiteral("Closed"), this,
+                              SLOT(onClosed()));
                 auto* start = new QDBusPendingCallWatcher(
                     m_bus.asyncCall(QDBusMessage::createMethodCall(
                         service, m_session, sessionInterface, QStringLiteral("Start"))),

@@ -121,7 +121,8 @@ void PortalKeystrokePoster::send(std::uint32_t keysym, bool pressed)
     m_heldBack.emplace_back(keysym, pressed);
     if (!m_heldBackTimer.isActive()) {
         const auto wait = std::chrono::ceil<std::chrono::milliseconds>(m_session->readyAt() - now);
-        m_heldBackTimer.start(std::max<std::chrono::milliseconds>(wait, std::chrono::milliseconds(0)));
+        m_heldBackTimer.start(
+            std::max<std::chrono::milliseconds>(wait, std::chrono::milliseconds(0)));
     }
 }
 

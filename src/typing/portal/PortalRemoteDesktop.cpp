@@ -76,24 +76,23 @@ void PortalRemoteDesktop::createSession(uint version)
 {
     const unsigned generation = m_generation;
     QDBusMessage call = portalCall(QStringLiteral("CreateSession"));
-    call.setArguments({QVariantMap{{QStringLiteral("session_handle_token"),
-                                    PortalRequest::newToken()}}});
-    PortalRequest::send(m_bus, call,
-                        [this, generation, version](uint code, const QVariantMap& results) {
-                            if (generation != m_generation)
-                                return;
-                            if (endsHere(code, results, "CreateSession"))
-                                return;
-                            m_session = results.value(QStringLiteral("session_handle")).toString();
-                            if (m_session.isEmpty()) {
-                                setState(State::failed,
-                                         tr("Keyloom cannot type: the remote desktop portal "
-                                            "gave no session."));
-                                return;
-                            }
-                            watchSession(true);
-                            selectDevices(version);
-                        });
+    call.setArguments(
+        {QVariantMap{{QStringLiteral("session_handle_token"), PortalRequest::newToken()}}});
+    PortalRequest::send(
+        m_bus, call, [this, generation, version](uint code, const QVariantMap& results) {
+            if (generation != m_generation)
+                return;
+            if (endsHere(code, results, "CreateSession"))
+                return;
+            m_session = results.value(QStringLiteral("session_handle")).toString();
+            if (m_session.isEmpty()) {
+                setState(State::failed, tr("Keyloom cannot type: the remote desktop portal "
+                                           "gave no session."));
+                return;
+            }
+            watchSession(true);
+            selectDevices(version);
+        });
 }
 
 void PortalRemoteDesktop::selectDevices(uint version)
@@ -120,8 +119,7 @@ void PortalRemoteDesktop::startSession()
 {
     const unsigned generation = m_generation;
     QDBusMessage call = portalCall(QStringLiteral("Start"));
-    call.setArguments(
-        {QVariant::fromValue(QDBusObjectPath(m_session)), QString(), QVariantMap()});
+    call.setArguments({QVariant::fromValue(QDBusObjectPath(m_session)), QString(), QVariantMap()});
     PortalRequest::send(m_bus, call, [this, generation](uint code, const QVariantMap& results) {
         if (generation != m_generation)
             return;

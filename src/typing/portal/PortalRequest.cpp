@@ -43,8 +43,8 @@ void PortalRequest::send(const QDBusConnection& bus, QDBusMessage call, Done don
         arguments.last() = options;
     call.setArguments(arguments);
 
-    auto* request = new PortalRequest(bus, handlePath(bus, QStringLiteral("request"), token),
-                                      std::move(done));
+    auto* request =
+        new PortalRequest(bus, handlePath(bus, QStringLiteral("request"), token), std::move(done));
     request->m_bus.connect(portalService, request->m_path, requestInterface,
                            QStringLiteral("Response"), request,
                            SLOT(onResponse(uint, QVariantMap)));

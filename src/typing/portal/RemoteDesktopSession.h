@@ -18,12 +18,12 @@ class RemoteDesktopSession : public QObject
     Q_OBJECT
 public:
     enum class State {
-        idle,     // not started yet, or closed by us
-        pending,  // waiting for the compositor or for the user's consent
-        started,  // keys can be sent
-        refused,  // the user said no
-        closed,   // the compositor ended the session
-        failed,   // no portal, or it failed; problem() says why
+        idle,    // not started yet, or closed by us
+        pending, // waiting for the compositor or for the user's consent
+        started, // keys can be sent
+        refused, // the user said no
+        closed,  // the compositor ended the session
+        failed,  // no portal, or it failed; problem() says why
     };
     Q_ENUM(State)
 

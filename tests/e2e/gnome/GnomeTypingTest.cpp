@@ -133,8 +133,8 @@ protected:
         ASSERT_NE(s_connection, nullptr) << "no compositor";
         s_session = std::make_shared<MutterRemoteDesktop>(QDBusConnection::sessionBus());
         s_session->start();
-        ASSERT_TRUE(pumpUntil([] { return s_session->state() != RemoteDesktopSession::State::pending; },
-                              10000));
+        ASSERT_TRUE(pumpUntil(
+            [] { return s_session->state() != RemoteDesktopSession::State::pending; }, 10000));
         ASSERT_TRUE(s_session->isStarted()) << s_session->problem().toStdString();
     }
     static void TearDownTestSuite()
@@ -185,8 +185,8 @@ TEST_F(GnomeTypingTest, TheLayoutsCharactersArriveExactlyInQtAndGtk)
         FormClient form;
         ASSERT_TRUE(form.start()) << "the test form did not start";
         // The form reports focus only while its window is active: mutter gave it the keyboard.
-        ASSERT_TRUE(form.waitFor([](const QJsonObject& e) { return e.value("event") == "focus"; },
-                                 15000))
+        ASSERT_TRUE(
+            form.waitFor([](const QJsonObject& e) { return e.value("event") == "focus"; }, 15000))
             << "the form did not get the keyboard";
         ASSERT_TRUE(form.activate(QStringLiteral("area")));
         for (int run = 0; run < runs(); ++run) {
@@ -216,8 +216,8 @@ TEST_F(GnomeTypingTest, TheLayoutsCharactersArriveExactlyInQtAndGtk)
     }
     for (const auto& [name, tally] : {std::pair{"Qt", qt}, std::pair{"GTK", gtk}})
         std::cout << "GNOME e2e: layout text at 120 chars/s into " << name << ": " << runs()
-                  << " runs, " << tally.characters << " characters, " << tally.wrong
-                  << " wrong, " << tally.lost << " lost\n";
+                  << " runs, " << tally.characters << " characters, " << tally.wrong << " wrong, "
+                  << tally.lost << " lost\n";
 }
 
 TEST_F(GnomeTypingTest, ACharacterOffTheLayoutEndsTheDeliveryNamingIt)

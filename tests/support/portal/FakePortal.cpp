@@ -74,8 +74,8 @@ QString FakePortal::introspect(const QString&) const
 void FakePortal::respond(const QDBusMessage& call, const QString& token, uint code,
                          const QVariantMap& results)
 {
-    const QString path = QStringLiteral("%1/request/%2/%3")
-                             .arg(root, escapedSender(call.service()), token);
+    const QString path =
+        QStringLiteral("%1/request/%2/%3").arg(root, escapedSender(call.service()), token);
     QDBusMessage response = QDBusMessage::createSignal(
         path, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
     response << code << results;
@@ -87,12 +87,11 @@ bool FakePortal::handleMessage(const QDBusMessage& message, const QDBusConnectio
 {
     const QString member = message.member();
     const QList<QVariant> args = message.arguments();
-    auto options = [&](int index) {
-        return qdbus_cast<QVariantMap>(args.value(index));
-    };
+    auto options = [&](int index) { return qdbus_cast<QVariantMap>(args.value(index)); };
     auto fail = [&] {
-        m_bus.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
-                                            QStringLiteral("No such method")));
+        m_bus.send(
+            message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
+                                     QStringLiteral("No such method")));
         return true;
     };
 
@@ -116,9 +115,10 @@ bool FakePortal::handleMessage(const QDBusMessage& message, const QDBusConnectio
 
     if (member == QLatin1String("CreateSession")) {
         const QVariantMap o = options(0);
-        const QString session = QStringLiteral("%1/session/%2/%3")
-                                    .arg(root, escapedSender(message.service()),
-                                         o.value(QStringLiteral("session_handle_token")).toString());
+        const QString session =
+            QStringLiteral("%1/session/%2/%3")
+                .arg(root, escapedSender(message.service()),
+                     o.value(QStringLiteral("session_handle_token")).toString());
         (remote ? remoteSession : shortcutsSession) = session;
         ++m_sessions;
         respond(message, o.value(QStringLiteral("handle_token")).toString(),
@@ -141,8 +141,9 @@ bool FakePortal::handleMessage(const QDBusMessage& message, const QDBusConnectio
     }
     if (remote && member == QLatin1String("NotifyKeyboardKeysym")) {
         if (qdbus_cast<QDBusObjectPath>(args.value(0)).path() != remoteSession) {
-            m_bus.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
-                                                QStringLiteral("Invalid session")));
+            m_bus.send(
+                message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
+                                         QStringLiteral("Invalid session")));
             return true;
         }
         keysyms.emplace_back(args.value(2).toInt(), args.value(3).toUInt() != 0);
@@ -158,8 +159,9 @@ bool FakePortal::handleMessage(const QDBusMessage& message, const QDBusConnectio
             list.beginStructure();
             list >> id >> shortcutOptions;
             list.endStructure();
-            boundShortcuts << id + QLatin1Char('=') +
-                                  shortcutOptions.value(QStringLiteral("preferred_trigger")).toString();
+            boundShortcuts
+                << id + QLatin1Char('=') +
+                       shortcutOptions.value(QStringLiteral("preferred_trigger")).toString();
         }
         list.endArray();
         respond(message, options(3).value(QStringLiteral("handle_token")).toString(), bindCode, {});

@@ -220,6 +220,26 @@ TEST_F(GnomeTypingTest, TheLayoutsCharactersArriveExactlyInQtAndGtk)
                   << tally.lost << " lost\n";
 }
 
+TEST_F(GnomeTypingTest, AFreshSessionTypesItsFirstCharacter)
+{
+    // mutter drops the first key of a new session: the session spends it on Shift.
+    GtkReceiver receiver;
+    ASSERT_TRUE(receiver.start()) << "the GTK receiver did not get the keyboard";
+    QString expected;
+    for (int round = 0; round < 3; ++round) {
+        s_session->stop();
+        s_session->start();
+        ASSERT_TRUE(pumpUntil([] { return s_session->isStarted(); }, 10000));
+        const QString word = QStringLiteral("first%1 ").arg(round);
+        expected += word;
+        const std::optional<Ended> ended = deliver(word);
+        ASSERT_TRUE(ended) << "not trusted";
+        EXPECT_EQ(ended->outcome, DeliveryOutcome::finished) << ended->reason.toStdString();
+        pumpUntil([&] { return receiver.text() == expected; }, 5000);
+        EXPECT_EQ(receiver.text(), expected);
+    }
+}
+
 TEST_F(GnomeTypingTest, ACharacterOffTheLayoutEndsTheDeliveryNamingIt)
 {
     GtkReceiver receiver;

@@ -150,6 +150,7 @@ void waitForKeyboardFree(std::shared_ptr<X11Connection> connection,
         std::int64_t heldSince = -1;
         bool paused = false;
         bool ended = false;
+        int interval = pollMs; // of the timer, as the last check found the keyboard
         int listenToken = 0;
         int cancelHook = 0;
         QMetaObject::Connection focusChange;
@@ -200,15 +201,15 @@ void waitForKeyboardFree(std::shared_ptr<X11Connection> connection,
             releaseServer(*connection); // the later ungrab then finds nothing to release
             const std::int64_t now = PacedSleep::nowNanoseconds();
             if (!paused) {
-                qCDebug(lcTyping) << "typing paused:"
-                                  << (held  ? "modifier held"
-                                      : key ? "key held"
-                                            : "own window");
+                const char* why = held ? "modifier held" : key ? "key held" : "own window";
+                qCDebug(lcTyping) << "typing paused:" << why
+                                  << (watch && watch->following() ? "(woken by key events)" : "");
             }
             paused = true;
             // No event tells of other keys going up: look again soon.
-            if (timer)
-                timer->setInterval(key || !watch || !watch->following() ? pollMs : slowRecheckMs);
+            interval = key || !watch || !watch->following() ? pollMs : slowRecheckMs;
+            if (timer && timer->interval() != interval)
+                timer->setInterval(interval);
             if (!held && !key) {
                 heldSince = -1;
                 return false;
@@ -252,7 +253,7 @@ void waitForKeyboardFree(std::shared_ptr<X11Connection> connection,
             timer->setTimerType(Qt::PreciseTimer);
             // Modifier events wake the wait at once; the timer serves the limit and what no
             // event tells.
-            timer->setInterval(watch && watch->following() ? slowRecheckMs : pollMs);
+            timer->setInterval(interval);
             QObject::connect(timer, &QTimer::timeout, timer, [weak] {
                 const auto self = weak.lock();
                 if (self && !self->ended)

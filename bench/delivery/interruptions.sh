@@ -27,12 +27,16 @@ config() {
 strays() { tail -c +$(($2 + 1)) "$1" | LC_ALL=C tr -d '[:print:]\n' | wc -c; }
 appended() { tail -c +$(($2 + 1)) "$1"; }
 grow() { for _ in $(seq 100); do [ "$(mark "$1")" -gt "$2" ] && return; sleep 0.02; done; }
-# Until FILE holds WANT after MARK, or it stops growing for 1 s.
+# Until FILE holds WANT after MARK, or it stops growing for 3 s (a paused delivery may resume).
 settle_on() {
-    local last=-1
-    for _ in $(seq 30); do
+    local last=-1 still=0
+    for _ in $(seq 40); do
         [ "$(appended "$1" "$2")" = "$3" ] && return
-        [ "$(mark "$1")" = "$last" ] && return
+        if [ "$(mark "$1")" = "$last" ]; then
+            still=$((still + 1)); [ "$still" -ge 3 ] && return
+        else
+            still=0
+        fi
         last=$(mark "$1"); sleep 1
     done
 }

@@ -23,6 +23,10 @@ constexpr int regrabDelayMs = 300;
 // after the server's delay, usually 250–660 ms, then every few tens of milliseconds), not the
 // user. Past it a press counts again, in case the release went astray.
 constexpr xcb_timestamp_t repeatWindowMs = 1500;
+// Unless a client asks for detectable auto-repeat (we do not change that setting of Qt's
+// connection), the server repeats a held key as a release and a press at once. A press this
+// soon after a release is such a pair: no hand lets go and presses again within it.
+constexpr xcb_timestamp_t repeatPairMs = 20;
 
 } // namespace
 
@@ -231,13 +235,28 @@ bool X11HotKeyBackend::nativeEventFilter(const QByteArray& eventType, void* mess
         for (Binding& b : m_bindings) {
             if (b.keycode && b.keycode == press->detail && b.modifiers == state) {
                 // Holding a chord must not toggle the picker or restart a delivery over and over.
-                const bool repeat = b.held && press->time - b.lastPress < repeatWindowMs;
+                const bool repeat =
+                    b.held && (b.released ? press->time - b.lastRelease <= repeatPairMs
+                                          : press->time - b.lastPress < repeatWindowMs);
                 b.held = true;
+                b.released = false;
                 b.lastPress = press->time;
-                const uint32_t id = b.id; // the action may grab more chords
-                if (!repeat && m_handler)
-                    m_handler(id);
-                return true;
+                // The press goes on to Qt, which takes its time as the moment of the user's last
+                // action: the picker's window and its focus request carry that time, so window
+                // managers that prevent focus stealing let it have the keyboard. The action runs
+                // once Qt has seen the press. Nothing else of Qt's reacts to a press on the root.
+                qCDebug(lcHotKeys) << "hot key" << b.id << "pressed at" << press->time
+                                   << (repeat ? "(repeating)" : "");
+                if (!repeat && m_handler) {
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this, id = b.id] {
+                            if (m_handler)
+                                m_handler(id);
+                        },
+                        Qt::QueuedConnection);
+                }
+                return false;
             }
         }
         return false;
@@ -245,8 +264,11 @@ bool X11HotKeyBackend::nativeEventFilter(const QByteArray& eventType, void* mess
     if (type == XCB_KEY_RELEASE) {
         auto* release = reinterpret_cast<xcb_key_release_event_t*>(event);
         for (Binding& b : m_bindings) {
-            if (b.keycode == release->detail)
-                b.held = false;
+            // Ends the hold unless a press follows at once (the key repeating).
+            if (b.keycode == release->detail) {
+                b.released = true;
+                b.lastRelease = release->time;
+            }
         }
         return false;
     }

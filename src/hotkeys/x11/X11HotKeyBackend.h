@@ -13,7 +13,8 @@
 
 // Global hot keys on X11: each chord is a passive key grab on the root window, taken once for
 // every Caps Lock / Num Lock combination so it works with either on. Presses arrive on Qt's own
-// xcb connection and are reported on the main thread. Space and the digits 1…9 with Control,
+// xcb connection and are reported on the main thread from the event loop, after Qt has seen
+// them (it stamps the picker with the press's time). Space and the digits 1…9 with Control,
 // Alt, Shift or Super are understood; anything else is refused.
 class X11HotKeyBackend final : public QObject,
                                public HotKeyBackend,
@@ -46,8 +47,10 @@ private:
         uint32_t keysym;
         uint16_t modifiers;
         xcb_keycode_t keycode; // 0 while the chord is not grabbed
-        bool held = false;     // pressed and not yet released
+        bool held = false;     // pressed, and not released for good
+        bool released = false; // released since the last press (maybe to repeat)
         xcb_timestamp_t lastPress = 0;
+        xcb_timestamp_t lastRelease = 0;
     };
 
     void loadKeyboard();

@@ -284,13 +284,16 @@ PostFailure ClipboardPasteboard::put(const QString& text, std::function<void()> 
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard)
         return QCoreApplication::translate("Keyloom", "There is no clipboard to paste through.");
-    m_putClipboard = secretText(text, std::move(fetched));
+    m_putClipboard = secretText(text, fetched);
     clipboard->setMimeData(m_putClipboard, QClipboard::Clipboard);
-    if (alsoPrimary && clipboard->supportsSelection()) {
-        m_putPrimary = secretText(text, nullptr);
+    // A receiver that pastes from PRIMARY (xterm) fetches only from there: its fetch counts too.
+    const bool primary = alsoPrimary && clipboard->supportsSelection();
+    if (primary) {
+        m_putPrimary = secretText(text, std::move(fetched));
         clipboard->setMimeData(m_putPrimary, QClipboard::Selection);
     }
-    if (!clipboard->ownsClipboard())
+    // Without both, the receiver would paste what the selection held before.
+    if (!clipboard->ownsClipboard() || (primary && !clipboard->ownsSelection()))
         return QCoreApplication::translate("Keyloom", "The clipboard could not be taken over.");
     return std::nullopt;
 }

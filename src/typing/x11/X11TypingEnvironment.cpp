@@ -1,15 +1,18 @@
 #include "X11TypingEnvironment.h"
 
 #include "ClipboardPasteboard.h"
-#include "PasteChord.h"
+#include "ModifierWatch.h"
 #include "PacedSleep.h"
+#include "PasteChord.h"
 #include "X11Access.h"
 #include "X11Connection.h"
 #include "X11KeystrokePoster.h"
 #include "typing/TypingLog.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTimer>
+#include <QWindow>
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -19,6 +22,10 @@ constexpr int releaseChecks = 75;
 constexpr double releasePollInterval = 0.02;
 constexpr double settleDelay = 0.15;
 constexpr double heldPollInterval = 0.01;
+// While typing waits for the keyboard: how often it checks again on its own, with and without
+// the modifier events to wake it.
+constexpr int slowRecheckMs = 250;
+constexpr int pollMs = 10;
 
 // Keeps other clients (a key press another program fakes, a window manager) off the server
 // from just before the modifier check until the keystroke that follows it has been sent: no
@@ -48,6 +55,15 @@ void releaseServer(const X11Connection& connection)
     }
 }
 
+// The name of the key's symbol on the first level ("1", "Return"), or its keycode.
+QString keyName(const X11Connection& connection, unsigned keycode)
+{
+    Display* display = connection.display();
+    const KeySym keysym = display ? XkbKeycodeToKeysym(display, KeyCode(keycode), 0, 0) : NoSymbol;
+    const char* name = keysym != NoSymbol ? XKeysymToString(keysym) : nullptr;
+    return name ? QString::fromLatin1(name) : QString::number(keycode);
+}
+
 QString heldNames(unsigned held)
 {
     QStringList names;
@@ -62,6 +78,20 @@ QString heldNames(unsigned held)
     return names.join(QLatin1Char('+'));
 }
 } // namespace
+
+unsigned heldKeycode(const X11Connection& connection)
+{
+    Display* display = connection.display();
+    if (!display)
+        return 0;
+    char keys[32]{};
+    XQueryKeymap(display, keys);
+    for (unsigned keycode = 8; keycode < 256; ++keycode) {
+        if (keys[keycode / 8] & (1 << (keycode % 8)))
+            return keycode;
+    }
+    return 0;
+}
 
 unsigned heldModifiers(const X11Connection& connection)
 {
@@ -90,7 +120,8 @@ void waitForModifierRelease(std::shared_ptr<X11Connection> connection, Cancellat
     auto step = std::make_shared<std::function<void()>>();
     *step = [loop, weakStep = std::weak_ptr<std::function<void()>>(step)] {
         const auto self = weakStep.lock();
-        if (loop->checks < releaseChecks && heldModifiers(*loop->connection) != 0) {
+        if (loop->checks < releaseChecks &&
+            (heldModifiers(*loop->connection) != 0 || heldKeycode(*loop->connection) != 0)) {
             ++loop->checks;
             PacedSleep::sleepFor(releasePollInterval, loop->cancellation, [self] { (*self)(); });
             return;
@@ -102,55 +133,147 @@ void waitForModifierRelease(std::shared_ptr<X11Connection> connection, Cancellat
 }
 
 void waitForKeyboardFree(std::shared_ptr<X11Connection> connection,
+                         std::shared_ptr<ModifierWatch> watch,
                          std::function<bool()> ownWindowHasKeyboard, CancellationPtr cancellation,
                          TypingEnvironment::Cleared done)
 {
-    struct Loop
+    // One wait: it ends once, by the keyboard coming free, cancellation or the limit. While
+    // paused it checks again at each change of the modifiers or of the window with the keyboard
+    // and on a slow timer besides (for changes no event tells of).
+    struct Wait : std::enable_shared_from_this<Wait>
     {
         std::shared_ptr<X11Connection> connection;
+        std::shared_ptr<ModifierWatch> watch;
         std::function<bool()> ownWindow;
         CancellationPtr cancellation;
         TypingEnvironment::Cleared done;
         std::int64_t heldSince = -1;
         bool paused = false;
-    };
-    auto loop = std::make_shared<Loop>(Loop{std::move(connection), std::move(ownWindowHasKeyboard),
-                                            std::move(cancellation), std::move(done)});
-    auto step = std::make_shared<std::function<void()>>();
-    *step = [loop, weakStep = std::weak_ptr<std::function<void()>>(step)] {
-        const auto self = weakStep.lock();
-        if (loop->cancellation && loop->cancellation->isCancelled())
-            return loop->done(std::nullopt);
-        // The server's state now, not what events told us earlier: a key pressed a moment ago
-        // must hold the next keystroke back.
-        holdServerForKeystroke(loop->connection);
-        const unsigned held = heldModifiers(*loop->connection);
-        const bool ours = loop->ownWindow && loop->ownWindow();
-        if (held || ours)
-            releaseServer(*loop->connection); // the later ungrab then finds nothing to release
-        if (!held && !ours) {
-            if (loop->paused)
-                qCDebug(lcTyping) << "keyboard free again; typing resumes";
-            return loop->done(std::nullopt);
-        }
-        const std::int64_t now = PacedSleep::nowNanoseconds();
-        if (!loop->paused)
-            qCDebug(lcTyping) << "typing paused:" << (held ? "modifier held" : "own window");
-        loop->paused = true;
-        if (held) {
-            if (loop->heldSince < 0)
-                loop->heldSince = now;
-            if (now - loop->heldSince >= std::int64_t(modifierLimit * 1e9)) {
-                return loop->done(
-                    QCoreApplication::translate("Keyloom", "Typing stopped: %1 was held down.")
-                        .arg(heldNames(held)));
+        bool ended = false;
+        int interval = pollMs; // of the timer, as the last check found the keyboard
+        int listenToken = 0;
+        int cancelHook = 0;
+        QMetaObject::Connection focusChange;
+        QTimer* timer = nullptr;
+
+        void finish(PostFailure reason)
+        {
+            if (ended)
+                return;
+            ended = true;
+            const std::shared_ptr<Wait> self = std::move(keepAlive); // until we return
+            if (watch && listenToken)
+                watch->unlisten(listenToken);
+            if (cancellation && cancelHook)
+                cancellation->removeHook(cancelHook);
+            QObject::disconnect(focusChange);
+            if (timer) {
+                timer->stop();
+                timer->deleteLater();
+                timer = nullptr;
             }
-        } else {
-            loop->heldSince = -1;
+            if (paused && !reason)
+                qCDebug(lcTyping) << "keyboard free again; typing resumes";
+            done(std::move(reason));
         }
-        PacedSleep::sleepFor(heldPollInterval, loop->cancellation, [self] { (*self)(); });
+
+        // Checks the keyboard now; true when the wait is over.
+        bool check()
+        {
+            if (cancellation && cancellation->isCancelled()) {
+                finish(std::nullopt);
+                return true;
+            }
+            // The server's state now, not what events told us earlier: a key the server has
+            // taken a moment ago, whose event is still on its way, must hold the next keystroke
+            // back. The server stays held until that keystroke is out.
+            holdServerForKeystroke(connection);
+            const unsigned held = heldModifiers(*connection);
+            // Any other key down: a hot key of ours (or another program's) whose modifiers went
+            // up first still has the keyboard grabbed, and a keystroke now would go to the
+            // grabbing program, not to the window.
+            const unsigned key = held ? 0 : heldKeycode(*connection);
+            const bool ours = ownWindow && ownWindow();
+            if (!held && !key && !ours) {
+                finish(std::nullopt);
+                return true;
+            }
+            releaseServer(*connection); // the later ungrab then finds nothing to release
+            const std::int64_t now = PacedSleep::nowNanoseconds();
+            if (!paused) {
+                const char* why = held ? "modifier held" : key ? "key held" : "own window";
+                qCDebug(lcTyping) << "typing paused:" << why
+                                  << (watch && watch->following() ? "(woken by key events)" : "");
+            }
+            paused = true;
+            // No event tells of other keys going up: look again soon.
+            interval = key || !watch || !watch->following() ? pollMs : slowRecheckMs;
+            if (timer && timer->interval() != interval)
+                timer->setInterval(interval);
+            if (!held && !key) {
+                heldSince = -1;
+                return false;
+            }
+            if (heldSince < 0)
+                heldSince = now;
+            if (now - heldSince >= std::int64_t(modifierLimit * 1e9)) {
+                finish(QCoreApplication::translate("Keyloom", "Typing stopped: %1 was held down.")
+                           .arg(held ? heldNames(held) : keyName(*connection, key)));
+                return true;
+            }
+            return false;
+        }
+
+        // Waits for the next change; each one checks again.
+        void arm()
+        {
+            const std::weak_ptr<Wait> weak = weak_from_this();
+            // From the event loop, never inside the event handling that told of the change:
+            // the delivery goes on from here.
+            const auto recheck = [weak] {
+                QTimer::singleShot(0, QCoreApplication::instance(), [weak] {
+                    if (const auto self = weak.lock(); self && !self->ended)
+                        self->check();
+                });
+            };
+            if (watch && watch->following())
+                listenToken = watch->listen(recheck);
+            if (cancellation)
+                cancelHook = cancellation->onCancel([weak] {
+                    // From inside cancel(): end on the next turn of the event loop.
+                    QTimer::singleShot(0, QCoreApplication::instance(), [weak] {
+                        if (const auto self = weak.lock())
+                            self->finish(std::nullopt);
+                    });
+                });
+            if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+                focusChange = QObject::connect(app, &QGuiApplication::focusWindowChanged, app,
+                                               [recheck](QWindow*) { recheck(); });
+            timer = new QTimer;
+            timer->setTimerType(Qt::PreciseTimer);
+            // Modifier events wake the wait at once; the timer serves the limit and what no
+            // event tells.
+            timer->setInterval(interval);
+            QObject::connect(timer, &QTimer::timeout, timer, [weak] {
+                const auto self = weak.lock();
+                if (self && !self->ended)
+                    self->check();
+            });
+            timer->start();
+            // The wait keeps itself alive until it ends.
+            keepAlive = shared_from_this();
+        }
+        std::shared_ptr<Wait> keepAlive;
     };
-    (*step)();
+    auto wait = std::make_shared<Wait>();
+    wait->connection = std::move(connection);
+    wait->watch = std::move(watch);
+    wait->ownWindow = std::move(ownWindowHasKeyboard);
+    wait->cancellation = std::move(cancellation);
+    wait->done = std::move(done);
+    if (wait->check())
+        return;
+    wait->arm();
 }
 
 void waitForActiveWindow(std::shared_ptr<X11Connection> connection, quint64 window,
@@ -161,8 +284,7 @@ void waitForActiveWindow(std::shared_ptr<X11Connection> connection, quint64 wind
     auto step = std::make_shared<std::function<void()>>();
     *step = [=, weakStep = std::weak_ptr<std::function<void()>>(step)] {
         const auto self = weakStep.lock();
-        if ((cancellation && cancellation->isCancelled()) ||
-            activeWindowId(*connection) == window)
+        if ((cancellation && cancellation->isCancelled()) || activeWindowId(*connection) == window)
             return done(std::nullopt);
         if (PacedSleep::nowNanoseconds() >= deadline) {
             return done(QCoreApplication::translate(
@@ -192,10 +314,11 @@ TypingEnvironment makeX11TypingEnvironment(std::shared_ptr<X11Connection> connec
     environment.prepare = [connection](CancellationPtr cancellation, TypingEnvironment::Done done) {
         waitForModifierRelease(connection, std::move(cancellation), std::move(done));
     };
-    environment.whenKeyboardFree = [connection, ownWindowHasKeyboard](
-                                       CancellationPtr cancellation,
-                                       TypingEnvironment::Cleared done) {
-        waitForKeyboardFree(connection, ownWindowHasKeyboard, std::move(cancellation),
+    auto watch = std::make_shared<ModifierWatch>(*connection);
+    environment.whenKeyboardFree = [connection, watch,
+                                    ownWindowHasKeyboard](CancellationPtr cancellation,
+                                                          TypingEnvironment::Cleared done) {
+        waitForKeyboardFree(connection, watch, ownWindowHasKeyboard, std::move(cancellation),
                             std::move(done));
     };
     environment.awaitActiveWindow = [connection](quint64 window, CancellationPtr cancellation,

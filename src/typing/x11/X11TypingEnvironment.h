@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class ModifierWatch;
 class X11Connection;
 
 // The typing environment over the X server: XTEST keystrokes, the CLIPBOARD selection, the
@@ -23,10 +24,15 @@ TypingEnvironment makeX11TypingEnvironment(std::shared_ptr<X11Connection> connec
                                            std::function<bool()> ownWindowHasKeyboard = {},
                                            std::function<QJsonValue()> pasteChords = {});
 
-// Before each keystroke: waits while the user holds Shift, Control, Alt or Super (keys the
-// user holds are never released for them) and while `ownWindowHasKeyboard` answers true.
-// Gives up with a reason once a modifier has been held for `modifierLimit` seconds.
+// Before each keystroke: waits while the user holds Shift, Control, Alt or Super or any other
+// key (keys the user holds are never released for them; a key of a hot key may still hold the
+// keyboard grabbed) and while `ownWindowHasKeyboard` answers true. Gives up with a reason once a
+// key has been held for `modifierLimit` seconds. Whether the
+// keyboard is free is read from the server, under a server grab that lasts until the keystroke
+// that follows has been sent; while paused, each modifier event from `watch` (may be null) and
+// each change of the focus window checks again, and a timer besides.
 void waitForKeyboardFree(std::shared_ptr<X11Connection> connection,
+                         std::shared_ptr<ModifierWatch> watch,
                          std::function<bool()> ownWindowHasKeyboard, CancellationPtr cancellation,
                          TypingEnvironment::Cleared done);
 constexpr double modifierLimit = 5.0;
@@ -37,12 +43,14 @@ void waitForActiveWindow(std::shared_ptr<X11Connection> connection, quint64 wind
                          CancellationPtr cancellation, TypingEnvironment::Cleared done);
 constexpr double activeWindowLimit = 2.0;
 
-// The live prepare: waits until Shift, Control, Alt and Super are released (checking every
-// 0.02 s, at most 75 times, the first check at once), then 0.15 s more. Cancellation ends
-// every wait at once.
+// The live prepare: waits until Shift, Control, Alt, Super and every other key are released
+// (checking every 0.02 s, at most 75 times, the first check at once), then 0.15 s more.
+// Cancellation ends every wait at once.
 void waitForModifierRelease(std::shared_ptr<X11Connection> connection, CancellationPtr cancellation,
                             TypingEnvironment::Done done);
 
 // Shift, Control, Mod1 (Alt) and Mod4 (Super) held on the X server now; Lock and Num Lock
 // do not count. 0 without a display.
 unsigned heldModifiers(const X11Connection& connection);
+// The lowest keycode that is down on the X server now (modifiers too); 0 for none.
+unsigned heldKeycode(const X11Connection& connection);

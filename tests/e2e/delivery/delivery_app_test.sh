@@ -75,6 +75,16 @@ expect_appended "$out" "$at" "$slow" "held Ctrl+Alt: the text arrives exactly on
 [ "$(strays "$out" "$at")" = 0 ] && pass "held Ctrl+Alt: no control character" \
     || fail "held Ctrl+Alt: no control character ($(strays "$out" "$at"))"
 
+# --- A hot key whose modifiers are let go before its key: the key still holds the keyboard
+# grabbed for us, so nothing may be typed until it is up; then the whole text arrives.
+at=$(mark "$out")
+xdotool keydown ctrl+alt+2; sleep 0.2; xdotool keyup ctrl alt; sleep 0.8
+during=$(mark "$out")
+xdotool keyup 2
+expect_appended "$out" "$at" "$second" "hot key released modifiers first: the text arrives whole"
+[ "$during" = "$at" ] && pass "hot key released modifiers first: nothing is typed while its key is down" \
+    || fail "hot key released modifiers first: nothing is typed while its key is down ($at -> $during)"
+
 # --- A second hot key while the first delivery runs replaces it cleanly.
 at=$(mark "$out"); xdotool key ctrl+alt+1
 wait_growth "$out" "$at"; sleep 0.5
@@ -204,7 +214,11 @@ paste_into() {
     local at
     at=$(mark "$file"); xdotool key ctrl+alt+1
     expect_appended "$file" "$at" "$slow" "paste into $name: exact"
-    sleep 3.5   # the restore follows the receiver's fetch
+    # The restore follows the receiver's fetch (at the latest a few seconds after the chord).
+    for _ in $(seq 60); do
+        xclip -selection clipboard -o -t image/png 2>/dev/null | cmp -s - "$work/image.png" && break
+        sleep 0.1
+    done
     xclip -selection clipboard -o -t image/png 2>/dev/null | cmp -s - "$work/image.png" \
         && pass "paste into $name: the image on the clipboard survives" \
         || fail "paste into $name: the image on the clipboard survives"

@@ -228,6 +228,7 @@ TEST_F(HotKeysE2E, AHeldChordActsOncePerPress)
         event.state = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_2;
         event.time = time;
         backend->nativeEventFilter("xcb_generic_event_t", &event, nullptr);
+        QCoreApplication::sendPostedEvents(); // the action runs from the event loop
     };
     send(XCB_KEY_PRESS, 1000);
     for (xcb_timestamp_t t = 1660; t < 3000; t += 40)
@@ -240,6 +241,19 @@ TEST_F(HotKeysE2E, AHeldChordActsOncePerPress)
     send(XCB_KEY_PRESS, 5000);
     EXPECT_NE(picker.panel(), nullptr);
     picker.close();
+    // Without detectable auto-repeat the server repeats a held key as a release and a press at
+    // (almost) the same time.
+    send(XCB_KEY_RELEASE, 6000);
+    send(XCB_KEY_PRESS, 6100);
+    EXPECT_NE(picker.panel(), nullptr);
+    for (xcb_timestamp_t t = 6760; t < 8000; t += 40) {
+        send(XCB_KEY_RELEASE, t);
+        send(XCB_KEY_PRESS, t + (t % 3));
+    }
+    EXPECT_NE(picker.panel(), nullptr);
+    send(XCB_KEY_RELEASE, 8000);
+    send(XCB_KEY_PRESS, 8150);
+    EXPECT_EQ(picker.panel(), nullptr);
     QTest::qWait(200);
 }
 

@@ -65,4 +65,43 @@ sleep 2.5
 grep -q '[A-Za-z0-9]' "$out" && fail "Ctrl+Alt+5 with four snippets types nothing (got '$(cat "$out")')" \
     || pass "Ctrl+Alt+5 with four snippets types nothing"
 
+# --- The picker carries the hot-key press's time (window managers that prevent focus stealing
+# compare it with the time of the user's last action in the window they were in; a GTK terminal
+# records every key press there). The chord stays held: until its release Qt has seen nothing
+# newer than the press.
+# The X time of the user's last action in WINDOW (through its _NET_WM_USER_TIME_WINDOW).
+user_time() {
+    local w=$1 tw
+    tw=$(xprop -id "$w" _NET_WM_USER_TIME_WINDOW 2>/dev/null | sed -n 's/.*window id # //p')
+    xprop -id "${tw:-$w}" _NET_WM_USER_TIME 2>/dev/null | sed -n 's/.* = //p'
+}
+vte_out="$work/vte"
+: >"$vte_out"
+sakura -t pickervte -e "sh -c \"stty -icanon -echo; exec cat > '$vte_out'\"" >/dev/null 2>&1 &
+pids+=($!)
+vte_win=$(xdotool search --sync --name '^pickervte$' | head -n1)
+xdotool windowactivate --sync "$vte_win" >/dev/null 2>&1; sleep 0.5
+xdotool type --delay 30 "abc"
+expect_file "$vte_out" "abc" "setup: the GTK terminal has the keyboard"
+sleep 0.3
+xdotool keydown ctrl+alt+space
+if panel=$(wait_picker); then
+    pass "the picker takes the keyboard from a GTK terminal just typed in"
+    # The panel: keyloom's visible window of the panel's size.
+    stamped=
+    for w in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
+        xdotool getwindowgeometry "$w" 2>/dev/null | grep -q 'Geometry: 380x320' \
+            && { stamped=$(user_time "$w"); break; }
+    done
+    typed=$(user_time "$vte_win")
+    [ -n "$typed" ] && [ -n "$stamped" ] && [ "$stamped" -ge "$typed" ] \
+        && pass "the picker's user time is the hot key's, after the last key in the terminal" \
+        || fail "the picker's user time is the hot key's, after the last key in the terminal ('$stamped' < '$typed')"
+    xdotool keyup space alt ctrl
+    xdotool key Escape
+else
+    xdotool keyup space alt ctrl
+    fail "the picker takes the keyboard from a GTK terminal just typed in"
+fi
+
 finish

@@ -108,6 +108,7 @@ public:
     {
         m_ready = false;
         m_value.clear();
+        m_serial = 0;
     }
 
 private:
@@ -127,8 +128,15 @@ private:
         const QByteArray body = request.mid(end + 4, length);
         QByteArray reply = "ok";
         QByteArray type = "text/plain";
-        if (head.startsWith("POST /value"))
-            m_value = QString::fromUtf8(body);
+        if (head.startsWith("POST /value")) {
+            // "serial\nvalue": a report overtaken by a newer one is dropped.
+            const qsizetype newline = body.indexOf('\n');
+            const qint64 serial = body.left(newline).toLongLong();
+            if (newline > 0 && serial > m_serial) {
+                m_serial = serial;
+                m_value = QString::fromUtf8(body.mid(newline + 1));
+            }
+        }
         else if (head.startsWith("POST /ready"))
             m_ready = true;
         else if (head.startsWith("GET / ")) {
@@ -145,6 +153,7 @@ private:
     QByteArray m_page;
     bool m_ready = false;
     QString m_value;
+    qint64 m_serial = 0;
 };
 
 // One receiver program: started fresh, its window activated, its text read back.

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -35,14 +36,14 @@ static void PrintTo(const QString& text, std::ostream* os)
 namespace {
 // Every script the mixed-scripts corpus has, characters above U+FFFF included. No tabs: in a
 // browser Tab leaves the textarea.
-const QString mixedText = QString::fromUtf8(
-    "Plain ASCII: {x} [y] ~@#$%^&*_+|<>?\n"
-    "Latin-1: café naïve Ñandú ÆØÅ ß ÿ ¿¡ «»\n"
-    "Other Latin: Łódź Œuvre ĞİŞ ő ű Ž Ș\n"
-    "Cyrillic: Съешь же ещё этих булок. Greek: Ωμέγα ΣΊΣΥΦΟΣ\n"
-    "CJK: 漢字かなカナ한국어\n"
-    "Emoji: 🚀 👨‍👩‍👧‍👦 🇩🇪 👍🏽 ❤️\n"
-    "Combining: e\u0301 a\u0308\u0301 n\u0303 end");
+const QString mixedText =
+    QString::fromUtf8("Plain ASCII: {x} [y] ~@#$%^&*_+|<>?\n"
+                      "Latin-1: café naïve Ñandú ÆØÅ ß ÿ ¿¡ «»\n"
+                      "Other Latin: Łódź Œuvre ĞİŞ ő ű Ž Ș\n"
+                      "Cyrillic: Съешь же ещё этих булок. Greek: Ωμέγα ΣΊΣΥΦΟΣ\n"
+                      "CJK: 漢字かなカナ한국어\n"
+                      "Emoji: 🚀 👨‍👩‍👧‍👦 🇩🇪 👍🏽 ❤️\n"
+                      "Combining: e\u0301 a\u0308\u0301 n\u0303 end");
 
 void pumpFor(int ms)
 {
@@ -92,8 +93,7 @@ public:
                     *buffer += socket->readAll();
                     handle(socket, *buffer);
                 });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket,
-                                 &QObject::deleteLater);
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             }
         });
         return m_server.listen(QHostAddress::LocalHost, 0);
@@ -136,8 +136,7 @@ private:
                 m_serial = serial;
                 m_value = QString::fromUtf8(body.mid(newline + 1));
             }
-        }
-        else if (head.startsWith("POST /ready"))
+        } else if (head.startsWith("POST /ready"))
             m_ready = true;
         else if (head.startsWith("GET / ")) {
             reply = m_page;
@@ -178,8 +177,8 @@ public:
     bool activate(const QString& title)
     {
         if (m_window.isEmpty()) {
-            const QString found = xdotoolOutput(
-                {"search", "--sync", "--onlyvisible", "--name", title}, 30000);
+            const QString found =
+                xdotoolOutput({"search", "--sync", "--onlyvisible", "--name", title}, 30000);
             m_window = found.split(QLatin1Char('\n')).value(0);
         }
         if (m_window.isEmpty())
@@ -207,14 +206,10 @@ public:
         m_listener.reset();
         QStringList arguments;
         if (m_program == QLatin1String("chromium")) {
-            arguments = {"--no-sandbox",
-                         "--user-data-dir=" + m_profile.path(),
-                         "--no-first-run",
-                         "--no-default-browser-check",
-                         "--disable-gpu",
-                         "--disable-extensions",
-                         "--password-store=basic",
-                         "--app=" + m_listener.url()};
+            arguments = {"--no-sandbox",           "--user-data-dir=" + m_profile.path(),
+                         "--no-first-run",         "--no-default-browser-check",
+                         "--disable-gpu",          "--disable-extensions",
+                         "--password-store=basic", "--app=" + m_listener.url()};
         } else {
             QFile prefs(m_profile.filePath(QStringLiteral("user.js")));
             prefs.open(QIODevice::WriteOnly);
@@ -245,7 +240,8 @@ public:
 
     std::optional<QString> text() override
     {
-        // The page reports within a quarter second of its last change; a busy browser is seconds behind.
+        // The page reports within a quarter second of its last change; a busy browser is seconds
+        // behind.
         QString last;
         QDeadlineTimer quiet(6000);
         QDeadlineTimer limit(30000);
@@ -311,9 +307,68 @@ private:
     }
 };
 
+// Prints when the clipboard is taken, fetched and put back, and when keys go out, relative to
+// the delivery's start, so a wrong paste shows which came first.
+class TimedPasteboard : public TextPasteboard
+{
+public:
+    explicit TimedPasteboard(std::shared_ptr<TextPasteboard> inner) : m_inner(std::move(inner)) {}
+    void save(std::function<void(SavedClipboard)> done) override
+    {
+        m_clock.start();
+        m_inner->save(std::move(done));
+    }
+    PostFailure put(const QString& text, std::function<void()> fetched, bool alsoPrimary) override
+    {
+        note("put");
+        return m_inner->put(
+            text,
+            [this, fetched] {
+                note("fetched");
+                fetched();
+            },
+            alsoPrimary);
+    }
+    bool restore(const ClipboardContents& saved) override
+    {
+        note("restore");
+        return m_inner->restore(saved);
+    }
+    void note(const char* what) { std::printf("  paste: %s at %lld ms\n", what, m_clock.elapsed()); }
+
+private:
+    std::shared_ptr<TextPasteboard> m_inner;
+    QElapsedTimer m_clock;
+};
+
+class TimedPoster : public KeystrokePosting
+{
+public:
+    TimedPoster(std::shared_ptr<KeystrokePosting> inner, std::shared_ptr<TimedPasteboard> timing)
+        : m_inner(std::move(inner)), m_timing(std::move(timing))
+    {}
+    PostFailure post(const Keystroke& keystroke) override
+    {
+        if (keystroke.kind == Keystroke::Kind::key)
+            m_timing->note("chord");
+        return m_inner->post(keystroke);
+    }
+    PostFailure beginTyping(const QString& text) override { return m_inner->beginTyping(text); }
+    void endTyping() override { m_inner->endTyping(); }
+
+private:
+    std::shared_ptr<KeystrokePosting> m_inner;
+    std::shared_ptr<TimedPasteboard> m_timing;
+};
+
 TypingEnvironment environmentWith(const TypingEnvironment& live, TypingMode mode)
 {
     TypingEnvironment environment = live;
+    if (mode == TypingMode::paste && qEnvironmentVariableIntValue("KEYLOOM_RECEIVER_TIMES")) {
+        auto timing = std::make_shared<TimedPasteboard>(live.pasteboard);
+        environment.pasteboard = timing;
+        environment.poster = std::make_shared<TimedPoster>(live.poster, timing);
+    }
     environment.settings = [mode] {
         TypingSettings settings;
         settings.mode = mode;
@@ -378,8 +433,7 @@ TEST(ReceiversE2ETest, MixedScriptsArriveExactlyInBrowsersAndSwingUnderLoad)
             for (int run = 0; run < runs; ++run) {
                 ASSERT_TRUE(receiver->clear());
                 TypingController controller(environment);
-                controller.deliver(
-                    Snippet{QUuid::createUuid(), QStringLiteral("test"), mixedText});
+                controller.deliver(Snippet{QUuid::createUuid(), QStringLiteral("test"), mixedText});
                 pumpUntil([&] { return !controller.isTyping(); }, 120000);
                 ASSERT_FALSE(controller.isTyping()) << "delivery did not finish in time";
                 const auto arrived = receiver->text();

@@ -391,7 +391,9 @@ TEST(ReceiversE2ETest, MixedScriptsArriveExactlyInBrowsersAndSwingUnderLoad)
     const int runs = std::max(1, qEnvironmentVariableIntValue("KEYLOOM_RECEIVER_RUNS"));
     const TypingEnvironment live = makeX11TypingEnvironment(std::make_shared<X11Connection>(), {});
     std::vector<TypingMode> modes{TypingMode::type};
-    if (qEnvironmentVariableIntValue("KEYLOOM_RECEIVER_PASTE"))
+    if (qEnvironmentVariable("KEYLOOM_RECEIVER_PASTE") == QLatin1String("only"))
+        modes = {TypingMode::paste};
+    else if (qEnvironmentVariableIntValue("KEYLOOM_RECEIVER_PASTE"))
         modes.push_back(TypingMode::paste);
 
     struct Row

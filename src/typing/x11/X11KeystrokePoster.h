@@ -46,7 +46,7 @@ public:
     void endTyping() override;
     // False for a character off the layout when no spare key can carry it: the keymap has no
     // free keycode, or the server refused to bind one in this delivery.
-    bool canType(const QString& character);
+    bool canType(const QString& character) override;
 
     // Puts back every keycode bound for deliveries (also runs on its own after a quiet second).
     void restoreKeymap();

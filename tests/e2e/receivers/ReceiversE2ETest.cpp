@@ -1,9 +1,10 @@
 // Typing into the receivers most snippets go to: Chromium and Firefox ESR (a local page whose
 // textarea reports its value to a listener of ours on 127.0.0.1) and a Java Swing text area.
-// Each receiver gets the mixed-scripts text at 120 characters a second while every core is busy.
-// KEYLOOM_RECEIVER_RUNS repeats each run (for figures); a receiver not installed is skipped.
-// KEYLOOM_RECEIVER_PASTE=1 adds paste-mode runs (they need the clipboard restored only after the
-// receiver fetched the snippet; until then a busy receiver may paste the previous clipboard).
+// Each receiver gets the mixed-scripts text typed at 120 characters a second and pasted, while
+// every core is busy. A receiver not installed is skipped. For figures and diagnosis:
+// KEYLOOM_RECEIVER_RUNS repeats each run, KEYLOOM_RECEIVERS=chromium,swing picks receivers,
+// KEYLOOM_RECEIVER_PASTE=0 leaves out the paste runs and =only runs them alone,
+// KEYLOOM_RECEIVER_TIMES=1 prints when the clipboard is taken, fetched and put back.
 #include "FormClient.h"
 #include "typing/TypingController.h"
 #include "typing/x11/X11Connection.h"
@@ -19,10 +20,12 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -44,6 +47,8 @@ const QString mixedText =
                       "CJK: 漢字かなカナ한국어\n"
                       "Emoji: 🚀 👨‍👩‍👧‍👦 🇩🇪 👍🏽 ❤️\n"
                       "Combining: e\u0301 a\u0308\u0301 n\u0303 end");
+
+const QString previousClipboard = QStringLiteral("the user's own clipboard");
 
 void pumpFor(int ms)
 {
@@ -98,9 +103,11 @@ public:
         });
         return m_server.listen(QHostAddress::LocalHost, 0);
     }
+    // Each page load reports with its own session number: a page from an earlier receiver that
+    // still reports is not heard.
     QString url() const
     {
-        return QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort());
+        return QStringLiteral("http://127.0.0.1:%1/?%2").arg(m_server.serverPort()).arg(m_session);
     }
     bool ready() const { return m_ready; }
     const QString& value() const { return m_value; }
@@ -109,6 +116,7 @@ public:
         m_ready = false;
         m_value.clear();
         m_serial = 0;
+        ++m_session;
     }
 
 private:
@@ -129,16 +137,17 @@ private:
         QByteArray reply = "ok";
         QByteArray type = "text/plain";
         if (head.startsWith("POST /value")) {
-            // "serial\nvalue": a report overtaken by a newer one is dropped.
+            // "session serial\nvalue": a report overtaken by a newer one is dropped.
             const qsizetype newline = body.indexOf('\n');
-            const qint64 serial = body.left(newline).toLongLong();
-            if (newline > 0 && serial > m_serial) {
+            const QList<QByteArray> numbers = body.left(newline).split(' ');
+            const qint64 serial = numbers.value(1).toLongLong();
+            if (newline > 0 && numbers.value(0).toInt() == m_session && serial > m_serial) {
                 m_serial = serial;
                 m_value = QString::fromUtf8(body.mid(newline + 1));
             }
         } else if (head.startsWith("POST /ready"))
             m_ready = true;
-        else if (head.startsWith("GET / ")) {
+        else if (head.startsWith("GET / ") || head.startsWith("GET /?")) {
             reply = m_page;
             type = "text/html; charset=utf-8";
         }
@@ -153,6 +162,7 @@ private:
     bool m_ready = false;
     QString m_value;
     qint64 m_serial = 0;
+    int m_session = 0;
 };
 
 // One receiver program: started fresh, its window activated, its text read back.
@@ -321,11 +331,19 @@ public:
     PostFailure put(const QString& text, std::function<void()> fetched, bool alsoPrimary) override
     {
         note("put");
+        // KEYLOOM_RECEIVER_FETCH_QUIET=ms: a fetch counts only once no other followed for so long.
+        const int quiet = qEnvironmentVariableIntValue("KEYLOOM_RECEIVER_FETCH_QUIET");
+        auto timer = std::make_shared<QTimer>();
+        timer->setSingleShot(true);
+        QObject::connect(timer.get(), &QTimer::timeout, [fetched] { fetched(); });
         return m_inner->put(
             text,
-            [this, fetched] {
+            [this, fetched, quiet, timer] {
                 note("fetched");
-                fetched();
+                if (quiet > 0)
+                    timer->start(quiet);
+                else
+                    fetched();
             },
             alsoPrimary);
     }
@@ -334,7 +352,10 @@ public:
         note("restore");
         return m_inner->restore(saved);
     }
-    void note(const char* what) { std::printf("  paste: %s at %lld ms\n", what, m_clock.elapsed()); }
+    void note(const char* what)
+    {
+        std::printf("  paste: %s at %lld ms\n", what, m_clock.elapsed());
+    }
 
 private:
     std::shared_ptr<TextPasteboard> m_inner;
@@ -355,6 +376,7 @@ public:
     }
     PostFailure beginTyping(const QString& text) override { return m_inner->beginTyping(text); }
     void endTyping() override { m_inner->endTyping(); }
+    bool canType(const QString& character) override { return m_inner->canType(character); }
 
 private:
     std::shared_ptr<KeystrokePosting> m_inner;
@@ -391,9 +413,10 @@ TEST(ReceiversE2ETest, MixedScriptsArriveExactlyInBrowsersAndSwingUnderLoad)
     const int runs = std::max(1, qEnvironmentVariableIntValue("KEYLOOM_RECEIVER_RUNS"));
     const TypingEnvironment live = makeX11TypingEnvironment(std::make_shared<X11Connection>(), {});
     std::vector<TypingMode> modes{TypingMode::type};
-    if (qEnvironmentVariable("KEYLOOM_RECEIVER_PASTE") == QLatin1String("only"))
+    const QString paste = qEnvironmentVariable("KEYLOOM_RECEIVER_PASTE");
+    if (paste == QLatin1String("only"))
         modes = {TypingMode::paste};
-    else if (qEnvironmentVariableIntValue("KEYLOOM_RECEIVER_PASTE"))
+    else if (paste != QLatin1String("0"))
         modes.push_back(TypingMode::paste);
 
     struct Row
@@ -427,6 +450,11 @@ TEST(ReceiversE2ETest, MixedScriptsArriveExactlyInBrowsersAndSwingUnderLoad)
         for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i) {
             busy.push_back(std::make_unique<QProcess>());
             busy.back()->start(QStringLiteral("sh"), {"-c", "while :; do :; done"});
+            ASSERT_TRUE(busy.back()->waitForStarted()) << "no load";
+        }
+        // What the user had on the clipboard: a paste that shows it was restored too early.
+        if (std::find(modes.begin(), modes.end(), TypingMode::paste) != modes.end()) {
+            ASSERT_FALSE(live.pasteboard->put(previousClipboard, nullptr, false));
         }
         for (TypingMode mode : modes) {
             const char* modeName = mode == TypingMode::paste ? "pasted" : "typed";

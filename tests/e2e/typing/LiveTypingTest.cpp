@@ -232,20 +232,35 @@ TEST_F(LiveTypingTest, TypesALongTextWithManyMissingCharactersExactlyWhileTheMac
 }
 
 // A keymap with no free keycode: what the layout has is typed, every run of other characters is
-// pasted in the middle of typing, and the user's clipboard is back afterwards.
+// pasted in the middle of typing, and the user's clipboard is back afterwards. On a Cyrillic
+// group Latin letters are pasted too, and Ctrl+V goes out on V's key of the Latin group.
 TEST_F(LiveTypingTest, PastesWhatNoSpareKeyCanCarryWhileTypingTheRest)
 {
+    struct Row
+    {
+        const char* layout;
+        int group;
+    };
+    const Row rows[] = {{"us", 0}, {"us,ru", 1}};
     m_layoutChanged = true;
-    ASSERT_EQ(X11Session::bindEveryFreeKeycode(), 0) << "a keycode is still free";
-    const QString earlier = QStringLiteral("earlier \u2713 text");
-    ASSERT_TRUE(s_form->setClipboard(earlier));
     const BusyCores busy;
     ASSERT_TRUE(busy.running());
-    ASSERT_TRUE(s_form->activate(QStringLiteral("area")));
-    deliver(mixedText, typingAt(120), 120000);
-    s_form->waitForQuiet(1500, 30000);
-    EXPECT_EQ(contents().area, mixedText);
-    EXPECT_EQ(s_form->clipboard(), std::optional<std::optional<QString>>(earlier));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.layout);
+        ASSERT_TRUE(s_form->clear());
+        ASSERT_TRUE(X11Session::setLayout({"-layout", row.layout}));
+        X11Session::lockGroup(row.group);
+        ASSERT_EQ(X11Session::bindEveryFreeKeycode(), 0) << "a keycode is still free";
+        ASSERT_EQ(X11Session::lockedGroup(), row.group);
+        const QString earlier = QStringLiteral("earlier \u2713 text");
+        ASSERT_TRUE(s_form->setClipboard(earlier));
+        ASSERT_TRUE(s_form->activate(QStringLiteral("area")));
+        deliver(mixedText, typingAt(120), 120000);
+        s_form->waitForQuiet(1500, 30000);
+        EXPECT_EQ(contents().area, mixedText);
+        EXPECT_EQ(s_form->clipboard(), std::optional<std::optional<QString>>(earlier));
+        X11Session::lockGroup(0);
+    }
     ASSERT_TRUE(X11Session::setLayout({"-layout", "us"}));
     m_layoutChanged = false;
     EXPECT_EQ(X11Session::keymapDump(), *s_pristineKeymap);

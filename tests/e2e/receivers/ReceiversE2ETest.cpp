@@ -5,8 +5,11 @@
 // KEYLOOM_RECEIVER_RUNS repeats each run, KEYLOOM_RECEIVERS=chromium,swing picks receivers,
 // KEYLOOM_RECEIVER_PASTE=0 leaves out the paste runs, =1 adds those left out by default, =only
 // runs them alone; KEYLOOM_RECEIVER_TIMES=1 prints when the clipboard is taken, fetched and put
-// back, and KEYLOOM_RECEIVER_FETCH_QUIET=ms with it lets a fetch count only once fetches paused.
+// back, and KEYLOOM_RECEIVER_FETCH_QUIET=ms with it lets a fetch count only once fetches paused;
+// KEYLOOM_RECEIVER_NO_SPARE=1 binds every free keycode first, so typing pastes what is off the
+// layout.
 #include "FormClient.h"
+#include "X11Session.h"
 #include "typing/TypingController.h"
 #include "typing/x11/X11Connection.h"
 #include "typing/x11/X11TypingEnvironment.h"
@@ -387,7 +390,7 @@ private:
 TypingEnvironment environmentWith(const TypingEnvironment& live, TypingMode mode)
 {
     TypingEnvironment environment = live;
-    if (mode == TypingMode::paste && qEnvironmentVariableIntValue("KEYLOOM_RECEIVER_TIMES")) {
+    if (qEnvironmentVariableIntValue("KEYLOOM_RECEIVER_TIMES")) {
         auto timing = std::make_shared<TimedPasteboard>(live.pasteboard);
         environment.pasteboard = timing;
         environment.poster = std::make_shared<TimedPoster>(live.poster, timing);
@@ -434,6 +437,9 @@ TEST(ReceiversE2ETest, MixedScriptsArriveExactlyInBrowsersAndSwingUnderLoad)
          true},
         {"swing", "java", [] { return std::make_unique<SwingReceiver>(); }, true},
     };
+    if (qEnvironmentVariableIntValue("KEYLOOM_RECEIVER_NO_SPARE")) {
+        ASSERT_EQ(X11Session::bindEveryFreeKeycode(), 0) << "a keycode is still free";
+    }
     const QString only = qEnvironmentVariable("KEYLOOM_RECEIVERS");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -407,13 +407,9 @@ MainLoopTask TypingController::pasteRun(QString run, const TypingEnvironment& en
         delivery->fail(*failure);
         co_return;
     }
-    co_await keyboardFree(environment, delivery);
+    co_await sendPasteChord(environment, gesture.keystroke, delivery);
     if (delivery->failure || delivery->cancelled())
         co_return;
-    if (const PostFailure failure = environment.poster->post(gesture.keystroke)) {
-        delivery->fail(*failure);
-        co_return;
-    }
     // The next run replaces the clipboard and typing goes on: both only once the receiver took
     // this one, and the pasted text had a moment to land before the next keystroke.
     co_await awaitFetch(environment, fetch, 0, delivery);
@@ -426,6 +422,18 @@ MainLoopTask TypingController::pasteRun(QString run, const TypingEnvironment& en
         co_return;
     }
     co_await sleepFor(environment, pasteSettle, nullptr);
+}
+
+MainLoopTask TypingController::sendPasteChord(const TypingEnvironment& environment,
+                                              Keystroke chord, DeliveryPtr delivery)
+{
+    co_await keyboardFree(environment, delivery);
+    // The chord never follows a stop, a failure or the restore: the user's own contents would
+    // be pasted.
+    if (delivery->failure || delivery->cancelled())
+        co_return;
+    if (const PostFailure failure = environment.poster->post(chord))
+        delivery->fail(*failure);
 }
 
 MainLoopTask TypingController::awaitFetch(const TypingEnvironment& environment,
@@ -477,15 +485,9 @@ MainLoopTask TypingController::pasteText(QString text, TypingEnvironment environ
     const ClipboardContents previous = *saved->contents;
     const Undo restore(delivery, [pasteboard, previous] { pasteboard->restore(previous); });
 
-    co_await keyboardFree(environment, delivery);
-    // The chord never follows a stop, a failure or the restore: the user's own contents would
-    // be pasted.
+    co_await sendPasteChord(environment, gesture.keystroke, delivery);
     if (delivery->failure || delivery->cancelled())
         co_return;
-    if (const PostFailure failure = environment.poster->post(gesture.keystroke)) {
-        delivery->fail(*failure);
-        co_return;
-    }
 
     // Restore once the receiver has fetched the text, never earlier than pasteRestoreDelay.
     co_await awaitFetch(environment, fetch, pasteRestoreDelay, delivery);

@@ -78,6 +78,9 @@ private:
     // Pastes characters the keyboard cannot type in the middle of typing (a mixed delivery).
     static MainLoopTask pasteRun(QString run, const TypingEnvironment& environment,
                                  std::shared_ptr<Borrowed> borrowed, DeliveryPtr delivery);
+    // Sends the paste chord once the keyboard is free, never after a stop or a failure.
+    static MainLoopTask sendPasteChord(const TypingEnvironment& environment, Keystroke chord,
+                                       DeliveryPtr delivery);
     // Waits until a receiver fetched what a paste put on the clipboard, or gave up.
     static MainLoopTask awaitFetch(const TypingEnvironment& environment,
                                    std::shared_ptr<Fetch> fetch, double atLeast,

@@ -266,6 +266,15 @@ TEST_F(LiveTypingTest, PastesWhatNoSpareKeyCanCarryWhileTypingTheRest)
     EXPECT_EQ(X11Session::keymapDump(), *s_pristineKeymap);
 }
 
+TEST_F(LiveTypingTest, AKeyCodeWithNoKeyIsReportedNotSkipped)
+{
+    ASSERT_TRUE(s_form->activate(QStringLiteral("area")));
+    const PostFailure failure = s_environment->poster->post(Keystroke::key(200));
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->contains(QStringLiteral("200"))) << failure->toStdString();
+    EXPECT_EQ(s_environment->poster->post(Keystroke::key(Keystroke::returnKey)), std::nullopt);
+}
+
 TEST_F(LiveTypingTest, LockedModifiersDoNotChangeWhatArrivesAndStayLocked)
 {
     // Caps Lock would invert letters; Num Lock must not matter for digits and operators.

@@ -148,6 +148,22 @@
         <source>%1 could not be pasted: the window did not take it from the clipboard.</source>
         <translation>%1 konnte nicht eingefügt werden: Das Fenster hat es nicht aus der Zwischenablage übernommen.</translation>
     </message>
+    <message>
+        <source>%1 is not on the keyboard layout and no free key is left to type it.</source>
+        <translation>%1 ist nicht im Tastaturlayout, und es ist keine freie Taste mehr übrig, um es zu tippen.</translation>
+    </message>
+    <message>
+        <source>%1 is not on the keyboard layout and the X server refused a key for it.</source>
+        <translation>%1 ist nicht im Tastaturlayout, und der X-Server hat keine Taste dafür zugelassen.</translation>
+    </message>
+    <message>
+        <source>Key code %1 names no key Keyloom can press.</source>
+        <translation>Der Tastencode %1 bezeichnet keine Taste, die Keyloom drücken kann.</translation>
+    </message>
+    <message>
+        <source>A key the snippet needs is not on the keyboard layout and no key can be bound for it.</source>
+        <translation>Eine Taste, die der Textbaustein braucht, ist nicht im Tastaturlayout, und es lässt sich keine Taste dafür belegen.</translation>
+    </message>
 </context>
 <context>
     <name>KeyloomApp</name>

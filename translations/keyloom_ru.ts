@@ -148,6 +148,22 @@
         <source>%1 could not be pasted: the window did not take it from the clipboard.</source>
         <translation>Не удалось вставить %1: окно не взяло его из буфера обмена.</translation>
     </message>
+    <message>
+        <source>%1 is not on the keyboard layout and no free key is left to type it.</source>
+        <translation>%1 нет в раскладке клавиатуры, и не осталось свободной клавиши, чтобы его напечатать.</translation>
+    </message>
+    <message>
+        <source>%1 is not on the keyboard layout and the X server refused a key for it.</source>
+        <translation>%1 нет в раскладке клавиатуры, и X-сервер не дал назначить для него клавишу.</translation>
+    </message>
+    <message>
+        <source>Key code %1 names no key Keyloom can press.</source>
+        <translation>Код клавиши %1 не соответствует ни одной клавише, которую Keyloom может нажать.</translation>
+    </message>
+    <message>
+        <source>A key the snippet needs is not on the keyboard layout and no key can be bound for it.</source>
+        <translation>Клавиши, нужной фрагменту, нет в раскладке клавиатуры, и назначить для неё клавишу нельзя.</translation>
+    </message>
 </context>
 <context>
     <name>KeyloomApp</name>

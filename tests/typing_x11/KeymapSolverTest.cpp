@@ -123,6 +123,14 @@ TEST(KeymapSolverTest, IgnoredKeysNumLockAndSpareKeycodes)
     ASSERT_TRUE(solver->levelThreeKey());
     EXPECT_EQ(solver->levelThreeModifiers(), levelThree);
 
+    // Ctrl+V on a Cyrillic group: V's key from the Latin group, pressed as it is.
+    auto twoGroups = KeymapSolver::fromText(keymapText("us,ru", ""));
+    ASSERT_TRUE(twoGroups);
+    twoGroups->setState(1, 0);
+    EXPECT_FALSE(twoGroups->forKeysym(XKB_KEY_v));
+    EXPECT_EQ(twoGroups->shortcutKey(XKB_KEY_v), (KeyChoice{55, {}, 0}));
+    EXPECT_FALSE(twoGroups->shortcutKey(XKB_KEY_EuroSign));
+
     EXPECT_FALSE(KeymapSolver::fromText("not a keymap"));
 }
 } // namespace

@@ -185,6 +185,27 @@ std::optional<KeyChoice> KeymapSolver::forKeysym(std::uint32_t keysym) const
     return std::nullopt;
 }
 
+std::optional<KeyChoice> KeymapSolver::shortcutKey(std::uint32_t keysym) const
+{
+    if (auto choice = forKeysym(keysym))
+        return choice;
+    xkb_keymap* keymap = m_keymap.get();
+    const unsigned first = std::max(xkb_keymap_min_keycode(keymap), 9u);
+    const unsigned last = std::min(xkb_keymap_max_keycode(keymap), 255u);
+    for (unsigned keycode = first; keycode <= last; ++keycode) {
+        if (std::binary_search(m_ignored.begin(), m_ignored.end(), keycode))
+            continue;
+        const unsigned layouts = xkb_keymap_num_layouts_for_key(keymap, keycode);
+        for (unsigned layout = 0; layout < layouts; ++layout) {
+            const xkb_keysym_t* syms = nullptr;
+            if (xkb_keymap_key_get_syms_by_level(keymap, keycode, layout, 0, &syms) == 1 &&
+                syms[0] == keysym)
+                return KeyChoice{keycode, {}, 0};
+        }
+    }
+    return std::nullopt;
+}
+
 std::vector<unsigned> KeymapSolver::emptyKeycodes() const
 {
     xkb_keymap* keymap = m_keymap.get();

@@ -42,6 +42,11 @@ public:
     std::optional<KeyChoice> forCodePoint(char32_t codePoint) const;
     std::optional<KeyChoice> forKeysym(std::uint32_t keysym) const;
 
+    // The key that carries `keysym` on the first level of some other group, for a shortcut such
+    // as Ctrl+V on a layout group without V: toolkits read Ctrl with a key of another script as
+    // that key's Latin letter. Pressed as it is, in the active group.
+    std::optional<KeyChoice> shortcutKey(std::uint32_t keysym) const;
+
     // Keycodes 9..255 with no symbols in any group: they can carry what the keymap lacks.
     std::vector<unsigned> emptyKeycodes() const;
     // The level-3 (AltGr) shift key and the modifiers it sets, when the keymap has one.

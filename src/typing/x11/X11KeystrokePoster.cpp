@@ -124,8 +124,9 @@ bool X11KeystrokePoster::ready() const
 
 std::size_t X11KeystrokePoster::boundKeycodeCount() const
 {
-    return std::size_t(std::count_if(m_spare.keycodes().begin(), m_spare.keycodes().end(),
-                                     [this](unsigned keycode) { return m_spare.isBound(keycode); }));
+    return std::size_t(
+        std::count_if(m_spare.keycodes().begin(), m_spare.keycodes().end(),
+                      [this](unsigned keycode) { return m_spare.isBound(keycode); }));
 }
 
 bool X11KeystrokePoster::loadKeymap()
@@ -149,16 +150,15 @@ bool X11KeystrokePoster::loadKeymap()
     xcb_connection_t* connection = XGetXCBConnection(display);
     static bool setUp = false;
     if (!setUp)
-        setUp = xkb_x11_setup_xkb_extension(connection, XKB_X11_MIN_MAJOR_XKB_VERSION,
-                                            XKB_X11_MIN_MINOR_XKB_VERSION,
-                                            XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr,
-                                            nullptr, nullptr, nullptr);
+        setUp = xkb_x11_setup_xkb_extension(
+            connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+            XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr);
     xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_DEFAULT_INCLUDES);
-    xkb_keymap* keymap = context ? xkb_x11_keymap_new_from_device(
-                                       context, connection,
-                                       xkb_x11_get_core_keyboard_device_id(connection),
-                                       XKB_KEYMAP_COMPILE_NO_FLAGS)
-                                 : nullptr;
+    xkb_keymap* keymap =
+        context ? xkb_x11_keymap_new_from_device(context, connection,
+                                                 xkb_x11_get_core_keyboard_device_id(connection),
+                                                 XKB_KEYMAP_COMPILE_NO_FLAGS)
+                : nullptr;
     if (context)
         xkb_context_unref(context);
     if (!keymap) {
@@ -210,8 +210,8 @@ bool X11KeystrokePoster::loadKeymap()
             intact = XkbKeyNumGroups(m_xkb, keycode) == 0;
             continue;
         }
-        intact = XkbKeyNumGroups(m_xkb, keycode) == 1 &&
-                 XkbKeyGroupWidth(m_xkb, keycode, 0) == levels;
+        intact =
+            XkbKeyNumGroups(m_xkb, keycode) == 1 && XkbKeyGroupWidth(m_xkb, keycode, 0) == levels;
         for (int level = 0; intact && level < levels; ++level)
             intact = XkbKeySymEntry(m_xkb, keycode, level, 0) == symbols[std::size_t(level)];
     }
@@ -270,10 +270,10 @@ bool X11KeystrokePoster::pressable(unsigned keycode) const
 }
 
 // Sends the bindings of `keycodes` in one keymap change and asks the client to confirm it.
-void X11KeystrokePoster::applyBindings(const std::vector<unsigned>& keycodes)
+bool X11KeystrokePoster::applyBindings(const std::vector<unsigned>& keycodes)
 {
     if (keycodes.empty() || !m_xkb)
-        return;
+        return true;
     unsigned first = 255, last = 0;
     const int levels = m_spare.levels();
     for (unsigned keycode : keycodes) {
@@ -303,24 +303,42 @@ void X11KeystrokePoster::applyBindings(const std::vector<unsigned>& keycodes)
         last = std::max(last, keycode);
     }
     if (first > last)
-        return;
+        return true;
     XkbMapChangesRec changes{};
     changes.changed = XkbKeySymsMask;
     changes.first_key_sym = static_cast<KeyCode>(first);
     changes.num_key_syms = static_cast<unsigned char>(last - first + 1);
     Display* display = m_x11->display();
+    bool accepted = false;
     {
         XErrorTrap trap(display);
-        XkbChangeMap(display, m_xkb, &changes);
-        if (!trap.sync())
-            qCWarning(lcTyping) << "the server refused a keymap change";
+        accepted = XkbChangeMap(display, m_xkb, &changes) && trap.sync();
     }
     m_x11->drainEvents();
+    if (!accepted) {
+        // Our copy of the map is read anew before the next change.
+        qCWarning(lcTyping) << "the server refused a keymap change";
+        return false;
+    }
     ++m_changeCount;
     const std::uint32_t serial = m_sync ? m_sync->ping() : 0;
     const Clock::time_point now = Clock::now();
     for (unsigned keycode : keycodes)
         m_keyState[keycode] = KeyState{serial, now};
+    return true;
+}
+
+void X11KeystrokePoster::bind(const std::function<std::vector<unsigned>(SpareKeyAllocator&)>& plan)
+{
+    if (!mayBind())
+        return;
+    SpareKeyAllocator before = m_spare;
+    const std::vector<unsigned> changed = plan(m_spare);
+    if (applyBindings(changed))
+        return;
+    m_spare = std::move(before);
+    m_bindRefused = true;
+    qCWarning(lcTyping) << "no more keys are bound in this delivery";
 }
 
 std::vector<SpareKeyAllocator::KeySym>
@@ -332,7 +350,8 @@ X11KeystrokePoster::upcoming(std::vector<SpareKeyAllocator::KeySym> first) const
     return first;
 }
 
-std::optional<KeyChoice> X11KeystrokePoster::choiceForSlot(const SpareKeyAllocator::Slot& slot) const
+std::optional<KeyChoice>
+X11KeystrokePoster::choiceForSlot(const SpareKeyAllocator::Slot& slot) const
 {
     KeyChoice choice{slot.keycode, {}, 0};
     if (slot.level & 1) {
@@ -375,29 +394,61 @@ void X11KeystrokePoster::pressChoice(const KeyChoice& choice, unsigned extraModi
         XTestFakeKeyEvent(display, *it, False, CurrentTime);
 }
 
-std::optional<QString> X11KeystrokePoster::unreachable(const Keystroke& keystroke) const
+bool X11KeystrokePoster::canType(const QString& character)
 {
-    if (keystroke.kind != Keystroke::Kind::unicode || m_spare.capacity() > 0 || !m_solver)
-        return std::nullopt;
-    for (char32_t codePoint : keystroke.text.toUcs4()) {
-        if (!m_solver->forCodePoint(codePoint))
-            return QStringLiteral("%1 is not on the keyboard layout and no free key is left "
-                                  "to type it")
-                .arg(describe(codePoint));
+    if (!ready() || !m_solver)
+        return true; // post() says why nothing can be typed
+    for (char32_t codePoint : character.toUcs4()) {
+        if (codePoint == U'\n' || codePoint == U'\r' || codePoint == U'\t' ||
+            m_solver->forCodePoint(codePoint) || mayBind())
+            continue;
+        // No new binding can be made: only what is bound already can be typed.
+        const auto keysyms = keysymsFor(codePoint);
+        if (!std::all_of(keysyms.begin(), keysyms.end(),
+                         [this](auto keysym) { return m_spare.slotFor(keysym).has_value(); }))
+            return false;
     }
-    return std::nullopt;
+    return true;
 }
 
-bool X11KeystrokePoster::trySend(const Keystroke& keystroke)
+QString X11KeystrokePoster::offLayout(const QString& character) const
+{
+    char32_t codePoint = 0;
+    for (char32_t each : character.toUcs4()) {
+        if (!m_solver->forCodePoint(each)) {
+            codePoint = each;
+            break;
+        }
+    }
+    return m_spare.capacity() == 0
+               ? QCoreApplication::translate("Keyloom", "%1 is not on the keyboard layout and no "
+                                                        "free key is left to type it.")
+                     .arg(describe(codePoint))
+               : QCoreApplication::translate("Keyloom", "%1 is not on the keyboard layout and the "
+                                                        "X server refused a key for it.")
+                     .arg(describe(codePoint));
+}
+
+std::optional<QString> X11KeystrokePoster::unreachable(const Keystroke& keystroke)
+{
+    if (keystroke.kind == Keystroke::Kind::key) {
+        if (!keysymForKeyCode(keystroke.keyCode))
+            return QCoreApplication::translate("Keyloom", "Key code %1 names no key Keyloom can "
+                                                          "press.")
+                .arg(keystroke.keyCode);
+        return std::nullopt;
+    }
+    if (!m_solver || canType(keystroke.text))
+        return std::nullopt;
+    return offLayout(keystroke.text);
+}
+
+X11KeystrokePoster::Sent X11KeystrokePoster::trySend(const Keystroke& keystroke)
 {
     const unsigned held = readState();
     if (keystroke.kind == Keystroke::Kind::key) {
-        const std::optional<std::uint32_t> named = keysymForKeyCode(keystroke.keyCode);
-        if (!named) {
-            qCInfo(lcTyping) << "unknown key code" << keystroke.keyCode;
-            return true;
-        }
-        const unsigned long keysym = *named;
+        // post() refuses a key code without a keysym before it is queued.
+        const unsigned long keysym = keysymForKeyCode(keystroke.keyCode).value_or(0);
         unsigned modifiers = 0;
         if (keystroke.flags & (Keystroke::commandFlag | Keystroke::controlFlag))
             modifiers |= ControlMask;
@@ -410,13 +461,27 @@ bool X11KeystrokePoster::trySend(const Keystroke& keystroke)
         if (!choice) {
             // Not on the active group (V on a Cyrillic one): a spare key carries it.
             const auto sym = std::uint32_t(keysym);
-            if (!m_spare.slotFor(sym))
-                applyBindings(m_spare.plan(upcoming({sym}), [this](unsigned k) { return mayRebind(k); }));
+            if (!m_spare.slotFor(sym)) {
+                bind([&](SpareKeyAllocator& spare) {
+                    return spare.plan(upcoming({sym}), [this](unsigned k) { return mayRebind(k); });
+                });
+            }
             const auto slot = m_spare.slotFor(sym);
-            if (!slot || !pressable(slot->keycode))
-                return false;
-            choice = choiceForSlot(*slot);
-            spare = slot->keycode;
+            if (!slot && !mayBind()) {
+                // No key can be bound: the key of another group stands in.
+                choice = m_solver->shortcutKey(sym);
+                if (!choice) {
+                    m_lostKeystroke = QCoreApplication::translate(
+                        "Keyloom", "A key the snippet needs is not on the keyboard layout and no "
+                                   "key can be bound for it.");
+                    return Sent::lost;
+                }
+            } else {
+                if (!slot || !pressable(slot->keycode))
+                    return Sent::wait;
+                choice = choiceForSlot(*slot);
+                spare = slot->keycode;
+            }
         }
         // Outside a delivery (the paste chord) Caps Lock is released just around the keystroke.
         m_capsLock.engage();
@@ -424,7 +489,7 @@ bool X11KeystrokePoster::trySend(const Keystroke& keystroke)
         m_capsLock.release();
         if (spare)
             markPressed({*spare});
-        return true;
+        return Sent::sent;
     }
 
     const QList<uint> codePoints = keystroke.text.toUcs4();
@@ -442,16 +507,23 @@ bool X11KeystrokePoster::trySend(const Keystroke& keystroke)
     }
     // Every key of the character must be ready before any of it goes out.
     if (std::any_of(missing.begin(), missing.end(),
-                    [this](auto keysym) { return !m_spare.slotFor(keysym); }))
-        applyBindings(m_spare.plan(upcoming(missing), [this](unsigned k) { return mayRebind(k); }));
+                    [this](auto keysym) { return !m_spare.slotFor(keysym); })) {
+        bind([&](SpareKeyAllocator& spare) {
+            return spare.plan(upcoming(missing), [this](unsigned k) { return mayRebind(k); });
+        });
+    }
     std::vector<unsigned> spareKeys;
     for (Press& press : presses) {
         if (!press.spareKeysym)
             continue;
         const auto slot = m_spare.slotFor(*press.spareKeysym);
-        if (!slot || !pressable(slot->keycode)) {
-            return false;
+        if (!slot && !mayBind()) {
+            // The binding was refused while the character waited for its key.
+            m_lostKeystroke = offLayout(keystroke.text);
+            return Sent::lost;
         }
+        if (!slot || !pressable(slot->keycode))
+            return Sent::wait;
         press.choice = *choiceForSlot(*slot);
         spareKeys.push_back(slot->keycode);
     }
@@ -464,7 +536,7 @@ bool X11KeystrokePoster::trySend(const Keystroke& keystroke)
         }
     }
     markPressed(spareKeys);
-    return true;
+    return Sent::sent;
 }
 
 // The keysyms that type a code point the layout lacks. Java reads a key symbol as one 16-bit
@@ -503,8 +575,15 @@ void X11KeystrokePoster::flush()
         m_sync->poll();
     bool sent = false;
     while (!m_queue.empty()) {
-        if (!trySend(m_queue.front()))
+        const Sent result = trySend(m_queue.front());
+        if (result == Sent::wait)
             break;
+        if (result == Sent::lost) {
+            // Nothing is typed after a character that cannot be: the next post() reports it.
+            qCWarning(lcTyping) << "a queued keystroke cannot be sent; the delivery fails";
+            m_queue.clear();
+            break;
+        }
         m_queue.pop_front();
         sent = true;
     }
@@ -523,13 +602,14 @@ void X11KeystrokePoster::flush()
 // Binds what the text needs soon, in batches, so a key is bound and confirmed before its turn.
 void X11KeystrokePoster::prefetch()
 {
-    if (m_upcomingCursor >= m_upcoming.size())
+    if (m_upcomingCursor >= m_upcoming.size() || !mayBind())
         return;
-    const std::span<const SpareKeyAllocator::KeySym> rest(
-        m_upcoming.data() + m_upcomingCursor, m_upcoming.size() - m_upcomingCursor);
+    const std::span<const SpareKeyAllocator::KeySym> rest(m_upcoming.data() + m_upcomingCursor,
+                                                          m_upcoming.size() - m_upcomingCursor);
     auto unboundWithin = [&](std::size_t horizon) {
         const auto end = rest.begin() + std::ptrdiff_t(std::min(horizon, rest.size()));
-        return std::any_of(rest.begin(), end, [&](auto keysym) { return !m_spare.slotFor(keysym); });
+        return std::any_of(rest.begin(), end,
+                           [&](auto keysym) { return !m_spare.slotFor(keysym); });
     };
     const auto may = [this](unsigned keycode) { return mayRebind(keycode); };
     if (!unboundWithin(batchHorizon))
@@ -541,7 +621,7 @@ void X11KeystrokePoster::prefetch()
         if (std::size_t(free) * 4 < m_spare.keycodes().size())
             return;
     }
-    applyBindings(m_spare.plan(rest, may));
+    bind([&](SpareKeyAllocator& spare) { return spare.plan(rest, may); });
 }
 
 PostFailure X11KeystrokePoster::beginTyping(const QString& text)
@@ -552,6 +632,8 @@ PostFailure X11KeystrokePoster::beginTyping(const QString& text)
     m_typing = true;
     ++m_depth;
     m_queue.clear();
+    m_bindRefused = false;
+    m_lostKeystroke.reset();
     if (!loadKeymap())
         return QStringLiteral("Keystrokes cannot be sent: the keyboard map cannot be read");
     m_capsLock.engage();
@@ -565,19 +647,18 @@ PostFailure X11KeystrokePoster::beginTyping(const QString& text)
     for (char32_t codePoint : text.toUcs4()) {
         if (codePoint == U'\n' || codePoint == U'\r' || codePoint == U'\t')
             continue; // typed as Return and Tab
-        const bool missing = !m_solver->forCodePoint(codePoint);
-        if (missing && m_spare.capacity() == 0)
-            return QStringLiteral("%1 is not on the keyboard layout and no free key is left to "
-                                  "type it")
-                .arg(describe(codePoint));
+        // Without spare keys canType() answers false for characters off the layout.
+        const bool missing = !m_solver->forCodePoint(codePoint) && m_spare.capacity() > 0;
         const auto keysyms = missing ? keysymsFor(codePoint) : std::vector<std::uint32_t>{};
         m_codePoints.push_back(codePoint);
         m_missing.push_back(std::uint8_t(keysyms.size()));
         m_upcoming.insert(m_upcoming.end(), keysyms.begin(), keysyms.end());
     }
     // One change binds what this delivery lacks and puts back what the last one left bound.
-    applyBindings(
-        m_spare.plan(m_upcoming, [this](unsigned keycode) { return mayRebind(keycode); }, true));
+    bind([this](SpareKeyAllocator& spare) {
+        return spare.plan(
+            m_upcoming, [this](unsigned keycode) { return mayRebind(keycode); }, true);
+    });
     XFlush(m_x11->display());
     return std::nullopt;
 }
@@ -603,18 +684,23 @@ PostFailure X11KeystrokePoster::post(const Keystroke& keystroke)
 {
     if (!ready())
         return QStringLiteral("Keystrokes cannot be sent: no X display with the XTEST extension");
+    if (m_lostKeystroke)
+        return std::exchange(m_lostKeystroke, std::nullopt);
     // Outside a delivery the keymap may have changed since we last read it.
     if (!m_xkb || !m_typing) {
         // No retarget of the ping here: the server may be held for this keystroke, and the
         // second connection would wait on the hold.
         if (!loadKeymap())
             return QStringLiteral("Keystrokes cannot be sent: the keyboard map cannot be read");
+        m_bindRefused = false;
     }
     readState();
     if (auto failure = unreachable(keystroke))
         return failure;
     m_queue.push_back(keystroke);
     flush();
+    if (m_lostKeystroke)
+        return std::exchange(m_lostKeystroke, std::nullopt);
     if (!m_typing && boundKeycodeCount() > 0)
         m_restoreTimer.start();
     return std::nullopt;
@@ -634,8 +720,12 @@ void X11KeystrokePoster::restoreKeymap()
     m_restoreTimer.stop();
     if (!loadKeymap())
         return;
+    SpareKeyAllocator before = m_spare;
     const auto changed = m_spare.release([this](unsigned keycode) { return mayRebind(keycode); });
-    applyBindings(changed);
+    if (!applyBindings(changed)) {
+        m_spare = std::move(before); // tried again at the next delivery or at exit
+        return;
+    }
     XFlush(m_x11->display());
     if (boundKeycodeCount() > 0 && QCoreApplication::instance())
         m_restoreTimer.start(); // the receiver has not taken every press yet

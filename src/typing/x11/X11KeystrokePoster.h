@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -24,7 +25,9 @@ struct _XkbDesc;
 // A character is typed code point by code point as keysyms: found on the active layout group
 // (KeymapSolver), a keysym is pressed on its keycode with just the modifier keys its level needs;
 // missing there, it goes to a spare keycode (SpareKeyAllocator), bound ahead of need in large
-// batches. The focused client must have taken a keymap change before a newly bound key is
+// batches. Where no spare keycode can be bound (the keymap has none free, or the server refuses
+// the change), canType() answers false for characters off the layout and the delivery pastes
+// them. The focused client must have taken a keymap change before a newly bound key is
 // pressed, and must have handled every press of a key before that key is rebound: where it
 // answers pings we know it (FocusedClientSync), elsewhere measured delays stand in. A keystroke
 // that may not go out yet waits in a queue, and the pacing waits with it. The keymap is put back
@@ -41,6 +44,9 @@ public:
     PostFailure post(const Keystroke& keystroke) override;
     PostFailure beginTyping(const QString& text) override;
     void endTyping() override;
+    // False for a character off the layout when no spare key can carry it: the keymap has no
+    // free keycode, or the server refused to bind one in this delivery.
+    bool canType(const QString& character) override;
 
     // Puts back every keycode bound for deliveries (also runs on its own after a quiet second).
     void restoreKeymap();
@@ -91,17 +97,27 @@ private:
     unsigned readState();
     bool mayRebind(unsigned keycode) const;
     bool pressable(unsigned keycode) const;
-    void applyBindings(const std::vector<unsigned>& keycodes);
-    std::vector<SpareKeyAllocator::KeySym> upcoming(std::vector<SpareKeyAllocator::KeySym> first) const;
+    // Sends the bindings of `keycodes` in one keymap change; false when the server refused it.
+    bool applyBindings(const std::vector<unsigned>& keycodes);
+    // Plans new bindings with `plan` and applies them; a refused change leaves the allocator as
+    // it was and stops binding for the rest of the delivery.
+    void bind(const std::function<std::vector<unsigned>(SpareKeyAllocator&)>& plan);
+    bool mayBind() const { return m_spare.capacity() > 0 && !m_bindRefused; }
+    std::vector<SpareKeyAllocator::KeySym>
+    upcoming(std::vector<SpareKeyAllocator::KeySym> first) const;
     std::optional<KeyChoice> choiceForSlot(const SpareKeyAllocator::Slot& slot) const;
-    // Sends the keystroke if every key it needs may be pressed now; false when it must wait.
-    bool trySend(const Keystroke& keystroke);
+    enum class Sent { sent, wait, lost };
+    // Sends the keystroke if every key it needs may be pressed now; `wait` when it must wait,
+    // `lost` when it never can be (m_lostKeystroke says why).
+    Sent trySend(const Keystroke& keystroke);
     std::vector<std::uint32_t> keysymsFor(char32_t codePoint) const;
     void markPressed(const std::vector<unsigned>& spareKeys);
     void pressChoice(const KeyChoice& choice, unsigned extraModifiers, unsigned held);
     void flush();
     void prefetch();
-    std::optional<QString> unreachable(const Keystroke& keystroke) const;
+    std::optional<QString> unreachable(const Keystroke& keystroke);
+    // Why `character` cannot be typed (it is off the layout and no key can carry it).
+    QString offLayout(const QString& character) const;
 
     std::shared_ptr<X11Connection> m_x11;
     std::shared_ptr<PacedSleep> m_pacing;
@@ -115,6 +131,8 @@ private:
     std::unordered_map<unsigned, KeyState> m_keyState;
     std::unordered_map<unsigned, unsigned> m_modifierKey; // real modifier bit -> keycode
     std::size_t m_changeCount = 0;
+    bool m_bindRefused = false;  // the server refused a binding in this delivery
+    PostFailure m_lostKeystroke; // a queued keystroke that could not be sent after all
 
     // The delivery under way: its code points in order, and the keysyms among them that the
     // keymap lacks, so bindings can be made ahead of need.

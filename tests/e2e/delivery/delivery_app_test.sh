@@ -157,32 +157,28 @@ at=$(mark "$out"); xdotool key Escape; sleep 1
     && pass "Escape is released once the delivery ended" \
     || fail "Escape is released once the delivery ended"
 
-# --- A character that cannot be typed fails the delivery visibly; nothing after it is typed.
+# --- No free key to bind: the characters off the layout are pasted amid typing, the text
+# arrives whole, no failure shows, and the clipboard is what it was.
 xkbcomp -w0 "$DISPLAY" "$work/full.xkb"
 for k in $(xmodmap -pke | awk '$3 == "=" && NF == 3 {print $2}'); do
     xmodmap -e "keycode $k = F35" 2>/dev/null
 done
 sleep 1.5
+[ -z "$(xmodmap -pke | awk '$3 == "=" && NF == 3')" ] && pass "setup: no free keycode" \
+    || fail "setup: no free keycode"
+printf 'clipboard before' | xclip -selection clipboard
 windows=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l)
 at=$(mark "$out"); xdotool key ctrl+alt+3
+wait_growth "$out" "$at"
 settle "$out"
-# The failure can come before anything is typed: give the message a moment to appear.
-for _ in $(seq 30); do
-    [ "$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l)" -gt "$windows" ] && break
-    sleep 0.1
-done
-[ "$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l)" -gt "$windows" ] \
-    && [ "$(xdotool getactivewindow)" = "$term_win" ] \
-    && pass "no free key: a message shows without taking the keyboard" \
-    || fail "no free key: a message shows without taking the keyboard"
 got=$(appended "$out" "$at")
-# Keys still queued behind a keymap change may be dropped with the failure; nothing after the
-# character that cannot be typed ever arrives.
-is_prefix "$got" "abc " && pass "no free key: typing stops at the character" \
-    || fail "no free key: typing stops at the character (got '$got')"
-grep -q "delivery failed: .*$(printf '\u20ac')" "$work/keyloom.log" \
-    && pass "no free key: the reason names the character" \
-    || fail "no free key: the reason names the character"
+[ "$got" = "$off" ] && pass "no free key: the text arrives whole" \
+    || fail "no free key: the text arrives whole (got '$got')"
+[ "$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l)" -eq "$windows" ] \
+    && pass "no free key: no failure shows" || fail "no free key: no failure shows"
+[ "$(xclip -o -selection clipboard 2>/dev/null)" = "clipboard before" ] \
+    && pass "no free key: the clipboard is as it was" \
+    || fail "no free key: the clipboard is as it was"
 xkbcomp -w0 "$work/full.xkb" "$DISPLAY"
 sleep 1.5
 

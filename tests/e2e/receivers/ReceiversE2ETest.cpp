@@ -1,16 +1,22 @@
 // Typing into the receivers most snippets go to: Chromium and Firefox ESR (a local page whose
 // textarea reports its value to a listener of ours on 127.0.0.1) and a Java Swing text area.
-// Each receiver gets the mixed-scripts text at 120 characters a second while every core is busy.
-// KEYLOOM_RECEIVER_RUNS repeats each run (for figures); a receiver not installed is skipped.
-// KEYLOOM_RECEIVER_PASTE=1 adds paste-mode runs (they need the clipboard restored only after the
-// receiver fetched the snippet; until then a busy receiver may paste the previous clipboard).
+// Each receiver gets the mixed-scripts text typed at 120 characters a second and pasted, while
+// every core is busy. A receiver not installed is skipped. For figures and diagnosis:
+// KEYLOOM_RECEIVER_RUNS repeats each run, KEYLOOM_RECEIVERS=chromium,swing picks receivers,
+// KEYLOOM_RECEIVER_PASTE=0 leaves out the paste runs, =1 adds those left out by default, =only
+// runs them alone; KEYLOOM_RECEIVER_TIMES=1 prints when the clipboard is taken, fetched and put
+// back, and KEYLOOM_RECEIVER_FETCH_QUIET=ms with it lets a fetch count only once fetches paused;
+// KEYLOOM_RECEIVER_NO_SPARE=1 binds every free keycode first, so typing pastes what is off the
+// layout.
 #include "FormClient.h"
+#include "X11Session.h"
 #include "typing/TypingController.h"
 #include "typing/x11/X11Connection.h"
 #include "typing/x11/X11TypingEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -18,10 +24,12 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -35,14 +43,16 @@ static void PrintTo(const QString& text, std::ostream* os)
 namespace {
 // Every script the mixed-scripts corpus has, characters above U+FFFF included. No tabs: in a
 // browser Tab leaves the textarea.
-const QString mixedText = QString::fromUtf8(
-    "Plain ASCII: {x} [y] ~@#$%^&*_+|<>?\n"
-    "Latin-1: café naïve Ñandú ÆØÅ ß ÿ ¿¡ «»\n"
-    "Other Latin: Łódź Œuvre ĞİŞ ő ű Ž Ș\n"
-    "Cyrillic: Съешь же ещё этих булок. Greek: Ωμέγα ΣΊΣΥΦΟΣ\n"
-    "CJK: 漢字かなカナ한국어\n"
-    "Emoji: 🚀 👨‍👩‍👧‍👦 🇩🇪 👍🏽 ❤️\n"
-    "Combining: e\u0301 a\u0308\u0301 n\u0303 end");
+const QString mixedText =
+    QString::fromUtf8("Plain ASCII: {x} [y] ~@#$%^&*_+|<>?\n"
+                      "Latin-1: café naïve Ñandú ÆØÅ ß ÿ ¿¡ «»\n"
+                      "Other Latin: Łódź Œuvre ĞİŞ ő ű Ž Ș\n"
+                      "Cyrillic: Съешь же ещё этих булок. Greek: Ωμέγα ΣΊΣΥΦΟΣ\n"
+                      "CJK: 漢字かなカナ한국어\n"
+                      "Emoji: 🚀 👨‍👩‍👧‍👦 🇩🇪 👍🏽 ❤️\n"
+                      "Combining: e\u0301 a\u0308\u0301 n\u0303 end");
+
+const QString previousClipboard = QStringLiteral("the user's own clipboard");
 
 void pumpFor(int ms)
 {
@@ -92,15 +102,16 @@ public:
                     *buffer += socket->readAll();
                     handle(socket, *buffer);
                 });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket,
-                                 &QObject::deleteLater);
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             }
         });
         return m_server.listen(QHostAddress::LocalHost, 0);
     }
+    // Each page load reports with its own session number: a page from an earlier receiver that
+    // still reports is not heard.
     QString url() const
     {
-        return QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort());
+        return QStringLiteral("http://127.0.0.1:%1/?%2").arg(m_server.serverPort()).arg(m_session);
     }
     bool ready() const { return m_ready; }
     const QString& value() const { return m_value; }
@@ -108,6 +119,8 @@ public:
     {
         m_ready = false;
         m_value.clear();
+        m_serial = 0;
+        ++m_session;
     }
 
 private:
@@ -127,11 +140,18 @@ private:
         const QByteArray body = request.mid(end + 4, length);
         QByteArray reply = "ok";
         QByteArray type = "text/plain";
-        if (head.startsWith("POST /value"))
-            m_value = QString::fromUtf8(body);
-        else if (head.startsWith("POST /ready"))
+        if (head.startsWith("POST /value")) {
+            // "session serial\nvalue": a report overtaken by a newer one is dropped.
+            const qsizetype newline = body.indexOf('\n');
+            const QList<QByteArray> numbers = body.left(newline).split(' ');
+            const qint64 serial = numbers.value(1).toLongLong();
+            if (newline > 0 && numbers.value(0).toInt() == m_session && serial > m_serial) {
+                m_serial = serial;
+                m_value = QString::fromUtf8(body.mid(newline + 1));
+            }
+        } else if (head.startsWith("POST /ready"))
             m_ready = true;
-        else if (head.startsWith("GET / ")) {
+        else if (head.startsWith("GET / ") || head.startsWith("GET /?")) {
             reply = m_page;
             type = "text/html; charset=utf-8";
         }
@@ -145,6 +165,8 @@ private:
     QByteArray m_page;
     bool m_ready = false;
     QString m_value;
+    qint64 m_serial = 0;
+    int m_session = 0;
 };
 
 // One receiver program: started fresh, its window activated, its text read back.
@@ -169,8 +191,8 @@ public:
     bool activate(const QString& title)
     {
         if (m_window.isEmpty()) {
-            const QString found = xdotoolOutput(
-                {"search", "--sync", "--onlyvisible", "--name", title}, 30000);
+            const QString found =
+                xdotoolOutput({"search", "--sync", "--onlyvisible", "--name", title}, 30000);
             m_window = found.split(QLatin1Char('\n')).value(0);
         }
         if (m_window.isEmpty())
@@ -198,14 +220,10 @@ public:
         m_listener.reset();
         QStringList arguments;
         if (m_program == QLatin1String("chromium")) {
-            arguments = {"--no-sandbox",
-                         "--user-data-dir=" + m_profile.path(),
-                         "--no-first-run",
-                         "--no-default-browser-check",
-                         "--disable-gpu",
-                         "--disable-extensions",
-                         "--password-store=basic",
-                         "--app=" + m_listener.url()};
+            arguments = {"--no-sandbox",           "--user-data-dir=" + m_profile.path(),
+                         "--no-first-run",         "--no-default-browser-check",
+                         "--disable-gpu",          "--disable-extensions",
+                         "--password-store=basic", "--app=" + m_listener.url()};
         } else {
             QFile prefs(m_profile.filePath(QStringLiteral("user.js")));
             prefs.open(QIODevice::WriteOnly);
@@ -236,7 +254,8 @@ public:
 
     std::optional<QString> text() override
     {
-        // The page reports within a quarter second of its last change; a busy browser is seconds behind.
+        // The page reports within a quarter second of its last change; a busy browser is seconds
+        // behind.
         QString last;
         QDeadlineTimer quiet(6000);
         QDeadlineTimer limit(30000);
@@ -302,9 +321,80 @@ private:
     }
 };
 
+// Prints when the clipboard is taken, fetched and put back, and when keys go out, relative to
+// the delivery's start, so a wrong paste shows which came first.
+class TimedPasteboard : public TextPasteboard
+{
+public:
+    explicit TimedPasteboard(std::shared_ptr<TextPasteboard> inner) : m_inner(std::move(inner)) {}
+    void save(std::function<void(SavedClipboard)> done) override
+    {
+        m_clock.start();
+        m_inner->save(std::move(done));
+    }
+    PostFailure put(const QString& text, std::function<void()> fetched, bool alsoPrimary) override
+    {
+        note("put");
+        // KEYLOOM_RECEIVER_FETCH_QUIET=ms: a fetch counts only once no other followed for so long.
+        const int quiet = qEnvironmentVariableIntValue("KEYLOOM_RECEIVER_FETCH_QUIET");
+        auto timer = std::make_shared<QTimer>();
+        timer->setSingleShot(true);
+        QObject::connect(timer.get(), &QTimer::timeout, [fetched] { fetched(); });
+        return m_inner->put(
+            text,
+            [this, fetched, quiet, timer] {
+                note("fetched");
+                if (quiet > 0)
+                    timer->start(quiet);
+                else
+                    fetched();
+            },
+            alsoPrimary);
+    }
+    bool restore(const ClipboardContents& saved) override
+    {
+        note("restore");
+        return m_inner->restore(saved);
+    }
+    void note(const char* what)
+    {
+        std::printf("  paste: %s at %lld ms\n", what, m_clock.elapsed());
+    }
+
+private:
+    std::shared_ptr<TextPasteboard> m_inner;
+    QElapsedTimer m_clock;
+};
+
+class TimedPoster : public KeystrokePosting
+{
+public:
+    TimedPoster(std::shared_ptr<KeystrokePosting> inner, std::shared_ptr<TimedPasteboard> timing)
+        : m_inner(std::move(inner)), m_timing(std::move(timing))
+    {}
+    PostFailure post(const Keystroke& keystroke) override
+    {
+        if (keystroke.kind == Keystroke::Kind::key)
+            m_timing->note("chord");
+        return m_inner->post(keystroke);
+    }
+    PostFailure beginTyping(const QString& text) override { return m_inner->beginTyping(text); }
+    void endTyping() override { m_inner->endTyping(); }
+    bool canType(const QString& character) override { return m_inner->canType(character); }
+
+private:
+    std::shared_ptr<KeystrokePosting> m_inner;
+    std::shared_ptr<TimedPasteboard> m_timing;
+};
+
 TypingEnvironment environmentWith(const TypingEnvironment& live, TypingMode mode)
 {
     TypingEnvironment environment = live;
+    if (qEnvironmentVariableIntValue("KEYLOOM_RECEIVER_TIMES")) {
+        auto timing = std::make_shared<TimedPasteboard>(live.pasteboard);
+        environment.pasteboard = timing;
+        environment.poster = std::make_shared<TimedPoster>(live.poster, timing);
+    }
     environment.settings = [mode] {
         TypingSettings settings;
         settings.mode = mode;
@@ -326,25 +416,30 @@ TEST(ReceiversE2ETest, MixedScriptsArriveExactlyInBrowsersAndSwingUnderLoad)
     ASSERT_TRUE(listener.start());
     const int runs = std::max(1, qEnvironmentVariableIntValue("KEYLOOM_RECEIVER_RUNS"));
     const TypingEnvironment live = makeX11TypingEnvironment(std::make_shared<X11Connection>(), {});
-    std::vector<TypingMode> modes{TypingMode::type};
-    if (qEnvironmentVariableIntValue("KEYLOOM_RECEIVER_PASTE"))
-        modes.push_back(TypingMode::paste);
+    const QString paste = qEnvironmentVariable("KEYLOOM_RECEIVER_PASTE");
 
     struct Row
     {
         const char* name;
         const char* program;
         std::function<std::unique_ptr<Receiver>()> make;
+        // Chromium reads the clipboard twice for one paste, the second time up to a quarter
+        // second after the first under load; a restore between the two pastes nothing. Its
+        // paste runs are on request until the restore waits for the reads to go quiet.
+        bool pastes;
     };
     const Row rows[] = {
         {"chromium", "chromium",
-         [&] { return std::make_unique<BrowserReceiver>(QStringLiteral("chromium"), listener); }},
+         [&] { return std::make_unique<BrowserReceiver>(QStringLiteral("chromium"), listener); },
+         false},
         {"firefox-esr", "firefox-esr",
-         [&] {
-             return std::make_unique<BrowserReceiver>(QStringLiteral("firefox-esr"), listener);
-         }},
-        {"swing", "java", [] { return std::make_unique<SwingReceiver>(); }},
+         [&] { return std::make_unique<BrowserReceiver>(QStringLiteral("firefox-esr"), listener); },
+         true},
+        {"swing", "java", [] { return std::make_unique<SwingReceiver>(); }, true},
     };
+    if (qEnvironmentVariableIntValue("KEYLOOM_RECEIVER_NO_SPARE")) {
+        ASSERT_EQ(X11Session::bindEveryFreeKeycode(), 0) << "a keycode is still free";
+    }
     const QString only = qEnvironmentVariable("KEYLOOM_RECEIVERS");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -353,6 +448,11 @@ TEST(ReceiversE2ETest, MixedScriptsArriveExactlyInBrowsersAndSwingUnderLoad)
             std::printf("receiver %s: skipped\n", row.name);
             continue;
         }
+        std::vector<TypingMode> modes{TypingMode::type};
+        if (paste == QLatin1String("only"))
+            modes = {TypingMode::paste};
+        else if (paste == QLatin1String("1") || (row.pastes && paste != QLatin1String("0")))
+            modes.push_back(TypingMode::paste);
         const std::unique_ptr<Receiver> receiver = row.make();
         ASSERT_TRUE(receiver->start()) << "the receiver did not start or take focus";
 
@@ -361,6 +461,11 @@ TEST(ReceiversE2ETest, MixedScriptsArriveExactlyInBrowsersAndSwingUnderLoad)
         for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i) {
             busy.push_back(std::make_unique<QProcess>());
             busy.back()->start(QStringLiteral("sh"), {"-c", "while :; do :; done"});
+            ASSERT_TRUE(busy.back()->waitForStarted()) << "no load";
+        }
+        // What the user had on the clipboard: a paste that shows it was restored too early.
+        if (std::find(modes.begin(), modes.end(), TypingMode::paste) != modes.end()) {
+            ASSERT_FALSE(live.pasteboard->put(previousClipboard, nullptr, false));
         }
         for (TypingMode mode : modes) {
             const char* modeName = mode == TypingMode::paste ? "pasted" : "typed";
@@ -369,8 +474,7 @@ TEST(ReceiversE2ETest, MixedScriptsArriveExactlyInBrowsersAndSwingUnderLoad)
             for (int run = 0; run < runs; ++run) {
                 ASSERT_TRUE(receiver->clear());
                 TypingController controller(environment);
-                controller.deliver(
-                    Snippet{QUuid::createUuid(), QStringLiteral("test"), mixedText});
+                controller.deliver(Snippet{QUuid::createUuid(), QStringLiteral("test"), mixedText});
                 pumpUntil([&] { return !controller.isTyping(); }, 120000);
                 ASSERT_FALSE(controller.isTyping()) << "delivery did not finish in time";
                 const auto arrived = receiver->text();

@@ -17,6 +17,7 @@
 
 #include <X11/X.h>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <thread>
@@ -59,6 +60,35 @@ Snippet snippet(const QString& text)
 {
     return Snippet{QUuid::createUuid(), QStringLiteral("test"), text};
 }
+
+// One busy loop per core for as long as it lives.
+class BusyCores
+{
+public:
+    BusyCores()
+    {
+        for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i) {
+            m_loops.push_back(std::make_unique<QProcess>());
+            m_loops.back()->start(QStringLiteral("sh"), {"-c", "while :; do :; done"});
+            m_loops.back()->waitForStarted();
+        }
+    }
+    ~BusyCores()
+    {
+        for (auto& loop : m_loops) {
+            loop->kill();
+            loop->waitForFinished(2000);
+        }
+    }
+    bool running() const
+    {
+        return std::all_of(m_loops.begin(), m_loops.end(),
+                           [](const auto& loop) { return loop->state() == QProcess::Running; });
+    }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> m_loops;
+};
 
 class LiveTypingTest : public ::testing::Test
 {
@@ -193,21 +223,56 @@ TEST_F(LiveTypingTest, TypesALongTextWithManyMissingCharactersExactlyWhileTheMac
         text += QStringLiteral("wo %1 ").arg(i % 10) + QString::fromUcs4(&codePoint, 1);
     }
     ASSERT_GE(codePoints.size(), 140);
-    std::vector<std::unique_ptr<QProcess>> busy;
-    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i) {
-        busy.push_back(std::make_unique<QProcess>());
-        busy.back()->start(QStringLiteral("sh"), {"-c", "while :; do :; done"});
-        ASSERT_TRUE(busy.back()->waitForStarted());
-    }
+    const BusyCores busy;
+    ASSERT_TRUE(busy.running());
     ASSERT_TRUE(s_form->activate(QStringLiteral("area")));
     deliver(text, typingAt(120), 120000);
     s_form->waitForQuiet(1500, 30000); // a busy receiver is seconds behind
-    const QString arrived = contents().area;
-    for (auto& process : busy) {
-        process->kill();
-        process->waitForFinished(2000);
+    EXPECT_EQ(contents().area, text);
+}
+
+// A keymap with no free keycode: what the layout has is typed, every run of other characters is
+// pasted in the middle of typing, and the user's clipboard is back afterwards. On a Cyrillic
+// group Latin letters are pasted too, and Ctrl+V goes out on V's key of the Latin group.
+TEST_F(LiveTypingTest, PastesWhatNoSpareKeyCanCarryWhileTypingTheRest)
+{
+    struct Row
+    {
+        const char* layout;
+        int group;
+    };
+    const Row rows[] = {{"us", 0}, {"us,ru", 1}};
+    m_layoutChanged = true;
+    const BusyCores busy;
+    ASSERT_TRUE(busy.running());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.layout);
+        ASSERT_TRUE(s_form->clear());
+        ASSERT_TRUE(X11Session::setLayout({"-layout", row.layout}));
+        X11Session::lockGroup(row.group);
+        ASSERT_EQ(X11Session::bindEveryFreeKeycode(), 0) << "a keycode is still free";
+        ASSERT_EQ(X11Session::lockedGroup(), row.group);
+        const QString earlier = QStringLiteral("earlier \u2713 text");
+        ASSERT_TRUE(s_form->setClipboard(earlier));
+        ASSERT_TRUE(s_form->activate(QStringLiteral("area")));
+        deliver(mixedText, typingAt(120), 120000);
+        s_form->waitForQuiet(1500, 30000);
+        EXPECT_EQ(contents().area, mixedText);
+        EXPECT_EQ(s_form->clipboard(), std::optional<std::optional<QString>>(earlier));
+        X11Session::lockGroup(0);
     }
-    EXPECT_EQ(arrived, text);
+    ASSERT_TRUE(X11Session::setLayout({"-layout", "us"}));
+    m_layoutChanged = false;
+    EXPECT_EQ(X11Session::keymapDump(), *s_pristineKeymap);
+}
+
+TEST_F(LiveTypingTest, AKeyCodeWithNoKeyIsReportedNotSkipped)
+{
+    ASSERT_TRUE(s_form->activate(QStringLiteral("area")));
+    const PostFailure failure = s_environment->poster->post(Keystroke::key(200));
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->contains(QStringLiteral("200"))) << failure->toStdString();
+    EXPECT_EQ(s_environment->poster->post(Keystroke::key(Keystroke::returnKey)), std::nullopt);
 }
 
 TEST_F(LiveTypingTest, LockedModifiersDoNotChangeWhatArrivesAndStayLocked)

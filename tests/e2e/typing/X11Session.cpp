@@ -7,6 +7,10 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 Display* display()
@@ -90,6 +94,30 @@ int lockedGroup()
     XkbStateRec state{};
     XkbGetState(display(), XkbUseCoreKbd, &state);
     return state.locked_group;
+}
+
+int bindEveryFreeKeycode()
+{
+    Display* x = display();
+    auto freeKeycodes = [x] {
+        std::vector<KeyCode> free;
+        XkbDescPtr xkb = XkbGetMap(x, XkbKeySymsMask, XkbUseCoreKbd);
+        if (!xkb)
+            return free;
+        for (int keycode = std::max<int>(xkb->min_key_code, 8); keycode <= xkb->max_key_code;
+             ++keycode) {
+            if (XkbKeyNumGroups(xkb, keycode) == 0)
+                free.push_back(KeyCode(keycode));
+        }
+        XkbFreeKeyboard(xkb, 0, True);
+        return free;
+    };
+    // A symbol no test types.
+    KeySym symbol = XK_F35;
+    for (KeyCode keycode : freeKeycodes())
+        XChangeKeyboardMapping(x, keycode, 1, &symbol, 1);
+    XSync(x, False);
+    return int(freeKeycodes().size());
 }
 
 bool setLayout(const QStringList& arguments)

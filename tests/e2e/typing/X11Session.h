@@ -17,6 +17,9 @@ unsigned lockedModifiers();
 void lockModifiers(unsigned mask, unsigned values);
 void lockGroup(int group);
 int lockedGroup();
+// Binds a symbol to every keycode that has none, as a keymap with no free key would have;
+// setLayout() undoes it. Returns how many keycodes are still free afterwards.
+int bindEveryFreeKeycode();
 // Runs setxkbmap with the arguments; true on success.
 bool setLayout(const QStringList& arguments);
 // Waits, keeping the event loop running.

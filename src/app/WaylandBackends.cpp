@@ -1,5 +1,7 @@
 #include "WaylandBackends.h"
 
+#include "KdeBackends.h"
+
 #include "hotkeys/HotKeyCenter.h"
 #include "hotkeys/wayland/SwayHotKeyBackend.h"
 #include "typing/TypingEnvironment.h"
@@ -12,6 +14,8 @@
 PlatformBackends waylandBackends(std::function<void(const QString& reason)> notice)
 {
     std::shared_ptr<WaylandConnection> connection = WaylandConnection::open();
+    if (isKdeSession(connection.get()))
+        return kdeBackends(connection, notice);
     PlatformBackends backends;
     auto poster = std::make_shared<std::weak_ptr<KeystrokePosting>>();
     backends.typingEnvironment = [connection, notice,

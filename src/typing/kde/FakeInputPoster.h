@@ -27,7 +27,7 @@ public:
     PostFailure post(const Keystroke& keystroke) override;
     PostFailure beginTyping(const QString& text) override;
     void endTyping() override;
-    bool canType(const QString& character);
+    bool canType(const QString& character) override;
 
     // The layout typing uses; nullptr until the seat's keymap has arrived.
     const LayoutKeys* layoutKeys() const { return m_keys.get(); }

@@ -165,6 +165,19 @@ expect_text "$gtk_out" "${before}12 Main Street" "paste mode delivers the snippe
 clipboard_is "copied before paste" && pass "the clipboard is put back after pasting" \
     || fail "the clipboard is put back after pasting (holds '$(wl-paste -n 2>/dev/null)')"
 
+# The picker: Ctrl+Alt+Space (kglobalaccel) opens it with the keyboard; Return picks the first
+# snippet, which goes to the window that had the keyboard before.
+focus_window "Keyloom GTK receiver" "$gtk_out" || fail "GTK receiver focused"
+before=$(cat "$gtk_out")
+chord ctrl+alt+space
+picker=
+for _ in $(seq 100); do [ ! -e "$gtk_out.focused" ] && { picker=1; break; }; sleep 0.05; done
+[ -n "$picker" ] && pass "Ctrl+Alt+Space opens the picker with the keyboard" \
+    || fail "Ctrl+Alt+Space opens the picker with the keyboard"
+sleep 0.3
+chord return
+expect_text "$gtk_out" "${before}hello there" "a picked snippet goes to the window that had the keyboard"
+
 "$keyloom" quit
 wait "$app_pid" 2>/dev/null
 finish

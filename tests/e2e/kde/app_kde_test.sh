@@ -54,7 +54,8 @@ JS
     return 1
 }
 
-# Characters wrong or lost between EXPECTED and the text in FILE (edit distance over code points).
+# Characters wrong or lost between EXPECTED and the text in FILE (edit distance over code points),
+# and where the two first part.
 mistakes() {
     EXPECTED="$1" python3 - "$2" <<'PY'
 import os, sys
@@ -66,7 +67,8 @@ for i, a in enumerate(want, 1):
     for j, b in enumerate(got, 1):
         cur.append(min(prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (a != b)))
     prev = cur
-print(prev[-1])
+at = next((i for i, (a, b) in enumerate(zip(want, got)) if a != b), min(len(want), len(got)))
+print("%d; from character %d wanted %r, got %r" % (prev[-1], at, want[at:at + 30], got[at:at + 30]))
 PY
 }
 
@@ -77,7 +79,7 @@ expect_text() {
         [ "$(cat "$file")" = "$expected" ] && { pass "$name (0 characters wrong or lost)"; return 0; }
         sleep 0.1
     done
-    fail "$name ($(mistakes "$expected" "$file") of ${#expected} characters wrong or lost; got '$(cat "$file")')"
+    fail "$name ($(mistakes "$expected" "$file"); ${#expected} characters wanted)"
     return 1
 }
 

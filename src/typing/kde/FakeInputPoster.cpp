@@ -73,21 +73,15 @@ bool FakeInputPoster::loadLayout()
 PostFailure FakeInputPoster::beginTyping(const QString& text)
 {
     Q_UNUSED(text);
-    m_typing = true;
-    // The layout is read once per delivery, so canType() and the keys agree throughout.
     return ready();
 }
 
-void FakeInputPoster::endTyping()
-{
-    m_typing = false;
-}
+void FakeInputPoster::endTyping() {}
 
 bool FakeInputPoster::canType(const QString& character)
 {
-    if (!m_typing && ready())
-        return false;
-    return m_keys && m_keys->canType(character);
+    // Asked right before each character is sent: a layout switched mid-delivery is followed.
+    return !ready() && m_keys->canType(character);
 }
 
 PostFailure FakeInputPoster::post(const Keystroke& keystroke)
@@ -100,13 +94,9 @@ PostFailure FakeInputPoster::post(const Keystroke& keystroke)
 
 std::optional<QString> FakeInputPoster::send(const Keystroke& keystroke)
 {
-    // Outside a delivery the user may have switched layouts since we last looked.
-    if (!m_typing || !m_keys) {
-        if (auto failure = ready())
-            return failure;
-    } else if (!m_connection->isAlive()) {
-        return tr("Keyloom lost its connection to the Wayland compositor.");
-    }
+    // The user may have switched layouts since we last looked.
+    if (auto failure = ready())
+        return failure;
 
     if (keystroke.kind == Keystroke::Kind::unicode) {
         // Check the whole character first: none of it goes out when a part cannot.

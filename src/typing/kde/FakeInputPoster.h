@@ -43,5 +43,4 @@ private:
     std::unique_ptr<LayoutKeys> m_keys;
     QByteArray m_keymapSource;
     std::uint32_t m_layoutSource = 0;
-    bool m_typing = false;
 };

@@ -4,7 +4,27 @@
 #include "hotkeys/wayland/SwayHotKeyBackend.h"
 #include "typing/kde/KdeKeyboardLayout.h"
 #include "typing/kde/KdeTypingEnvironment.h"
+#include "typing/x11/PacedSleep.h"
 #include "wayland/WaylandConnection.h"
+
+namespace {
+constexpr double heldKeysPoll = 0.02;
+
+// Waits while the keys of a hot key may still be down: KWin's fake input shares the seat's
+// keyboard state, so a key typed meanwhile would arrive as Ctrl+Alt+key.
+void whenHotKeyReleased(std::shared_ptr<std::weak_ptr<KGlobalAccelHotKeyBackend>> hotKeys,
+                        CancellationPtr cancellation, TypingEnvironment::Cleared done)
+{
+    const std::shared_ptr<KGlobalAccelHotKeyBackend> backend = hotKeys->lock();
+    if (!backend || !backend->keysMayBeHeld() || (cancellation && cancellation->isCancelled())) {
+        done(std::nullopt);
+        return;
+    }
+    PacedSleep::sleepFor(heldKeysPoll, cancellation, [hotKeys, cancellation, done] {
+        whenHotKeyReleased(hotKeys, cancellation, done);
+    });
+}
+} // namespace
 
 bool isKdeSession(const WaylandConnection* connection)
 {
@@ -19,15 +39,25 @@ PlatformBackends kdeBackends(std::shared_ptr<WaylandConnection> connection,
                              std::function<void(const QString& reason)> notice)
 {
     PlatformBackends backends;
-    backends.typingEnvironment = [connection,
-                                  notice](std::function<TypingSettings()> settings) {
+    // Made after the typing environment, which asks it whether a hot key is still held.
+    auto hotKeys = std::make_shared<std::weak_ptr<KGlobalAccelHotKeyBackend>>();
+    backends.typingEnvironment = [connection, notice,
+                                  hotKeys](std::function<TypingSettings()> settings) {
         auto layout = std::make_shared<KdeKeyboardLayout>();
-        return makeKdeTypingEnvironment(connection, std::move(layout), notice,
-                                        std::move(settings));
+        TypingEnvironment environment = makeKdeTypingEnvironment(
+            connection, std::move(layout), notice, std::move(settings));
+        environment.whenKeyboardFree = [hotKeys](CancellationPtr cancellation,
+                                                 TypingEnvironment::Cleared done) {
+            whenHotKeyReleased(hotKeys, std::move(cancellation), std::move(done));
+        };
+        return environment;
     };
-    backends.hotKeyBackend = []() -> std::shared_ptr<HotKeyBackend> {
-        if (auto kglobalaccel = KGlobalAccelHotKeyBackend::create())
+    backends.hotKeyBackend = [hotKeys]() -> std::shared_ptr<HotKeyBackend> {
+        if (std::shared_ptr<KGlobalAccelHotKeyBackend> kglobalaccel =
+                KGlobalAccelHotKeyBackend::create()) {
+            *hotKeys = kglobalaccel;
             return kglobalaccel;
+        }
         return std::make_shared<CompositorBindingsHotKeyBackend>();
     };
     // Fake input leaves nothing pressed between keystrokes and changes no keymap: nothing to

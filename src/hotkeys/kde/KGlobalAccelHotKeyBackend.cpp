@@ -150,6 +150,9 @@ bool KGlobalAccelHotKeyBackend::grab(uint32_t id, uint32_t keyCode, uint32_t mod
         m_connected = QDBusConnection::sessionBus().connect(
             service, componentPath, componentInterface, QStringLiteral("globalShortcutPressed"),
             this, SLOT(onPressed(QString, QString, qlonglong)));
+        QDBusConnection::sessionBus().connect(
+            service, componentPath, componentInterface, QStringLiteral("globalShortcutReleased"),
+            this, SLOT(onReleased(QString, QString, qlonglong)));
     }
     m_ids[name] = id;
     if (active.isEmpty() || std::all_of(active.begin(), active.end(), [](int k) { return k == 0; })) {
@@ -166,8 +169,28 @@ void KGlobalAccelHotKeyBackend::onPressed(const QString& componentName, const QS
     Q_UNUSED(timestamp);
     if (componentName != QLatin1String(component) || !m_handler)
         return;
-    if (const auto it = m_ids.find(action); it != m_ids.end())
+    if (const auto it = m_ids.find(action); it != m_ids.end()) {
+        m_held = true;
+        m_since.start();
         m_handler(it->second);
+    }
+}
+
+void KGlobalAccelHotKeyBackend::onReleased(const QString& componentName, const QString& action,
+                                           qlonglong timestamp)
+{
+    Q_UNUSED(timestamp);
+    if (componentName != QLatin1String(component) || !m_ids.contains(action))
+        return;
+    m_held = false;
+    m_since.start();
+}
+
+bool KGlobalAccelHotKeyBackend::keysMayBeHeld() const
+{
+    if (!m_since.isValid())
+        return false;
+    return m_held ? m_since.elapsed() < heldLimitMs : m_since.elapsed() < releaseSettleMs;
 }
 
 void KGlobalAccelHotKeyBackend::deactivate()

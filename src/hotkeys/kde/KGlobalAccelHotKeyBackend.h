@@ -2,6 +2,7 @@
 
 #include "hotkeys/HotKeyBackend.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -37,8 +38,17 @@ public:
     // Marks every action inactive (the user's shortcuts stay in the service).
     void deactivate();
 
+    // Whether the keys of a hot key may still be down: from its press until a moment after the
+    // service reports its release (the user lets go of the modifiers just after the key).
+    // Keystrokes sent meanwhile would combine with them.
+    bool keysMayBeHeld() const;
+    static constexpr int releaseSettleMs = 150;
+    // Gives up on a release that never comes (the service missed it).
+    static constexpr int heldLimitMs = 3000;
+
 private slots:
     void onPressed(const QString& componentName, const QString& actionName, qlonglong timestamp);
+    void onReleased(const QString& componentName, const QString& actionName, qlonglong timestamp);
 
 private:
     KGlobalAccelHotKeyBackend();
@@ -48,4 +58,6 @@ private:
     std::map<QString, uint32_t> m_ids; // action name -> hot key id
     QStringList m_refused;
     bool m_connected = false;
+    bool m_held = false;
+    QElapsedTimer m_since; // since the last press or release
 };

@@ -5,6 +5,7 @@
 // Commands on stdin, one per line:
 //   chord ctrl+alt+1      press the keys in order, then release them in reverse (evdev names:
 //                         ctrl, alt, shift, space, return, backspace, a…z, 0…9)
+//   hold MS ctrl+alt+1    the same, keeping every key down for MS milliseconds (a slow hand)
 // Prints "ready" once KWin has the device; exits when stdin closes.
 #include "fake-input-client-protocol.h"
 
@@ -16,6 +17,8 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -69,9 +72,13 @@ int main()
         line = buffer;
         std::istringstream words(line);
         std::string command, chord;
-        words >> command >> chord;
-        if (command != "chord")
+        int holdMs = 0;
+        words >> command;
+        if (command == "hold")
+            words >> holdMs;
+        else if (command != "chord")
             continue;
+        words >> chord;
         std::vector<uint32_t> keys;
         std::stringstream parts(chord);
         for (std::string part; std::getline(parts, part, '+');) {
@@ -84,6 +91,10 @@ int main()
         }
         for (uint32_t key : keys)
             org_kde_kwin_fake_input_keyboard_key(input, key, WL_KEYBOARD_KEY_STATE_PRESSED);
+        if (holdMs > 0) {
+            wl_display_flush(display);
+            std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+        }
         for (auto it = keys.rbegin(); it != keys.rend(); ++it)
             org_kde_kwin_fake_input_keyboard_key(input, *it, WL_KEYBOARD_KEY_STATE_RELEASED);
         if (wl_display_roundtrip(display) < 0)

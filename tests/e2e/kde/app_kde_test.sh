@@ -2,7 +2,8 @@
 # The installed keyloom in a headless KWin (run inside kdesession.sh): it types through KWin's
 # fake input what the active layout (German, then Russian) holds and pastes the rest in between,
 # 0 characters wrong or lost for the mixed-script text at 120 chars/s into a Qt and a GTK
-# window, with the user's clipboard put back; paste mode; a kglobalaccel hot key delivers.
+# window, with the user's clipboard put back; paste mode; a kglobalaccel hot key delivers (also
+# when held a while) and opens the picker.
 # Usage: app_kde_test.sh QT_RECEIVER GTK_RECEIVER
 set -uo pipefail
 here=$(dirname "$(readlink -f "$0")")
@@ -124,6 +125,9 @@ sleep 0.5
 focus_window "Keyloom GTK receiver" "$gtk_out" && pass "GTK receiver focused" || fail "GTK receiver focused"
 chord ctrl+alt+1
 expect_text "$gtk_out" "hello there" "Ctrl+Alt+1 through kglobalaccel types snippet 1 into GTK"
+# Fake input shares the seat's keyboard: typing waits until the hot key's keys are up.
+echo "hold 700 ctrl+alt+1" >"$KEYLOOM_SEAT"
+expect_text "$gtk_out" "hello therehello there" "a hot key held for 0.7 s: typing waits for its release"
 
 # The mixed-script text at 120 chars/s into each receiver, the clipboard put back.
 for receiver in GTK Qt; do

@@ -44,8 +44,8 @@ PlatformBackends kdeBackends(std::shared_ptr<WaylandConnection> connection,
     backends.typingEnvironment = [connection, notice,
                                   hotKeys](std::function<TypingSettings()> settings) {
         auto layout = std::make_shared<KdeKeyboardLayout>();
-        TypingEnvironment environment = makeKdeTypingEnvironment(
-            connection, std::move(layout), notice, std::move(settings));
+        TypingEnvironment environment =
+            makeKdeTypingEnvironment(connection, std::move(layout), notice, std::move(settings));
         environment.whenKeyboardFree = [hotKeys](CancellationPtr cancellation,
                                                  TypingEnvironment::Cleared done) {
             whenHotKeyReleased(hotKeys, std::move(cancellation), std::move(done));

@@ -30,9 +30,8 @@ using Chord = LayoutKeys::Chord;
 QString typedBy(const QByteArray& text, std::uint32_t active, const Chord& chord)
 {
     xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-    xkb_keymap* keymap = xkb_keymap_new_from_string(context, text.constData(),
-                                                    XKB_KEYMAP_FORMAT_TEXT_V1,
-                                                    XKB_KEYMAP_COMPILE_NO_FLAGS);
+    xkb_keymap* keymap = xkb_keymap_new_from_string(
+        context, text.constData(), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
     xkb_state* state = xkb_state_new(keymap);
     xkb_state_update_mask(state, 0, 0, 0, 0, 0, active);
     for (std::uint32_t modifier : chord.modifiers)

@@ -12,6 +12,8 @@
 #include <QDBusObjectPath>
 #include <QDBusReply>
 
+#include <algorithm>
+
 namespace {
 const QString service = QStringLiteral("org.kde.kglobalaccel");
 const QString servicePath = QStringLiteral("/kglobalaccel");
@@ -150,12 +152,13 @@ bool KGlobalAccelHotKeyBackend::grab(uint32_t id, uint32_t keyCode, uint32_t mod
         m_connected = QDBusConnection::sessionBus().connect(
             service, componentPath, componentInterface, QStringLiteral("globalShortcutPressed"),
             this, SLOT(onPressed(QString, QString, qlonglong)));
-        QDBusConnection::sessionBus().connect(
-            service, componentPath, componentInterface, QStringLiteral("globalShortcutReleased"),
-            this, SLOT(onReleased(QString, QString, qlonglong)));
+        QDBusConnection::sessionBus().connect(service, componentPath, componentInterface,
+                                              QStringLiteral("globalShortcutReleased"), this,
+                                              SLOT(onReleased(QString, QString, qlonglong)));
     }
     m_ids[name] = id;
-    if (active.isEmpty() || std::all_of(active.begin(), active.end(), [](int k) { return k == 0; })) {
+    if (active.isEmpty() ||
+        std::all_of(active.begin(), active.end(), [](int k) { return k == 0; })) {
         qCInfo(lcHotKeys).noquote() << "kglobalaccel gave no shortcut to" << name;
         m_refused << name;
         return false;
@@ -198,9 +201,8 @@ void KGlobalAccelHotKeyBackend::deactivate()
     if (m_ids.empty())
         return;
     for (const auto& [name, id] : m_ids) {
-        QDBusMessage message = QDBusMessage::createMethodCall(service, servicePath,
-                                                              serviceInterface,
-                                                              QStringLiteral("setInactive"));
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            service, servicePath, serviceInterface, QStringLiteral("setInactive"));
         message.setArguments({actionId(name)});
         QDBusConnection::sessionBus().call(message, QDBus::Block, callTimeoutMs);
     }

@@ -18,8 +18,9 @@ QString tr(const char* text)
 
 QString codePointName(char32_t codePoint)
 {
-    return QStringLiteral("U+%1").arg(
-        QString::number(std::uint32_t(codePoint), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+    return QStringLiteral("U+%1").arg(QString::number(std::uint32_t(codePoint), 16)
+                                          .toUpper()
+                                          .rightJustified(4, QLatin1Char('0')));
 }
 } // namespace
 

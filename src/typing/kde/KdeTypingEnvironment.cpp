@@ -45,9 +45,8 @@ TypingEnvironment makeKdeTypingEnvironment(std::shared_ptr<WaylandConnection> co
                                            std::function<TypingSettings()> settings)
 {
     auto pacing = std::make_shared<PacedSleep>();
-    auto poster = std::make_shared<FakeInputPoster>(connection, [layout] {
-        return layout ? layout->current() : 0u;
-    });
+    auto poster = std::make_shared<FakeInputPoster>(
+        connection, [layout] { return layout ? layout->current() : 0u; });
     auto clipboard = std::make_shared<DataControlClipboard>(connection);
     auto pasteboard = std::make_shared<WaylandPasteboard>(clipboard);
     if (!settings)

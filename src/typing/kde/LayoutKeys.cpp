@@ -111,8 +111,8 @@ void LayoutKeys::index()
                 if (isKeypad(syms[0]))
                     continue;
                 xkb_mod_mask_t masks[16];
-                const size_t count = xkb_keymap_key_get_mods_for_level(m_keymap, keycode, layout,
-                                                                       level, masks, 16);
+                const size_t count =
+                    xkb_keymap_key_get_mods_for_level(m_keymap, keycode, layout, level, masks, 16);
                 // The combination with the fewest modifiers that keys can hold.
                 std::optional<std::uint32_t> modifiers;
                 for (size_t i = 0; i < count; ++i) {

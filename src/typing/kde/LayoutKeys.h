@@ -77,8 +77,8 @@ private:
     std::uint32_t m_layout = 0;
     std::uint32_t m_layoutCount = 0;
     std::map<char32_t, Place> m_byCodePoint;
-    std::map<KeySym, Place> m_byKeysym;      // on the active layout
-    std::map<KeySym, Place> m_shortcutKeys;  // on the first layout that has the keysym
+    std::map<KeySym, Place> m_byKeysym;     // on the active layout
+    std::map<KeySym, Place> m_shortcutKeys; // on the first layout that has the keysym
     std::map<std::uint32_t, std::uint32_t> m_modifierKeys; // modifier bit -> XKB keycode
     std::uint32_t m_shift = 0;
     std::uint32_t m_control = 0;

@@ -11,6 +11,7 @@
 
 #include <wayland-client.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <linux/input-event-codes.h>
@@ -18,7 +19,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <chrono>
 #include <vector>
 
 namespace {
@@ -35,11 +35,13 @@ void globalRemove(void*, wl_registry*, uint32_t) {}
 uint32_t keyCode(const std::string& name)
 {
     static const std::map<std::string, uint32_t> named = {
-        {"ctrl", KEY_LEFTCTRL}, {"alt", KEY_LEFTALT},   {"shift", KEY_LEFTSHIFT},
-        {"space", KEY_SPACE},   {"return", KEY_ENTER},  {"backspace", KEY_BACKSPACE},
-        {"1", KEY_1}, {"2", KEY_2}, {"3", KEY_3}, {"4", KEY_4}, {"5", KEY_5},
-        {"6", KEY_6}, {"7", KEY_7}, {"8", KEY_8}, {"9", KEY_9}, {"0", KEY_0},
-        {"a", KEY_A}, {"v", KEY_V}, {"c", KEY_C}, {"x", KEY_X},
+        {"ctrl", KEY_LEFTCTRL}, {"alt", KEY_LEFTALT},  {"shift", KEY_LEFTSHIFT},
+        {"space", KEY_SPACE},   {"return", KEY_ENTER}, {"backspace", KEY_BACKSPACE},
+        {"1", KEY_1},           {"2", KEY_2},          {"3", KEY_3},
+        {"4", KEY_4},           {"5", KEY_5},          {"6", KEY_6},
+        {"7", KEY_7},           {"8", KEY_8},          {"9", KEY_9},
+        {"0", KEY_0},           {"a", KEY_A},          {"v", KEY_V},
+        {"c", KEY_C},           {"x", KEY_X},
     };
     const auto it = named.find(name);
     return it == named.end() ? 0 : it->second;

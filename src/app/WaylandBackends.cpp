@@ -1,5 +1,6 @@
 #include "WaylandBackends.h"
 
+#include "GnomeBackends.h"
 #include "KdeBackends.h"
 
 #include "hotkeys/HotKeyCenter.h"
@@ -16,6 +17,8 @@ PlatformBackends waylandBackends(std::function<void(const QString& reason)> noti
     std::shared_ptr<WaylandConnection> connection = WaylandConnection::open();
     if (isKdeSession(connection.get()))
         return kdeBackends(connection, notice);
+    if (isGnomeSession(connection.get()))
+        return gnomeBackends(connection, notice);
     PlatformBackends backends;
     auto poster = std::make_shared<std::weak_ptr<KeystrokePosting>>();
     backends.typingEnvironment = [connection, notice,

@@ -79,6 +79,79 @@
     </message>
 </context>
 <context>
+    <name>FakeInputPoster</name>
+    <message>
+        <source>Type text snippets into the focused window</source>
+        <translation>Textbausteine in das fokussierte Fenster tippen</translation>
+    </message>
+    <message>
+        <source>Keyloom lost its connection to the Wayland compositor.</source>
+        <translation>Keyloom hat die Verbindung zum Wayland-Compositor verloren.</translation>
+    </message>
+    <message>
+        <source>KWin does not let Keyloom type: it offers fake input only to programs whose desktop file asks for it.</source>
+        <translation>KWin lässt Keyloom nicht tippen: Es bietet Fake-Input nur Programmen an, deren Desktop-Datei danach fragt.</translation>
+    </message>
+    <message>
+        <source>Keyloom could not read the keyboard layout.</source>
+        <translation>Keyloom konnte die Tastaturbelegung nicht lesen.</translation>
+    </message>
+    <message>
+        <source>The keyboard layout has no key for the character %1.</source>
+        <translation>Die Tastaturbelegung hat keine Taste für das Zeichen %1.</translation>
+    </message>
+    <message>
+        <source>Keyloom does not know the key %1.</source>
+        <translation>Keyloom kennt die Taste %1 nicht.</translation>
+    </message>
+    <message>
+        <source>The keyboard layout has no key for this keystroke.</source>
+        <translation>Die Tastaturbelegung hat keine Taste für diesen Tastendruck.</translation>
+    </message>
+    <message>
+        <source>The Wayland compositor stopped accepting keystrokes.</source>
+        <translation>Der Wayland-Compositor nimmt keine Tastendrücke mehr an.</translation>
+    </message>
+</context>
+<context>
+    <name>KGlobalAccelHotKeyBackend</name>
+    <message>
+        <source>Show the snippet picker</source>
+        <translation>Textbaustein-Auswahl zeigen</translation>
+    </message>
+    <message>
+        <source>Type snippet %1</source>
+        <translation>Textbaustein %1 tippen</translation>
+    </message>
+    <message>
+        <source>Hot keys are KDE global shortcuts: change them in System Settings → Shortcuts → Keyloom.</source>
+        <translation>Die Tastenkürzel sind globale KDE-Kurzbefehle: Ändern Sie sie in den Systemeinstellungen → Kurzbefehle → Keyloom.</translation>
+    </message>
+    <message>
+        <source>Some have no key there now (another program holds the chord, or it was cleared): set them in System Settings.</source>
+        <translation>Einige haben dort derzeit keine Taste (ein anderes Programm belegt die Kombination, oder sie wurde gelöscht): Legen Sie sie in den Systemeinstellungen fest.</translation>
+    </message>
+</context>
+<context>
+    <name>KdeAccess</name>
+    <message>
+        <source>Keyloom has no connection to the Wayland compositor.</source>
+        <translation>Keyloom hat keine Verbindung zum Wayland-Compositor.</translation>
+    </message>
+    <message>
+        <source>The Wayland compositor offers no seat to type on.</source>
+        <translation>Der Wayland-Compositor bietet keinen Sitz (seat) zum Tippen an.</translation>
+    </message>
+    <message>
+        <source>KWin lets Keyloom type only when Keyloom&apos;s desktop file (keyloom.desktop, installed with Keyloom) names this program&apos;s full path in Exec= and holds X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input. Reinstall Keyloom, then start it again.</source>
+        <translation>KWin lässt Keyloom nur tippen, wenn die Desktop-Datei von Keyloom (keyloom.desktop, mit Keyloom installiert) den vollständigen Pfad dieses Programms in Exec= nennt und X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input enthält. Installieren Sie Keyloom neu und starten Sie es dann erneut.</translation>
+    </message>
+    <message>
+        <source>KWin does not let Keyloom set the clipboard in the background (zwlr_data_control_manager_v1): choose typing instead of pasting in the settings.</source>
+        <translation>KWin lässt Keyloom die Zwischenablage nicht im Hintergrund setzen (zwlr_data_control_manager_v1): Wählen Sie in den Einstellungen Tippen statt Einfügen.</translation>
+    </message>
+</context>
+<context>
     <name>Keyloom</name>
     <message>
         <source>Keystrokes cannot be sent here.</source>

@@ -79,6 +79,79 @@
     </message>
 </context>
 <context>
+    <name>FakeInputPoster</name>
+    <message>
+        <source>Type text snippets into the focused window</source>
+        <translation>Набирать текстовые фрагменты в активном окне</translation>
+    </message>
+    <message>
+        <source>Keyloom lost its connection to the Wayland compositor.</source>
+        <translation>Keyloom потерял соединение с композитором Wayland.</translation>
+    </message>
+    <message>
+        <source>KWin does not let Keyloom type: it offers fake input only to programs whose desktop file asks for it.</source>
+        <translation>KWin не позволяет Keyloom набирать текст: он даёт имитацию ввода только программам, чей desktop-файл её запрашивает.</translation>
+    </message>
+    <message>
+        <source>Keyloom could not read the keyboard layout.</source>
+        <translation>Keyloom не смог прочитать раскладку клавиатуры.</translation>
+    </message>
+    <message>
+        <source>The keyboard layout has no key for the character %1.</source>
+        <translation>В раскладке клавиатуры нет клавиши для символа %1.</translation>
+    </message>
+    <message>
+        <source>Keyloom does not know the key %1.</source>
+        <translation>Keyloom не знает клавишу %1.</translation>
+    </message>
+    <message>
+        <source>The keyboard layout has no key for this keystroke.</source>
+        <translation>В раскладке клавиатуры нет клавиши для этого нажатия.</translation>
+    </message>
+    <message>
+        <source>The Wayland compositor stopped accepting keystrokes.</source>
+        <translation>Композитор Wayland перестал принимать нажатия клавиш.</translation>
+    </message>
+</context>
+<context>
+    <name>KGlobalAccelHotKeyBackend</name>
+    <message>
+        <source>Show the snippet picker</source>
+        <translation>Показать выбор фрагмента</translation>
+    </message>
+    <message>
+        <source>Type snippet %1</source>
+        <translation>Набрать фрагмент %1</translation>
+    </message>
+    <message>
+        <source>Hot keys are KDE global shortcuts: change them in System Settings → Shortcuts → Keyloom.</source>
+        <translation>Горячие клавиши — глобальные комбинации KDE: измените их в «Параметрах системы» → «Комбинации клавиш» → Keyloom.</translation>
+    </message>
+    <message>
+        <source>Some have no key there now (another program holds the chord, or it was cleared): set them in System Settings.</source>
+        <translation>У некоторых сейчас нет клавиш (комбинацию занимает другая программа или её очистили): задайте их в «Параметрах системы».</translation>
+    </message>
+</context>
+<context>
+    <name>KdeAccess</name>
+    <message>
+        <source>Keyloom has no connection to the Wayland compositor.</source>
+        <translation>У Keyloom нет соединения с композитором Wayland.</translation>
+    </message>
+    <message>
+        <source>The Wayland compositor offers no seat to type on.</source>
+        <translation>Композитор Wayland не предоставляет рабочее место (seat) для ввода.</translation>
+    </message>
+    <message>
+        <source>KWin lets Keyloom type only when Keyloom&apos;s desktop file (keyloom.desktop, installed with Keyloom) names this program&apos;s full path in Exec= and holds X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input. Reinstall Keyloom, then start it again.</source>
+        <translation>KWin позволяет Keyloom набирать текст, только если desktop-файл Keyloom (keyloom.desktop, устанавливается вместе с Keyloom) указывает в Exec= полный путь к этой программе и содержит X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input. Переустановите Keyloom и запустите его снова.</translation>
+    </message>
+    <message>
+        <source>KWin does not let Keyloom set the clipboard in the background (zwlr_data_control_manager_v1): choose typing instead of pasting in the settings.</source>
+        <translation>KWin не позволяет Keyloom изменять буфер обмена в фоне (zwlr_data_control_manager_v1): выберите в настройках набор вместо вставки.</translation>
+    </message>
+</context>
+<context>
     <name>Keyloom</name>
     <message>
         <source>Keystrokes cannot be sent here.</source>

@@ -1,5 +1,7 @@
 #include "WaylandBackends.h"
+
 #include "GnomeBackends.h"
+#include "KdeBackends.h"
 
 #include "hotkeys/HotKeyCenter.h"
 #include "hotkeys/wayland/SwayHotKeyBackend.h"
@@ -13,6 +15,8 @@
 PlatformBackends waylandBackends(std::function<void(const QString& reason)> notice)
 {
     std::shared_ptr<WaylandConnection> connection = WaylandConnection::open();
+    if (isKdeSession(connection.get()))
+        return kdeBackends(connection, notice);
     if (isGnomeSession(connection.get()))
         return gnomeBackends(connection, notice);
     PlatformBackends backends;

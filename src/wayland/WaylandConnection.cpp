@@ -2,6 +2,7 @@
 
 #include "WaylandLog.h"
 
+#include "fake-input-client-protocol.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
@@ -77,6 +78,8 @@ WaylandConnection::~WaylandConnection()
         zwp_virtual_keyboard_manager_v1_destroy(m_keyboards);
     if (m_dataControl)
         zwlr_data_control_manager_v1_destroy(m_dataControl);
+    if (m_fakeInput)
+        org_kde_kwin_fake_input_destroy(m_fakeInput);
     if (m_seat)
         wl_seat_destroy(m_seat);
     if (m_registry)
@@ -139,6 +142,15 @@ bool WaylandConnection::flush()
     return nowMs() - m_backloggedSince < backlogLimitMs;
 }
 
+bool WaylandConnection::roundtrip()
+{
+    if (!isAlive())
+        return false;
+    if (wl_display_roundtrip(m_display) < 0)
+        markDead();
+    return isAlive();
+}
+
 void WaylandConnection::onGlobal(void* data, wl_registry* registry, uint32_t name,
                                  const char* interface, uint32_t version)
 {
@@ -154,6 +166,11 @@ void WaylandConnection::onGlobal(void* data, wl_registry* registry, uint32_t nam
                !self->m_keyboards) {
         self->m_keyboards = static_cast<zwp_virtual_keyboard_manager_v1*>(
             wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
+    } else if (std::strcmp(interface, org_kde_kwin_fake_input_interface.name) == 0 &&
+               !self->m_fakeInput && version >= 4) {
+        // Version 4 brought keyboard keys.
+        self->m_fakeInput = static_cast<org_kde_kwin_fake_input*>(
+            wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, 4));
     } else if (std::strcmp(interface, zwlr_data_control_manager_v1_interface.name) == 0 &&
                !self->m_dataControl) {
         self->m_dataControl = static_cast<zwlr_data_control_manager_v1*>(

@@ -11,11 +11,12 @@ struct wl_seat;
 struct wl_keyboard;
 struct zwp_virtual_keyboard_manager_v1;
 struct zwlr_data_control_manager_v1;
+struct org_kde_kwin_fake_input;
 class QSocketNotifier;
 
 // A Wayland connection of our own beside Qt's, read from the Qt event loop on the main thread.
-// It binds the first seat, the virtual-keyboard manager and the data-control manager when the
-// compositor offers them, and keeps the keymap of the seat's keyboard as the compositor sends it.
+// It binds the first seat, the virtual-keyboard manager, KWin's fake input and the data-control
+// manager when the compositor offers them, and keeps the keymap of the seat's keyboard as the compositor sends it.
 class WaylandConnection : public QObject
 {
     Q_OBJECT
@@ -29,6 +30,8 @@ public:
     wl_seat* seat() const { return m_seat; }
     zwp_virtual_keyboard_manager_v1* virtualKeyboardManager() const { return m_keyboards; }
     zwlr_data_control_manager_v1* dataControlManager() const { return m_dataControl; }
+    // KWin offers it only to programs whose desktop file asks for it.
+    org_kde_kwin_fake_input* fakeInput() const { return m_fakeInput; }
     bool isAlive() const { return m_display && !m_dead; }
 
     // The keymap (XKB text) of the seat's keyboard as the compositor last sent it, leaving out
@@ -40,6 +43,9 @@ public:
     // Sends every queued request. When the socket is full the rest goes out once it drains;
     // false when the compositor is gone or has left requests unread for too long.
     bool flush();
+    // Waits (blocking, briefly) until the compositor has answered everything sent so far and
+    // dispatches what it sent; for start-up only. False when the connection is gone.
+    bool roundtrip();
     // Requests queued but not yet written because the compositor is not reading.
     bool isBacklogged() const { return m_backlogged; }
 
@@ -67,6 +73,7 @@ private:
     wl_keyboard* m_keyboard = nullptr;
     zwp_virtual_keyboard_manager_v1* m_keyboards = nullptr;
     zwlr_data_control_manager_v1* m_dataControl = nullptr;
+    org_kde_kwin_fake_input* m_fakeInput = nullptr;
     QSocketNotifier* m_readNotifier = nullptr;
     QSocketNotifier* m_writeNotifier = nullptr;
     QByteArray m_seatKeymap;

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Runs one command inside a private headless KWin (kwin_wayland --virtual) with its own session
+# bus, and with keyloom installed from BUILD_DIR into a private prefix (cmake --install) whose
+# share folder is on XDG_DATA_DIRS, as a user has it: KWin finds keyloom's desktop file there and
+# grants it fake input. Everything it starts is stopped on exit.
+# Usage: kdesession.sh BUILD_DIR FAKE_KEYBOARD COMMAND [ARGS...]
+# The command sees WAYLAND_DISPLAY, DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR, XDG_CONFIG_HOME,
+# HOME, KEYLOOM (the installed program) and KEYLOOM_SEAT (a FIFO: write "chord ctrl+alt+1" lines
+# to press keys through the fake keyboard). The keyboard layouts are German and Russian, German
+# active. With KEYLOOM_CPU_LOAD=1 one busy loop per core runs for the whole session.
+# Exits 77 (skipped) only when kwin_wayland is not installed.
+set -uo pipefail
+build=${1:?usage: kdesession.sh BUILD_DIR FAKE_KEYBOARD COMMAND [ARGS...]}
+fake_keyboard=$(readlink -f "${2:?}")
+shift 2
+kwin=$(command -v kwin_wayland || true)
+if [ -z "$kwin" ]; then
+    echo "SKIP: kwin_wayland is not installed (tools/deps.sh --test installs kwin-wayland)"
+    exit 77
+fi
+for tool in dbus-run-session dbus-send; do
+    command -v $tool >/dev/null || { echo "kdesession: $tool is missing (tools/deps.sh --test)" >&2; exit 1; }
+done
+
+work=$(mktemp -d /tmp/keyloom-kde.XXXXXX)
+chmod 755 "$work"
+cleanup() { rm -rf "$work"; }
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# The installed binary carries a file capability this container cannot honour ("Operation not
+# permitted"); a copy has none and, still named kwin_wayland, runs the same.
+mkdir -p "$work/bin" "$work/share/applications"
+cp "$kwin" "$work/bin/kwin_wayland"
+
+if ! cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1; then
+    echo "kdesession: cmake --install failed" >&2; cat "$work/install.log" >&2; exit 1
+fi
+[ -x "$work/prefix/bin/keyloom" ] || { echo "kdesession: no installed keyloom" >&2; exit 1; }
+
+# The fake keyboard needs the same grant as keyloom.
+cat >"$work/share/applications/keyloom-test-keyboard.desktop" <<ENTRY
+[Desktop Entry]
+Type=Application
+Name=Keyloom test keyboard
+NoDisplay=true
+Exec=$fake_keyboard
+X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input
+ENTRY
+
+mkdir -m 700 "$work/run" "$work/home" "$work/config" "$work/cache"
+cat >"$work/config/kxkbrc" <<'CONF'
+[Layout]
+LayoutList=de,ru
+Use=true
+CONF
+mkfifo -m 600 "$work/seat"
+
+export KDESESSION_WORK=$work KDESESSION_FAKE_KEYBOARD=$fake_keyboard
+env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$work/run" \
+    XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" LANG=C.UTF-8 \
+    XDG_DATA_DIRS="$work/prefix/share:$work/share:/usr/local/share:/usr/share" \
+    XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=KDE KWIN_COMPOSE=Q \
+    KDESESSION_WORK="$work" KDESESSION_FAKE_KEYBOARD="$fake_keyboard" KEYLOOM_CPU_LOAD="${KEYLOOM_CPU_LOAD:-}" \
+    ${CI:+CI=$CI} ${LSAN_OPTIONS:+LSAN_OPTIONS=$LSAN_OPTIONS} ${UBSAN_OPTIONS:+UBSAN_OPTIONS=$UBSAN_OPTIONS} \
+    dbus-run-session -- "$(dirname "$(readlink -f "$0")")/kdesession_inner.sh" "$@"

@@ -88,10 +88,21 @@ QString describeFirst(const QString& characters)
 
 } // namespace
 
-// A receiver's request for the text a paste put on the clipboard.
+// Receivers' requests for the text a paste put on the clipboard. Only requests after the paste
+// chord count: some toolkits read a new clipboard as soon as it changes, before any paste.
 struct TypingController::Fetch
 {
-    bool fetched = false;
+    bool armed = false;
+    int count = 0;
+
+    static std::function<void()> recorder(const std::shared_ptr<Fetch>& fetch)
+    {
+        return [fetch] {
+            if (fetch->armed)
+                ++fetch->count;
+        };
+    }
+    bool fetched() const { return count > 0; }
 };
 
 // The user's clipboard while a typing delivery borrows it for characters it cannot type.
@@ -403,35 +414,35 @@ MainLoopTask TypingController::pasteRun(QString run, const TypingEnvironment& en
         environment.pasteGesture ? environment.pasteGesture() : TypingEnvironment::PasteGesture{};
     auto fetch = std::make_shared<Fetch>();
     if (const PostFailure failure =
-            pasteboard->put(run, [fetch] { fetch->fetched = true; }, gesture.usesPrimary)) {
+            pasteboard->put(run, Fetch::recorder(fetch), gesture.usesPrimary)) {
         delivery->fail(*failure);
         co_return;
     }
-    co_await sendPasteChord(environment, gesture.keystroke, delivery);
+    co_await sendPasteChord(environment, gesture.keystroke, fetch, delivery);
     if (delivery->failure || delivery->cancelled())
         co_return;
     // The next run replaces the clipboard and typing goes on: both only once the receiver took
-    // this one, and the pasted text had a moment to land before the next keystroke.
+    // this one and asked no more for a while, so the pasted text has landed.
     co_await awaitFetch(environment, fetch, 0, delivery);
-    if (!fetch->fetched) {
+    if (!fetch->fetched()) {
         if (!delivery->cancelled())
             delivery->fail(QCoreApplication::translate(
                                "Keyloom", "%1 could not be pasted: the window did not take it "
                                           "from the clipboard.")
                                .arg(describeFirst(run)));
-        co_return;
     }
-    co_await sleepFor(environment, pasteSettle, nullptr);
 }
 
 MainLoopTask TypingController::sendPasteChord(const TypingEnvironment& environment,
-                                              Keystroke chord, DeliveryPtr delivery)
+                                              Keystroke chord, std::shared_ptr<Fetch> fetch,
+                                              DeliveryPtr delivery)
 {
     co_await keyboardFree(environment, delivery);
     // The chord never follows a stop, a failure or the restore: the user's own contents would
     // be pasted.
     if (delivery->failure || delivery->cancelled())
         co_return;
+    fetch->armed = true;
     if (const PostFailure failure = environment.poster->post(chord))
         delivery->fail(*failure);
 }
@@ -440,22 +451,32 @@ MainLoopTask TypingController::awaitFetch(const TypingEnvironment& environment,
                                           std::shared_ptr<Fetch> fetch, double atLeast,
                                           DeliveryPtr delivery)
 {
-    // Never less than `atLeast`, at the latest pasteFetchTimeout; a stop shortens what is left
-    // to pasteStopGrace. These waits are not cut short by a stop: the receiver may be reading
-    // the clipboard right now.
+    // Never less than `atLeast`. Once a receiver fetched, until no request came for
+    // pasteFetchQuiet (a browser reads a paste twice, the second time a moment later); with no
+    // request at all, until pasteFetchTimeout. A stop shortens what is left to pasteStopGrace.
+    // These waits are not cut short by a stop: the receiver may be reading the clipboard now.
     double waited = 0;
     if (atLeast > 0) {
         co_await sleepFor(environment, atLeast, nullptr);
         waited = atLeast;
     }
+    int seen = 0;
+    double quiet = 0;
     double stoppedAt = -1;
-    while (!fetch->fetched && waited < pasteFetchTimeout) {
+    for (;;) {
+        if (fetch->count > seen) {
+            seen = fetch->count;
+            quiet = 0;
+        }
+        if (seen > 0 ? quiet >= pasteFetchQuiet - 1e-9 : waited >= pasteFetchTimeout - 1e-9)
+            break;
         if (delivery->cancelled() && stoppedAt < 0)
             stoppedAt = waited;
-        if (stoppedAt >= 0 && waited - stoppedAt >= pasteStopGrace)
+        if (stoppedAt >= 0 && waited - stoppedAt >= pasteStopGrace - 1e-9)
             break;
         co_await sleepFor(environment, pasteFetchPoll, nullptr);
         waited += pasteFetchPoll;
+        quiet += pasteFetchPoll;
     }
 }
 
@@ -477,7 +498,7 @@ MainLoopTask TypingController::pasteText(QString text, TypingEnvironment environ
     const TypingEnvironment::PasteGesture gesture =
         environment.pasteGesture ? environment.pasteGesture() : TypingEnvironment::PasteGesture{};
     if (const PostFailure failure =
-            pasteboard->put(text, [fetch] { fetch->fetched = true; }, gesture.usesPrimary)) {
+            pasteboard->put(text, Fetch::recorder(fetch), gesture.usesPrimary)) {
         delivery->fail(*failure);
         pasteboard->restore(*saved->contents);
         co_return;
@@ -485,12 +506,12 @@ MainLoopTask TypingController::pasteText(QString text, TypingEnvironment environ
     const ClipboardContents previous = *saved->contents;
     const Undo restore(delivery, [pasteboard, previous] { pasteboard->restore(previous); });
 
-    co_await sendPasteChord(environment, gesture.keystroke, delivery);
+    co_await sendPasteChord(environment, gesture.keystroke, fetch, delivery);
     if (delivery->failure || delivery->cancelled())
         co_return;
 
     // Restore once the receiver has fetched the text, never earlier than pasteRestoreDelay.
     co_await awaitFetch(environment, fetch, pasteRestoreDelay, delivery);
-    if (!fetch->fetched)
+    if (!fetch->fetched())
         qCInfo(lcTyping) << "no receiver fetched the pasted text; restoring the clipboard";
 }

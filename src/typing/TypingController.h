@@ -51,7 +51,7 @@ public:
     static constexpr double pasteFetchTimeout = 3.0;  // restore then even if nothing was fetched
     static constexpr double pasteStopGrace = 0.5;     // a stopped paste still lets the fetch land
     static constexpr double pasteFetchPoll = 0.05;
-    static constexpr double pasteSettle = 0.1; // a paste amid typing lands before the next key
+    static constexpr double pasteFetchQuiet = 0.75; // no further request: the paste is done
 
 signals:
     void isTypingChanged(bool isTyping);
@@ -80,7 +80,7 @@ private:
                                  std::shared_ptr<Borrowed> borrowed, DeliveryPtr delivery);
     // Sends the paste chord once the keyboard is free, never after a stop or a failure.
     static MainLoopTask sendPasteChord(const TypingEnvironment& environment, Keystroke chord,
-                                       DeliveryPtr delivery);
+                                       std::shared_ptr<Fetch> fetch, DeliveryPtr delivery);
     // Waits until a receiver fetched what a paste put on the clipboard, or gave up.
     static MainLoopTask awaitFetch(const TypingEnvironment& environment,
                                    std::shared_ptr<Fetch> fetch, double atLeast,

@@ -13,6 +13,7 @@ Q_DECLARE_METATYPE(DeliveryHandle)
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <limits>
 
 namespace {
@@ -341,8 +342,11 @@ TEST(TypingControllerTest, PasteBorrowsTheClipboardForOneChordAndPutsEveryFormat
         EXPECT_EQ(heldAtPost, std::vector<QString>{row.text});
         EXPECT_EQ(fake.pasteboard()->puts(), std::vector<QString>{row.text});
         EXPECT_TRUE(fake.pasteboard()->contents() == row.before);
-        EXPECT_EQ(fake.clock()->requests(), std::vector<double>{0.3})
-            << "fetched at once: restored after the least wait";
+        const double waited = std::accumulate(fake.clock()->requests().begin(),
+                                              fake.clock()->requests().end(), 0.0);
+        EXPECT_NEAR(waited, TypingController::pasteRestoreDelay + TypingController::pasteFetchQuiet,
+                    1e-9)
+            << "fetched at once: restored after the least wait and a quiet spell";
     }
 }
 
@@ -357,9 +361,28 @@ TEST_F(ManualDelivery, TheClipboardComesBackOnlyOnceTheReceiverFetchedOrTheWaitR
     fake.clock()->advance(1.0); // a busy receiver has not asked yet
     EXPECT_TRUE(fake.pasteboard()->holdsOurs());
     fake.pasteboard()->fetch();
-    fake.clock()->advance(0.05);
+    // A browser asks twice: the second request restarts the quiet spell.
+    fake.clock()->advance(TypingController::pasteFetchQuiet - 0.2);
+    EXPECT_TRUE(fake.pasteboard()->holdsOurs());
+    fake.pasteboard()->fetch();
+    fake.clock()->advance(TypingController::pasteFetchQuiet - 0.2);
+    EXPECT_TRUE(fake.pasteboard()->holdsOurs()) << "restored while the receiver was still reading";
+    fake.clock()->advance(0.25);
     EXPECT_TRUE(fake.pasteboard()->contents() == textAndImage());
     EXPECT_FALSE(controller.isTyping());
+
+    // A request before the chord (a toolkit reading every new clipboard) is not the paste.
+    fake.holdKeyboard();
+    controller.deliver(snippet("secret"));
+    drainEvents();
+    fake.pasteboard()->fetch();
+    fake.releaseKeyboard();
+    drainEvents();
+    ASSERT_EQ(posted().size(), 2u);
+    fake.clock()->advance(TypingController::pasteFetchTimeout - 0.1);
+    EXPECT_TRUE(fake.pasteboard()->holdsOurs());
+    fake.clock()->advance(0.2);
+    EXPECT_TRUE(fake.pasteboard()->contents() == textAndImage());
 
     // Nobody ever fetches: restored after the timeout, not before.
     controller.deliver(snippet("secret"));

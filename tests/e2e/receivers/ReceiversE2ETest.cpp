@@ -423,15 +423,15 @@ TEST(ReceiversE2ETest, MixedScriptsArriveExactlyInBrowsersAndSwingUnderLoad)
         const char* name;
         const char* program;
         std::function<std::unique_ptr<Receiver>()> make;
-        // Chromium reads the clipboard twice for one paste, the second time up to a quarter
-        // second after the first under load; a restore between the two pastes nothing. Its
-        // paste runs are on request until the restore waits for the reads to go quiet.
+        // Whether paste runs are on by default. Chromium reads the clipboard twice for one
+        // paste, the second time up to a quarter second after the first under load, so its
+        // runs show whether the restore waits for the reads to go quiet.
         bool pastes;
     };
     const Row rows[] = {
         {"chromium", "chromium",
          [&] { return std::make_unique<BrowserReceiver>(QStringLiteral("chromium"), listener); },
-         false},
+         true},
         {"firefox-esr", "firefox-esr",
          [&] { return std::make_unique<BrowserReceiver>(QStringLiteral("firefox-esr"), listener); },
          true},

@@ -143,6 +143,31 @@ std::optional<QByteArray> decodeBase64(QByteArrayView text)
     return out;
 }
 
+// The name the first release's writer (Qt's QSaveFile) gave its temporary beside `file` while
+// linking it into place: "<file>." and six random ASCII letters. Six letters that read as a word
+// ("backup", "BACKUP", "Backup") are taken for a copy the user made and left alone; that spares
+// a random name now and then, which is the safe way to miss.
+bool isFirstReleaseTemporary(const char* name, QByteArrayView file)
+{
+    if (std::strlen(name) != size_t(file.size()) + 7 ||
+        std::strncmp(name, file.data(), size_t(file.size())) != 0 || name[file.size()] != '.')
+        return false;
+    const char* random = name + file.size() + 1;
+    int upper = 0;
+    int lower = 0;
+    for (int i = 0; i < 6; ++i) {
+        const char c = random[i];
+        if (c >= 'A' && c <= 'Z')
+            ++upper;
+        else if (c >= 'a' && c <= 'z')
+            ++lower;
+        else
+            return false;
+    }
+    const bool capitalized = upper == 1 && random[0] >= 'A' && random[0] <= 'Z';
+    return upper > 0 && lower > 0 && !capitalized;
+}
+
 // One value as compact JSON, through Qt's writer (which only writes whole documents).
 QByteArray compactJson(const QJsonValue& value)
 {
@@ -685,7 +710,8 @@ public:
         return {};
     }
 
-    // Removes temporaries that a write interrupted (the process was killed) left behind.
+    // Removes temporaries that a write interrupted (the process was killed) left behind: ours
+    // (.<file>.tmp-*) and those of the first release (<file>.XXXXXX).
     void removeLeftovers() const
     {
         const QByteArray dir = QFile::encodeName(folder());
@@ -693,8 +719,10 @@ public:
         if (!d)
             return;
         const QByteArray prefix = QFile::encodeName(QLatin1Char('.') + fileName() + tempInfix);
+        const QByteArray file = QFile::encodeName(fileName());
         while (const dirent* entry = ::readdir(d)) {
-            if (std::strncmp(entry->d_name, prefix.constData(), size_t(prefix.size())) != 0)
+            if (std::strncmp(entry->d_name, prefix.constData(), size_t(prefix.size())) != 0 &&
+                !isFirstReleaseTemporary(entry->d_name, file))
                 continue;
             const int fd = ::openat(::dirfd(d), entry->d_name,
                                     O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);

@@ -102,14 +102,41 @@ std::optional<QByteArray> decodeBase64(QByteArrayView text)
         t['\n'] = t['\r'] = t[' '] = t['\t'] = -2; // line wrapping
         return t;
     }();
+    // The same, each value already in its place within a group of four.
+    constexpr quint32 outsideAlphabet = 0x80000000u;
+    static const auto shifted = [] {
+        std::array<std::array<quint32, 256>, 4> t;
+        for (int place = 0; place < 4; ++place) {
+            for (int c = 0; c < 256; ++c)
+                t[place][c] = table[c] < 0 ? outsideAlphabet : quint32(table[c]) << (18 - 6 * place);
+        }
+        return t;
+    }();
     QByteArray out;
     out.resize(text.size() / 4 * 3 + 3);
     char* o = out.data();
     quint32 bits = 0;
     int count = 0;
     qsizetype i = 0;
-    for (; i < text.size(); ++i) {
-        const signed char v = table[static_cast<unsigned char>(text[i])];
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    const qsizetype n = text.size();
+    for (; i < n; ++i) {
+        // Whole groups of four, while nothing but the alphabet comes.
+        if (count == 0) {
+            for (; n - i >= 4; i += 4) {
+                const quint32 group = shifted[0][in[i]] | shifted[1][in[i + 1]] |
+                                      shifted[2][in[i + 2]] | shifted[3][in[i + 3]];
+                if (group & outsideAlphabet)
+                    break;
+                o[0] = char(group >> 16);
+                o[1] = char(group >> 8);
+                o[2] = char(group);
+                o += 3;
+            }
+            if (i == n)
+                break;
+        }
+        const signed char v = table[in[i]];
         if (v >= 0) {
             bits = bits << 6 | quint32(v);
             if (++count == 4) {
@@ -404,6 +431,8 @@ public:
     // Data values made on demand by their owner.
     QMap<QString, std::function<QByteArray()>> sources;
     QMap<QString, const void*> sourceOwners;
+    // Sources whose owner has gone (dropDataSource with a last value).
+    QSet<QString> detached;
     // The values observers were last told about; reload() reports the keys that differ.
     Values announced;
     FileStamp stamp;
@@ -417,6 +446,13 @@ public:
     QString problem;
     bool problemClearedByWrite = false;
     QString printedProblem;
+
+    void forgetSource(const QString& key)
+    {
+        sources.remove(key);
+        sourceOwners.remove(key);
+        detached.remove(key);
+    }
 
     QString fileName() const { return QFileInfo(path).fileName(); }
     QString folder() const { return QFileInfo(path).absolutePath(); }
@@ -520,6 +556,12 @@ public:
             qCWarning(lcLibrary) << "preferences file is not a JSON object; reading it as empty";
         for (const QString& key : std::as_const(changedKeys))
             disk.copyFrom(values, key);
+        // A source nobody owns any more stands for a plain value: the file's version wins
+        // unless it has changes to write.
+        for (const QString& key : QSet<QString>(detached)) {
+            if (!changedKeys.contains(key))
+                forgetSource(key);
+        }
         for (auto it = sources.cbegin(); it != sources.cend(); ++it)
             disk.remove(it.key());
         values = std::move(disk);
@@ -789,10 +831,10 @@ QString Preferences::filePath() const
 
 std::optional<QByteArray> Preferences::data(const QString& key) const
 {
+    d->refresh();
     const auto source = d->sources.constFind(key);
     if (source != d->sources.cend())
         return source.value()();
-    d->refresh();
     const auto blob = d->values.blobs.constFind(key);
     if (blob != d->values.blobs.cend())
         return decodeBase64(*blob);
@@ -837,17 +879,17 @@ std::optional<bool> Preferences::boolean(const QString& key) const
 
 QJsonValue Preferences::object(const QString& key) const
 {
+    d->refresh();
     const auto source = d->sources.constFind(key);
     if (source != d->sources.cend())
         return QJsonObject{{dataMember, QString::fromLatin1(source.value()().toBase64())}};
-    d->refresh();
     return d->values.value(key);
 }
 
 void Preferences::setValue(const QString& key, const QJsonValue& value)
 {
     d->refresh();
-    d->sources.remove(key);
+    d->forgetSource(key);
     d->values.set(key, value);
     d->scheduleWrite(key);
     if (d->announced.sameAt(d->values, key))
@@ -859,7 +901,7 @@ void Preferences::setValue(const QString& key, const QJsonValue& value)
 void Preferences::setData(const QString& key, const QByteArray& value)
 {
     d->refresh();
-    d->sources.remove(key);
+    d->forgetSource(key);
     d->values.setBlob(key, value.toBase64());
     d->scheduleWrite(key);
     if (d->announced.sameAt(d->values, key))
@@ -895,20 +937,28 @@ void Preferences::setDataSource(const QString& key, std::function<QByteArray()> 
     d->refresh();
     d->sources.insert(key, std::move(encode));
     d->sourceOwners.insert(key, owner);
+    d->detached.remove(key);
     d->values.remove(key);
     d->announced.remove(key);
     if (changed)
         markChanged(key);
 }
 
-void Preferences::dropDataSource(const QString& key, const void* owner)
+void Preferences::dropDataSource(const QString& key, const void* owner,
+                                 std::function<QByteArray()> lastValue)
 {
     const auto source = d->sources.constFind(key);
     if (source == d->sources.cend() || d->sourceOwners.value(key) != owner)
         return;
+    if (lastValue) {
+        d->sources.insert(key, std::move(lastValue));
+        d->sourceOwners.insert(key, nullptr);
+        d->detached.insert(key);
+        return;
+    }
     d->values.setBlob(key, source.value()().toBase64());
     d->announced.copyFrom(d->values, key);
-    d->sources.remove(key);
+    d->forgetSource(key);
 }
 
 void Preferences::markChanged(const QString& key)

@@ -14,6 +14,8 @@
 
 #include <sys/stat.h>
 
+#include <random>
+
 namespace {
 
 QByteArray readAll(const QString& path)
@@ -96,6 +98,50 @@ TEST_F(PreferencesTest, EachAccessorSeesOnlyItsOwnShape)
     prefs.flush();
     before.insert("added", true);
     EXPECT_EQ(QJsonDocument::fromJson(readAll(path)).object(), before);
+}
+
+// Data values as people and other tools write them: standard or URL-safe alphabet, padded or
+// not, wrapped or not; anything else is no data value.
+TEST_F(PreferencesTest, DataValuesReadInEveryCommonSpellingOfBase64)
+{
+    std::mt19937 rng(11);
+    QByteArray file = "{";
+    QList<std::pair<QByteArray, std::optional<QByteArray>>> expected;
+    const auto add = [&](const QByteArray& text, std::optional<QByteArray> value) {
+        const QByteArray key = "k" + QByteArray::number(expected.size());
+        file += (expected.isEmpty() ? "\"" : ",\"") + key + "\":{\"$data\":\"" + text + "\"}";
+        expected.append({key, std::move(value)});
+    };
+    for (int length = 0; length < 70; ++length) {
+        QByteArray bytes(length, Qt::Uninitialized);
+        for (char& c : bytes)
+            c = char(rng());
+        const QByteArray plain = bytes.toBase64();
+        add(plain, bytes);
+        add(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals), bytes);
+        QByteArray wrapped;
+        for (qsizetype i = 0; i < plain.size(); i += 76)
+            wrapped += plain.mid(i, 76) + "\\r\\n";
+        add(wrapped, bytes);
+        add(plain.left(plain.size() / 2) + " " + plain.mid(plain.size() / 2), bytes);
+        if (length > 0) {
+            add(plain.left(plain.size() / 2) + "*" + plain.mid(plain.size() / 2), std::nullopt);
+            add(plain + "A", std::nullopt);
+            add(plain + "==", std::nullopt);
+            add(plain + "QQ==", plain.endsWith('=') ? std::nullopt
+                                                    : std::optional<QByteArray>(bytes + "A"));
+        }
+    }
+    add("QQ=", std::nullopt);
+    add("Q", std::nullopt);
+    add("QQ==QQ==", std::nullopt);
+    file += "}";
+    writeFile(path, file);
+    Preferences prefs(path);
+    for (const auto& [key, value] : expected) {
+        SCOPED_TRACE(key.constData());
+        EXPECT_EQ(prefs.data(QString::fromLatin1(key)), value);
+    }
 }
 
 TEST_F(PreferencesTest, UnreadableFileReadsEmptyAndIsKeptBesideTheFirstWrite)

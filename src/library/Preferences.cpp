@@ -266,9 +266,12 @@ struct Values
 
     // Reads a file's object without building a tree for data values, which are most of it; the
     // other values go through QJsonDocument. nullopt when the text needs QJsonDocument's verdict.
-    static std::optional<Values> scan(QByteArrayView text)
+    // On success the largest data value takes over `text`'s buffer rather than a copy of it.
+    static std::optional<Values> scan(QByteArray& text)
     {
         Values v;
+        std::optional<QString> largestKey;
+        QByteArrayView largest;
         JsonScanner in(text);
         if (!in.take('{'))
             return std::nullopt;
@@ -282,7 +285,19 @@ struct Values
                 QString member;
                 if (in.take('{') && in.readString(member) && member == dataMember &&
                     in.take(':') && in.readPlainAsciiString(base64) && in.take('}')) {
-                    v.blobs.insert(key, base64.toByteArray());
+                    if (key == largestKey) { // a repeated key: the last one counts
+                        largestKey.reset();
+                        largest = {};
+                    }
+                    if (base64.size() >= largest.size()) {
+                        if (largestKey)
+                            v.blobs.insert(*largestKey, largest.toByteArray());
+                        largestKey = key;
+                        largest = base64;
+                        v.blobs.remove(key);
+                    } else {
+                        v.blobs.insert(key, base64.toByteArray());
+                    }
                     v.json.remove(key);
                     continue;
                 }
@@ -296,6 +311,10 @@ struct Values
                 if (error.error != QJsonParseError::NoError)
                     return std::nullopt;
                 v.blobs.remove(key);
+                if (key == largestKey) {
+                    largestKey.reset();
+                    largest = {};
+                }
                 v.json.insert(key, one.array().first());
             } while (in.take(','));
             if (!in.take('}'))
@@ -304,6 +323,13 @@ struct Values
         in.skipSpace();
         if (!in.atEnd())
             return std::nullopt;
+        if (largestKey) {
+            const qsizetype offset = largest.data() - text.constData();
+            const qsizetype size = largest.size();
+            text.remove(0, offset); // moves the value to the front, in place
+            text.truncate(size);
+            v.blobs.insert(*largestKey, std::move(text));
+        }
         return v;
     }
 

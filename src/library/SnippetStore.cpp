@@ -127,6 +127,9 @@ SnippetStore::SnippetStore(Preferences& defaults, QObject* parent)
     const QString storeKey = QString::fromLatin1(key);
     std::optional<QList<Snippet>> decoded;
     if (const std::optional<QByteArray> stored = m_defaults.data(storeKey)) {
+        // The domain stands on the decoded bytes from now on and lets go of its base64 text
+        // (most of the file) before the list is decoded; they are the same value.
+        m_defaults.setDataSource(storeKey, [bytes = *stored] { return bytes; }, false, this);
         decoded = decode(*stored);
         if (!decoded)
             m_unloadable = *stored;

@@ -135,9 +135,17 @@ TEST_F(PreferencesTest, DataValuesReadInEveryCommonSpellingOfBase64)
     add("QQ=", std::nullopt);
     add("Q", std::nullopt);
     add("QQ==QQ==", std::nullopt);
+    // Repeated keys (the last one counts, whatever the sizes and shapes) and the empty key.
+    file += ",\"k0\":{\"$data\":\"eHk=\"}";
+    expected[0].second = QByteArray("xy");
+    file += ",\"\":{\"$data\":\"" + QByteArray(200, 'A') + "\"}";
+    expected.append({"", QByteArray(150, '\0')});
+    file += ",\"k1\":{\"$data\":\"" + QByteArray(400, 'A') + "\"},\"k1\":5";
+    expected[1].second = std::nullopt;
     file += "}";
     writeFile(path, file);
     Preferences prefs(path);
+    EXPECT_EQ(prefs.number("k1"), 5.0);
     for (const auto& [key, value] : expected) {
         SCOPED_TRACE(key.constData());
         EXPECT_EQ(prefs.data(QString::fromLatin1(key)), value);

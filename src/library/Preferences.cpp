@@ -195,6 +195,33 @@ bool isFirstReleaseTemporary(const char* name, QByteArrayView file)
     return upper > 0 && lower > 0 && !capitalized;
 }
 
+// Standard padded base64, as QByteArray::toBase64() writes it, in one pass over groups of three.
+QByteArray encodeBase64(QByteArrayView bytes)
+{
+    static constexpr char alphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    QByteArray out((bytes.size() + 2) / 3 * 4, Qt::Uninitialized);
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    char* o = out.data();
+    qsizetype i = 0;
+    for (; bytes.size() - i >= 3; i += 3) {
+        const quint32 group = quint32(in[i]) << 16 | quint32(in[i + 1]) << 8 | in[i + 2];
+        o[0] = alphabet[group >> 18];
+        o[1] = alphabet[(group >> 12) & 63];
+        o[2] = alphabet[(group >> 6) & 63];
+        o[3] = alphabet[group & 63];
+        o += 4;
+    }
+    if (const qsizetype left = bytes.size() - i) {
+        const quint32 group = quint32(in[i]) << 16 | (left == 2 ? quint32(in[i + 1]) << 8 : 0);
+        o[0] = alphabet[group >> 18];
+        o[1] = alphabet[(group >> 12) & 63];
+        o[2] = left == 2 ? alphabet[(group >> 6) & 63] : '=';
+        o[3] = '=';
+    }
+    return out;
+}
+
 // One value as compact JSON, through Qt's writer (which only writes whole documents).
 QByteArray compactJson(const QJsonValue& value)
 {
@@ -606,7 +633,7 @@ public:
     {
         Values next = values;
         for (auto it = sources.cbegin(); it != sources.cend(); ++it)
-            next.setBlob(it.key(), it.value()().toBase64());
+            next.setBlob(it.key(), encodeBase64(it.value()()));
         return next;
     }
 
@@ -908,7 +935,7 @@ QJsonValue Preferences::object(const QString& key) const
     d->refresh();
     const auto source = d->sources.constFind(key);
     if (source != d->sources.cend())
-        return QJsonObject{{dataMember, QString::fromLatin1(source.value()().toBase64())}};
+        return QJsonObject{{dataMember, QString::fromLatin1(encodeBase64(source.value()()))}};
     return d->values.value(key);
 }
 
@@ -928,7 +955,7 @@ void Preferences::setData(const QString& key, const QByteArray& value)
 {
     d->refresh();
     d->forgetSource(key);
-    d->values.setBlob(key, value.toBase64());
+    d->values.setBlob(key, encodeBase64(value));
     d->scheduleWrite(key);
     if (d->announced.sameAt(d->values, key))
         return;
@@ -982,7 +1009,7 @@ void Preferences::dropDataSource(const QString& key, const void* owner,
         d->detached.insert(key);
         return;
     }
-    d->values.setBlob(key, source.value()().toBase64());
+    d->values.setBlob(key, encodeBase64(source.value()()));
     d->announced.copyFrom(d->values, key);
     d->forgetSource(key);
 }

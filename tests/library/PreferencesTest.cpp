@@ -150,6 +150,25 @@ TEST_F(PreferencesTest, DataValuesReadInEveryCommonSpellingOfBase64)
         SCOPED_TRACE(key.constData());
         EXPECT_EQ(prefs.data(QString::fromLatin1(key)), value);
     }
+
+    // And values are written in the standard form.
+    const QString written = dir.filePath("written.json");
+    QList<QByteArray> values;
+    {
+        Preferences out(written);
+        for (int length = 0; length < 70; ++length) {
+            QByteArray bytes(length, Qt::Uninitialized);
+            for (char& c : bytes)
+                c = char(rng());
+            out.setData(QString::number(length), bytes);
+            values.append(bytes);
+        }
+    }
+    const QJsonObject onDisk = QJsonDocument::fromJson(readAll(written)).object();
+    for (int length = 0; length < 70; ++length) {
+        EXPECT_EQ(onDisk.value(QString::number(length))["$data"].toString().toLatin1(),
+                  values[length].toBase64());
+    }
 }
 
 TEST_F(PreferencesTest, UnreadableFileReadsEmptyAndIsKeptBesideTheFirstWrite)

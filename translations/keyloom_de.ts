@@ -136,6 +136,18 @@
         <source>The clipboard could not be read.</source>
         <translation>Die Zwischenablage konnte nicht gelesen werden.</translation>
     </message>
+    <message>
+        <source>%1 cannot be typed on this keyboard, and there is no clipboard to paste it through.</source>
+        <translation>%1 kann auf dieser Tastatur nicht getippt werden, und es gibt keine Zwischenablage, um es einzufügen.</translation>
+    </message>
+    <message>
+        <source>%1 cannot be typed on this keyboard, and the clipboard to paste it through could not be saved: %2</source>
+        <translation>%1 kann auf dieser Tastatur nicht getippt werden, und die Zwischenablage zum Einfügen konnte nicht gesichert werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 could not be pasted: the window did not take it from the clipboard.</source>
+        <translation>%1 konnte nicht eingefügt werden: Das Fenster hat es nicht aus der Zwischenablage übernommen.</translation>
+    </message>
 </context>
 <context>
     <name>KeyloomApp</name>

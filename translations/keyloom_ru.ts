@@ -136,6 +136,18 @@
         <source>The clipboard could not be read.</source>
         <translation>Не удалось прочитать буфер обмена.</translation>
     </message>
+    <message>
+        <source>%1 cannot be typed on this keyboard, and there is no clipboard to paste it through.</source>
+        <translation>%1 нельзя набрать на этой клавиатуре, а буфера обмена для вставки нет.</translation>
+    </message>
+    <message>
+        <source>%1 cannot be typed on this keyboard, and the clipboard to paste it through could not be saved: %2</source>
+        <translation>%1 нельзя набрать на этой клавиатуре, а буфер обмена для вставки не удалось сохранить: %2</translation>
+    </message>
+    <message>
+        <source>%1 could not be pasted: the window did not take it from the clipboard.</source>
+        <translation>Не удалось вставить %1: окно не взяло его из буфера обмена.</translation>
+    </message>
 </context>
 <context>
     <name>KeyloomApp</name>

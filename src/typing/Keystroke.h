@@ -59,4 +59,14 @@ public:
         return std::nullopt;
     }
     virtual void endTyping() {}
+
+    // After beginTyping: whether this poster can type `character` (one user-perceived character)
+    // into the focused window now. A delivery pastes each run of characters it cannot type
+    // through the clipboard in the middle of typing and puts the user's clipboard back at the
+    // end (a mixed delivery), so a keyboard that reaches only its layout still loses nothing.
+    virtual bool canType(const QString& character)
+    {
+        Q_UNUSED(character);
+        return true;
+    }
 };

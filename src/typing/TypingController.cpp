@@ -4,6 +4,8 @@
 #include "TypingLog.h"
 #include "library/Graphemes.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -74,7 +76,29 @@ MainLoopTask::Wait saveClipboard(TextPasteboard& pasteboard,
     });
 }
 
+// The first character of `characters` for a message: the character and its code points.
+QString describeFirst(const QString& characters)
+{
+    const QString character = splitGraphemes(characters).value(0);
+    QStringList codes;
+    for (const char32_t codePoint : character.toUcs4())
+        codes << QStringLiteral("U+%1").arg(uint(codePoint), 4, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("“%1” (%2)").arg(character, codes.join(QLatin1Char(' ')));
+}
+
 } // namespace
+
+// A receiver's request for the text a paste put on the clipboard.
+struct TypingController::Fetch
+{
+    bool fetched = false;
+};
+
+// The user's clipboard while a typing delivery borrows it for characters it cannot type.
+struct TypingController::Borrowed
+{
+    std::optional<ClipboardContents> saved;
+};
 
 // One delivery's state shared by its coroutine and the controller: how it ends, and what must
 // be undone on the way out (also when the application quits while it is suspended).
@@ -303,21 +327,135 @@ MainLoopTask TypingController::typeText(QString text, bool humanize, double char
         delivery->fail(*notReady);
         co_return;
     }
+    // The clipboard lent to characters the keyboard cannot type goes back before the keyboard
+    // is put back.
+    auto borrowed = std::make_shared<Borrowed>();
+    const Undo giveBack(delivery, [pasteboard = environment.pasteboard, borrowed] {
+        if (borrowed->saved)
+            pasteboard->restore(*borrowed->saved);
+    });
+    const auto typeable = [&poster](const QString& character) {
+        return keystrokeFor(character).kind != Keystroke::Kind::unicode ||
+               poster->canType(character);
+    };
+
     // At most one character a second for any rate of 1 or less (NaN included): never divide by
     // zero.
     const double base = 1.0 / (charactersPerSecond > 1.0 ? charactersPerSecond : 1.0);
-    for (const QString& character : splitGraphemes(text)) {
+    const QStringList characters = splitGraphemes(text);
+    for (qsizetype i = 0; i < characters.size();) {
         if (delivery->cancelled())
             co_return;
+        if (!typeable(characters[i])) {
+            // Each run of characters the keyboard cannot type arrives as one paste.
+            qsizetype end = i + 1;
+            while (end < characters.size() && !typeable(characters[end]))
+                ++end;
+            co_await pasteRun(characters.mid(i, end - i).join(QString()), environment,
+                              borrowed, delivery);
+            if (delivery->failure || delivery->cancelled())
+                co_return;
+            co_await sleepFor(environment, pauseAfter(characters[end - 1], base, humanize),
+                              delivery->handle);
+            i = end;
+            continue;
+        }
         // Never a keystroke that would mix with a key the user holds or land in our own menu.
         co_await keyboardFree(environment, delivery);
         if (delivery->failure || delivery->cancelled())
             co_return;
-        if (const PostFailure failure = poster->post(keystrokeFor(character))) {
+        if (const PostFailure failure = poster->post(keystrokeFor(characters[i]))) {
             delivery->fail(*failure);
             co_return;
         }
-        co_await sleepFor(environment, pauseAfter(character, base, humanize), delivery->handle);
+        co_await sleepFor(environment, pauseAfter(characters[i], base, humanize),
+                          delivery->handle);
+        ++i;
+    }
+}
+
+MainLoopTask TypingController::pasteRun(QString run, const TypingEnvironment& environment,
+                                        std::shared_ptr<Borrowed> borrowed, DeliveryPtr delivery)
+{
+    const std::shared_ptr<TextPasteboard> pasteboard = environment.pasteboard;
+    if (!pasteboard) {
+        delivery->fail(QCoreApplication::translate(
+                           "Keyloom", "%1 cannot be typed on this keyboard, and there is no "
+                                      "clipboard to paste it through.")
+                           .arg(describeFirst(run)));
+        co_return;
+    }
+    if (!borrowed->saved) {
+        auto saved = std::make_shared<SavedClipboard>();
+        co_await saveClipboard(*pasteboard, saved);
+        if (!saved->contents) {
+            delivery->fail(QCoreApplication::translate(
+                               "Keyloom", "%1 cannot be typed on this keyboard, and the "
+                                          "clipboard to paste it through could not be saved: %2")
+                               .arg(describeFirst(run), saved->failure));
+            co_return;
+        }
+        borrowed->saved = std::move(saved->contents);
+        if (delivery->cancelled())
+            co_return;
+    }
+    const TypingEnvironment::PasteGesture gesture =
+        environment.pasteGesture ? environment.pasteGesture() : TypingEnvironment::PasteGesture{};
+    auto fetch = std::make_shared<Fetch>();
+    if (const PostFailure failure =
+            pasteboard->put(run, [fetch] { fetch->fetched = true; }, gesture.usesPrimary)) {
+        delivery->fail(*failure);
+        co_return;
+    }
+    co_await sendPasteChord(environment, gesture.keystroke, delivery);
+    if (delivery->failure || delivery->cancelled())
+        co_return;
+    // The next run replaces the clipboard and typing goes on: both only once the receiver took
+    // this one, and the pasted text had a moment to land before the next keystroke.
+    co_await awaitFetch(environment, fetch, 0, delivery);
+    if (!fetch->fetched) {
+        if (!delivery->cancelled())
+            delivery->fail(QCoreApplication::translate(
+                               "Keyloom", "%1 could not be pasted: the window did not take it "
+                                          "from the clipboard.")
+                               .arg(describeFirst(run)));
+        co_return;
+    }
+    co_await sleepFor(environment, pasteSettle, nullptr);
+}
+
+MainLoopTask TypingController::sendPasteChord(const TypingEnvironment& environment,
+                                              Keystroke chord, DeliveryPtr delivery)
+{
+    co_await keyboardFree(environment, delivery);
+    // The chord never follows a stop, a failure or the restore: the user's own contents would
+    // be pasted.
+    if (delivery->failure || delivery->cancelled())
+        co_return;
+    if (const PostFailure failure = environment.poster->post(chord))
+        delivery->fail(*failure);
+}
+
+MainLoopTask TypingController::awaitFetch(const TypingEnvironment& environment,
+                                          std::shared_ptr<Fetch> fetch, double atLeast,
+                                          DeliveryPtr delivery)
+{
+    // Never less than `atLeast`, at the latest pasteFetchTimeout; a stop shortens what is left
+    // to pasteStopGrace. These waits are not cut short by a stop: the receiver may be reading
+    // the clipboard right now.
+    double waited = 0;
+    if (atLeast > 0) {
+        co_await sleepFor(environment, atLeast, nullptr);
+        waited = atLeast;
+    }
+    double stoppedAt = -1;
+    while (!fetch->fetched && waited < pasteFetchTimeout) {
+        if (delivery->cancelled() && stoppedAt < 0)
+            stoppedAt = waited;
+        if (stoppedAt >= 0 && waited - stoppedAt >= pasteStopGrace)
+            break;
+        co_await sleepFor(environment, pasteFetchPoll, nullptr);
+        waited += pasteFetchPoll;
     }
 }
 
@@ -335,10 +473,6 @@ MainLoopTask TypingController::pasteText(QString text, TypingEnvironment environ
     if (delivery->cancelled())
         co_return;
 
-    struct Fetch
-    {
-        bool fetched = false;
-    };
     auto fetch = std::make_shared<Fetch>();
     const TypingEnvironment::PasteGesture gesture =
         environment.pasteGesture ? environment.pasteGesture() : TypingEnvironment::PasteGesture{};
@@ -351,30 +485,12 @@ MainLoopTask TypingController::pasteText(QString text, TypingEnvironment environ
     const ClipboardContents previous = *saved->contents;
     const Undo restore(delivery, [pasteboard, previous] { pasteboard->restore(previous); });
 
-    co_await keyboardFree(environment, delivery);
-    // The chord never follows a stop, a failure or the restore: the user's own contents would
-    // be pasted.
+    co_await sendPasteChord(environment, gesture.keystroke, delivery);
     if (delivery->failure || delivery->cancelled())
         co_return;
-    if (const PostFailure failure = environment.poster->post(gesture.keystroke)) {
-        delivery->fail(*failure);
-        co_return;
-    }
 
-    // Restore once the receiver has fetched the text, never earlier than pasteRestoreDelay, at
-    // the latest after pasteFetchTimeout; a stop shortens what is left to pasteStopGrace. These
-    // waits are not cut short by a stop: the receiver may be reading the clipboard right now.
-    co_await sleepFor(environment, pasteRestoreDelay, nullptr);
-    double waited = pasteRestoreDelay;
-    double stoppedAt = -1;
-    while (!fetch->fetched && waited < pasteFetchTimeout) {
-        if (delivery->cancelled() && stoppedAt < 0)
-            stoppedAt = waited;
-        if (stoppedAt >= 0 && waited - stoppedAt >= pasteStopGrace)
-            break;
-        co_await sleepFor(environment, pasteFetchPoll, nullptr);
-        waited += pasteFetchPoll;
-    }
+    // Restore once the receiver has fetched the text, never earlier than pasteRestoreDelay.
+    co_await awaitFetch(environment, fetch, pasteRestoreDelay, delivery);
     if (!fetch->fetched)
         qCInfo(lcTyping) << "no receiver fetched the pasted text; restoring the clipboard";
 }

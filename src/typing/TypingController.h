@@ -51,6 +51,7 @@ public:
     static constexpr double pasteFetchTimeout = 3.0;  // restore then even if nothing was fetched
     static constexpr double pasteStopGrace = 0.5;     // a stopped paste still lets the fetch land
     static constexpr double pasteFetchPoll = 0.05;
+    static constexpr double pasteSettle = 0.1; // a paste amid typing lands before the next key
 
 signals:
     void isTypingChanged(bool isTyping);
@@ -62,6 +63,8 @@ private:
     struct Delivery;
     using DeliveryPtr = std::shared_ptr<Delivery>;
     class Undo;
+    struct Fetch;
+    struct Borrowed;
 
     void setIsTyping(bool value);
     void setTask(DeliveryHandle task);
@@ -72,6 +75,16 @@ private:
                                  TypingEnvironment environment, DeliveryPtr delivery);
     static MainLoopTask pasteText(QString text, TypingEnvironment environment,
                                   DeliveryPtr delivery);
+    // Pastes characters the keyboard cannot type in the middle of typing (a mixed delivery).
+    static MainLoopTask pasteRun(QString run, const TypingEnvironment& environment,
+                                 std::shared_ptr<Borrowed> borrowed, DeliveryPtr delivery);
+    // Sends the paste chord once the keyboard is free, never after a stop or a failure.
+    static MainLoopTask sendPasteChord(const TypingEnvironment& environment, Keystroke chord,
+                                       DeliveryPtr delivery);
+    // Waits until a receiver fetched what a paste put on the clipboard, or gave up.
+    static MainLoopTask awaitFetch(const TypingEnvironment& environment,
+                                   std::shared_ptr<Fetch> fetch, double atLeast,
+                                   DeliveryPtr delivery);
     static MainLoopTask keyboardFree(const TypingEnvironment& environment, DeliveryPtr delivery);
     // Runs one of the environment's checks; its failure fails the delivery.
     static MainLoopTask gated(

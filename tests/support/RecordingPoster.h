@@ -22,6 +22,10 @@ public:
     PostFailure post(const Keystroke& keystroke) override;
     PostFailure beginTyping(const QString& text) override;
     void endTyping() override;
+    bool canType(const QString& character) override
+    {
+        return !m_typeable || m_typeable(character);
+    }
 
     const std::vector<Keystroke>& keystrokes() const { return m_keystrokes; }
     const std::vector<Event>& events() const { return m_events; }
@@ -37,12 +41,19 @@ public:
         m_failure = std::move(failure);
     }
 
+    // Decides which characters the keyboard can type (all when unset).
+    void setTypeable(std::function<bool(const QString&)> typeable)
+    {
+        m_typeable = std::move(typeable);
+    }
+
 private:
     std::vector<Keystroke> m_keystrokes;
     std::vector<Event> m_events;
     int m_openSessions = 0;
     std::function<void(const Keystroke&)> m_onPost;
     std::function<PostFailure(const Keystroke&)> m_failure;
+    std::function<bool(const QString&)> m_typeable;
 };
 
 // Readable failure messages for keystroke comparisons.

@@ -11,6 +11,7 @@
 Q_DECLARE_METATYPE(DeliveryOutcome)
 Q_DECLARE_METATYPE(DeliveryHandle)
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -427,6 +428,101 @@ TEST_F(ManualDelivery, AClipboardThatCannotBeSavedIsNotTouchedAndTheDeliveryFail
     ASSERT_EQ(ended.count(), 1);
     EXPECT_EQ(ended.at(0).at(1).value<DeliveryOutcome>(), DeliveryOutcome::failed);
     EXPECT_EQ(ended.at(0).at(2).toString(), QString("too large"));
+}
+
+// A keyboard that reaches only its layout: every character it cannot type is pasted, in runs,
+// in the middle of typing, and the user's clipboard comes back at the end.
+TEST(TypingControllerTest, CharactersTheKeyboardCannotTypeArePastedInRuns)
+{
+    const auto ascii = [](const QString& c) { return c.size() == 1 && c.front().unicode() < 128; };
+    const struct
+    {
+        const char* name;
+        QString text;
+        std::vector<Keystroke> keystrokes;
+        std::vector<QString> puts;
+    } rows[] = {
+        {"runs between typed characters", "ab\u00e9\u00e8c\u03a9",
+         {u("a"), u("b"), pasteChord, u("c"), pasteChord},
+         {"\u00e9\u00e8", "\u03a9"}},
+        {"starts off the layout; Return and Tab are still typed", "\u017c\nx\t\U0001F680",
+         {pasteChord, returnKey, u("x"), tabKey, pasteChord},
+         {"\u017c", "\U0001F680"}},
+        {"nothing off the layout leaves the clipboard alone", "plain", 
+         {u("p"), u("l"), u("a"), u("i"), u("n")}, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeTypingEnvironment fake;
+        fake.setSettings(typing(120, true));
+        fake.pasteboard()->preset(textAndImage());
+        fake.poster()->setTypeable(ascii);
+        std::vector<QString> heldAtChord;
+        fake.poster()->setOnPost([&](const Keystroke& keystroke) {
+            if (keystroke == pasteChord) {
+                heldAtChord.push_back(fake.pasteboard()->text());
+                fake.pasteboard()->fetch();
+            }
+        });
+        TypingController controller(fake.environment());
+        QSignalSpy ended(&controller, &TypingController::deliveryEnded);
+        controller.deliver(snippet(row.text));
+        EXPECT_TRUE(runEventsUntil([&] { return !controller.isTyping(); }));
+
+        EXPECT_EQ(fake.poster()->keystrokes(), row.keystrokes);
+        EXPECT_EQ(fake.pasteboard()->puts(), row.puts);
+        EXPECT_EQ(heldAtChord, row.puts) << "each chord pastes its own run";
+        EXPECT_TRUE(fake.pasteboard()->contents() == textAndImage());
+        EXPECT_EQ(fake.pasteboard()->saves(), row.puts.empty() ? 0 : 1);
+        EXPECT_EQ(fake.poster()->openSessions(), 0);
+        ASSERT_EQ(ended.count(), 1);
+        EXPECT_EQ(ended.at(0).at(1).value<DeliveryOutcome>(), DeliveryOutcome::finished);
+    }
+}
+
+// A character that can be neither typed nor pasted ends the delivery as failed, naming it;
+// nothing after it is typed and the user's clipboard is back.
+TEST(TypingControllerTest, ACharacterThatCannotBeDeliveredFailsTheDeliveryNamingIt)
+{
+    enum class Fault { noPasteboard, saveFails, neverFetched };
+    const struct
+    {
+        const char* name;
+        Fault fault;
+        const char* reasonPart;
+    } rows[] = {
+        {"no clipboard", Fault::noPasteboard, "no clipboard"},
+        {"clipboard cannot be saved", Fault::saveFails, "too large"},
+        {"the window never takes the paste", Fault::neverFetched, "could not be pasted"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeTypingEnvironment fake;
+        fake.setSettings(typing(120, false));
+        fake.pasteboard()->preset(textAndImage());
+        fake.poster()->setTypeable([](const QString& c) { return c != "\u00df"; });
+        TypingEnvironment environment = fake.environment();
+        if (row.fault == Fault::noPasteboard)
+            environment.pasteboard = nullptr;
+        if (row.fault == Fault::saveFails)
+            fake.pasteboard()->failSaves("too large");
+        TypingController controller(environment);
+        QSignalSpy ended(&controller, &TypingController::deliveryEnded);
+        controller.deliver(snippet("a\u00dfb"));
+        EXPECT_TRUE(runEventsUntil([&] { return !controller.isTyping(); }));
+
+        EXPECT_EQ(fake.poster()->keystrokes().front(), u("a"));
+        EXPECT_EQ(std::count(fake.poster()->keystrokes().begin(),
+                             fake.poster()->keystrokes().end(), u("b")),
+                  0);
+        EXPECT_TRUE(fake.pasteboard()->contents() == textAndImage());
+        EXPECT_EQ(fake.poster()->openSessions(), 0);
+        ASSERT_EQ(ended.count(), 1);
+        EXPECT_EQ(ended.at(0).at(1).value<DeliveryOutcome>(), DeliveryOutcome::failed);
+        const QString reason = ended.at(0).at(2).toString();
+        EXPECT_TRUE(reason.contains("U+00DF")) << reason.toStdString();
+        EXPECT_TRUE(reason.contains(row.reasonPart)) << reason.toStdString();
+    }
 }
 
 TEST_F(ManualDelivery, StoppedWhilePreparingSendsNothingAndLeavesTheClipboardAlone)

@@ -166,11 +166,25 @@ bool VirtualKeyboardPoster::uploadBindings()
     const QByteArray text =
         bindings.empty() ? m_keymap->text()
                          : m_keymap->withBindings(bindings, WaylandConnection::ownKeymapName);
+    m_bindingsRefused = text.isEmpty();
     if (text.isEmpty()) {
         qCWarning(lcTyping) << "the extended keymap does not compile";
         return false;
     }
     return upload(text);
+}
+
+bool VirtualKeyboardPoster::canType(const QString& character)
+{
+    if (!m_keymap)
+        return true; // post() says what is wrong
+    const bool canBind = m_spare.capacity() > 0 && !m_bindingsRefused;
+    for (char32_t codePoint : character.toUcs4()) {
+        const SeatKeymap::KeySym keysym = SeatKeymap::keysymFor(codePoint);
+        if (!m_keymap->find(codePoint, keysym) && !(keysym && canBind))
+            return false;
+    }
+    return true;
 }
 
 std::optional<VirtualKeyboardPoster::KeyAction>

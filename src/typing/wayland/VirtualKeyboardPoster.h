@@ -37,6 +37,8 @@ public:
 
     PostFailure post(const Keystroke& keystroke) override;
     PostFailure beginTyping(const QString& text) override;
+    // Off the layout only while a free keycode can be bound to it; otherwise it is pasted.
+    bool canType(const QString& character) override;
     void endTyping() override;
 
     // Why the last keystroke could not be sent; nullopt when it was.
@@ -86,6 +88,7 @@ private:
     QByteArray m_keymapSource;
     QByteArray m_uploaded; // what our keyboard holds now
     QuietKeyAllocator m_spare;
+    bool m_bindingsRefused = false; // the layout with our keys added did not compile
     std::optional<QString> m_lastFailure;
     std::function<void()> m_onPasteChord;
 

@@ -3,6 +3,8 @@
 // Usage: keyloom_test_seat_keyboard [LAYOUT]   (default "us")
 // Commands on stdin, one per line:
 //   chord ctrl+alt+1      press and release the chord (ctrl, alt, shift, super + one key name)
+//   keymap full           the layout with every other named key bound too (no key left free)
+//   keymap plain          the layout as it was
 // Prints "ready" once its keymap is on the seat; exits when stdin closes.
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 
@@ -10,6 +12,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <poll.h>
 #include <sstream>
@@ -61,6 +64,44 @@ struct Keyboard
         zwp_virtual_keyboard_v1_key(device, time += 10, code - 8,
                                     down ? WL_KEYBOARD_KEY_STATE_PRESSED
                                          : WL_KEYBOARD_KEY_STATE_RELEASED);
+    }
+
+    // Hands `text` to the compositor as this keyboard's keymap; a modifiers event makes this
+    // the seat's keyboard again, so every client is sent the keymap.
+    bool upload(const std::string& text, wl_display* display)
+    {
+        const size_t size = text.size() + 1;
+        const int fd = memfd_create("seat-keymap", MFD_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const bool written = write(fd, text.c_str(), size) == ssize_t(size);
+        if (written) {
+            zwp_virtual_keyboard_v1_keymap(device, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd,
+                                           uint32_t(size));
+            // Only a change of modifiers is an event: Shift on and off again.
+            zwp_virtual_keyboard_v1_modifiers(device, mask(XKB_MOD_NAME_SHIFT), 0, 0, 0);
+            zwp_virtual_keyboard_v1_modifiers(device, 0, 0, 0, 0);
+        }
+        close(fd);
+        wl_display_roundtrip(display);
+        return written;
+    }
+
+    // `text` with a symbol on every named key that has none: no key is left free to bind.
+    std::string full(const std::string& text) const
+    {
+        std::string keys;
+        for (xkb_keycode_t code = xkb_keymap_min_keycode(keymap) + 1;
+             code <= xkb_keymap_max_keycode(keymap); ++code) {
+            const char* name = xkb_keymap_key_get_name(keymap, code);
+            if (name && xkb_keymap_num_layouts_for_key(keymap, code) == 0)
+                keys += std::string("\tkey <") + name + "> { [ VoidSymbol ] };\n";
+        }
+        const size_t section = text.find("xkb_symbols");
+        const size_t close = section == std::string::npos ? section : text.find("\n};", section);
+        if (close == std::string::npos)
+            return text;
+        return text.substr(0, close + 1) + keys + text.substr(close + 1);
     }
 
     bool chord(const std::string& spec, wl_display* display)
@@ -138,15 +179,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "seat keyboard: cannot compile layout %s\n", names.layout);
         return 1;
     }
-    const size_t size = std::strlen(text) + 1;
-    const int fd = memfd_create("seat-keymap", MFD_CLOEXEC);
-    if (fd < 0 || write(fd, text, size) != ssize_t(size))
-        return 1;
+    const std::string plain = text;
+    std::free(text);
     keyboard.device = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(manager, seat);
-    zwp_virtual_keyboard_v1_keymap(keyboard.device, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd,
-                                   uint32_t(size));
-    close(fd);
-    wl_display_roundtrip(display);
+    if (!keyboard.upload(plain, display))
+        return 1;
     std::printf("ready\n");
     std::fflush(stdout);
 
@@ -172,6 +209,10 @@ int main(int argc, char** argv)
                 bool ok = false;
                 if (command.rfind("chord ", 0) == 0)
                     ok = keyboard.chord(command.substr(6), display);
+                else if (command == "keymap full")
+                    ok = keyboard.upload(keyboard.full(plain), display);
+                else if (command == "keymap plain")
+                    ok = keyboard.upload(plain, display);
                 std::printf("%s\n", ok ? "ok" : "error");
                 std::fflush(stdout);
             }

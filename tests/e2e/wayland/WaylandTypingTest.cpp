@@ -4,6 +4,7 @@
 #include "FormClient.h"
 #include "typing/TypingController.h"
 #include "typing/wayland/DataControlClipboard.h"
+#include "typing/wayland/SeatKeymap.h"
 #include "typing/wayland/WaylandTypingEnvironment.h"
 #include "wayland/WaylandConnection.h"
 
@@ -55,6 +56,14 @@ bool pumpUntil(Predicate predicate, int timeoutMs)
         pumpFor(5);
     }
     return true;
+}
+
+// A command to the session's seat keyboard (waysession.sh).
+void seatCommand(const QByteArray& command)
+{
+    QFile seat(qEnvironmentVariable("KEYLOOM_SEAT"));
+    ASSERT_TRUE(seat.open(QIODevice::WriteOnly)) << "no seat keyboard to command";
+    seat.write(command + '\n');
 }
 
 bool swaymsg(const QStringList& arguments)
@@ -283,5 +292,44 @@ TEST_F(WaylandTypingTest, PastePutsTheSnippetThereAndTheWholeClipboardBack)
     deliver(QStringLiteral("pasted into GTK ✓"), pasting());
     pumpUntil([&] { return gtk.text() == QStringLiteral("pasted into GTK ✓"); }, 15000);
     EXPECT_EQ(gtk.text(), QStringLiteral("pasted into GTK ✓"));
+}
+// With no key left free for the characters the layout lacks, those are pasted amid typing.
+TEST_F(WaylandTypingTest, WithNoFreeKeyTheCharactersOffTheLayoutArePasted)
+{
+    const auto freeKeys = [] {
+        const auto keymap = SeatKeymap::fromText(connection()->seatKeymap());
+        return keymap ? int(keymap->freeKeycodes().size()) : -1;
+    };
+    seatCommand("keymap full");
+    ASSERT_TRUE(pumpUntil([&] { return freeKeys() == 0; }, 10000))
+        << "the seat still has " << freeKeys() << " free keys";
+    struct Plain
+    {
+        ~Plain() { seatCommand("keymap plain"); }
+    } const plainAgain;
+    ASSERT_TRUE(focusForm());
+
+    DataControlClipboard user(connection());
+    const DataControlClipboard::Formats before = {
+        {QStringLiteral("text/plain;charset=utf-8"), QByteArray("what the user copied")}};
+    user.set(before);
+    ASSERT_TRUE(pumpUntil([&] { return user.offeredTypes().size() == 1; }, 5000));
+
+    deliver(mixedText, typingAt(120));
+    EXPECT_EQ(formText(), mixedText);
+
+    std::optional<DataControlClipboard::Formats> after;
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            bool done = false;
+            user.save([&](auto formats) {
+                after = formats;
+                done = true;
+            });
+            pumpUntil([&] { return done; }, 3000);
+            return after && *after == before;
+        },
+        15000))
+        << "the user's clipboard did not come back";
 }
 } // namespace

@@ -23,6 +23,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,6 +76,20 @@ QString errorText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// Asks for the buffer of a large, fresh array to be backed by huge pages where the system
+// offers them on request: a large library is read into tens of megabytes, and faulting those
+// in 4 KB at a time costs more than reading them.
+void preferHugePages(QByteArray& array)
+{
+    constexpr quintptr huge = 2 * 1024 * 1024;
+    if (array.size() < qsizetype(4 * huge))
+        return;
+    const auto begin = (quintptr(array.data()) + huge - 1) & ~(huge - 1);
+    const auto end = (quintptr(array.data()) + quintptr(array.size())) & ~(huge - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 // True when the text can stand in a JSON string as it is: ASCII without quote, backslash or
 // control characters.
 bool isPlainAscii(QStringView text)
@@ -114,6 +129,7 @@ std::optional<QByteArray> decodeBase64(QByteArrayView text)
     }();
     QByteArray out;
     out.resize(text.size() / 4 * 3 + 3);
+    preferHugePages(out);
     char* o = out.data();
     quint32 bits = 0;
     int count = 0;
@@ -538,6 +554,7 @@ public:
             result = ReadResult::refused;
         } else {
             bytes.resize(qsizetype(st.st_size));
+            preferHugePages(bytes);
             qsizetype got = 0;
             while (true) {
                 if (got == bytes.size()) {

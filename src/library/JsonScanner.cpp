@@ -65,8 +65,7 @@ constexpr quint64 specialBytes(quint64 word)
 } // namespace
 
 JsonScanner::JsonScanner(QByteArrayView text) : m_at(text.data()), m_end(text.data() + text.size())
-{
-}
+{}
 
 void JsonScanner::skipSpace()
 {
@@ -209,8 +208,8 @@ bool JsonScanner::readString(QString& out)
             } else if (lead < 0xF5) {
                 if (!continues(4))
                     return false;
-                const char32_t c = (lead & 0x07) << 18 | (p[1] & 0x3F) << 12 |
-                                   (p[2] & 0x3F) << 6 | (p[3] & 0x3F);
+                const char32_t c =
+                    (lead & 0x07) << 18 | (p[1] & 0x3F) << 12 | (p[2] & 0x3F) << 6 | (p[3] & 0x3F);
                 if (c < 0x10000 || c > 0x10FFFF)
                     return false;
                 *o++ = QChar::highSurrogate(c);
@@ -242,8 +241,8 @@ bool JsonScanner::readPlainAsciiString(QByteArrayView& out)
         for (int i = 0; i < 64; i += 8) {
             quint64 word;
             std::memcpy(&word, p + i, 8);
-            special |= (word & highBits) | bytesBelow(word, 0x20) |
-                       bytesBelow(word ^ (ones * '\\'), 1);
+            special |=
+                (word & highBits) | bytesBelow(word, 0x20) | bytesBelow(word ^ (ones * '\\'), 1);
         }
     }
     if (special)

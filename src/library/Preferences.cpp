@@ -123,7 +123,8 @@ std::optional<QByteArray> decodeBase64(QByteArrayView text)
         std::array<std::array<quint32, 256>, 4> t;
         for (int place = 0; place < 4; ++place) {
             for (int c = 0; c < 256; ++c)
-                t[place][c] = table[c] < 0 ? outsideAlphabet : quint32(table[c]) << (18 - 6 * place);
+                t[place][c] =
+                    table[c] < 0 ? outsideAlphabet : quint32(table[c]) << (18 - 6 * place);
         }
         return t;
     }();
@@ -326,8 +327,8 @@ struct Values
                 QByteArrayView base64;
                 const char* value = in.mark();
                 QString member;
-                if (in.take('{') && in.readString(member) && member == dataMember &&
-                    in.take(':') && in.readPlainAsciiString(base64) && in.take('}')) {
+                if (in.take('{') && in.readString(member) && member == dataMember && in.take(':') &&
+                    in.readPlainAsciiString(base64) && in.take('}')) {
                     if (key == largestKey) { // a repeated key: the last one counts
                         largestKey.reset();
                         largest = {};
@@ -560,9 +561,9 @@ public:
                 if (got == bytes.size()) {
                     // The file grew since fstat: read on, up to the limit.
                     if (bytes.size() > maximumFileSize) {
-                        reason = QCoreApplication::translate("Preferences",
-                                                             "it is larger than %1 MB")
-                                     .arg(maximumFileSize / (1024 * 1024));
+                        reason =
+                            QCoreApplication::translate("Preferences", "it is larger than %1 MB")
+                                .arg(maximumFileSize / (1024 * 1024));
                         result = ReadResult::refused;
                         break;
                     }
@@ -673,12 +674,11 @@ public:
         if (notAnObject && stampOf(path) == stamp) {
             const QString copy = keepCopy(QStringLiteral(".corrupt-"), QString(), nullptr);
             if (copy.isEmpty()) {
-                q->reportProblem(
-                    QCoreApplication::translate("Preferences",
-                                                "Changes cannot be saved: %1 is damaged and "
-                                                "could not be copied aside (%2).")
-                        .arg(shownPath(path), errorText(errno)),
-                    true);
+                q->reportProblem(QCoreApplication::translate(
+                                     "Preferences", "Changes cannot be saved: %1 is damaged and "
+                                                    "could not be copied aside (%2).")
+                                     .arg(shownPath(path), errorText(errno)),
+                                 true);
                 return false;
             }
             notAnObject = false;
@@ -729,8 +729,8 @@ public:
             (st.st_mode & 077))
             ::chmod(dir.constData(), st.st_mode & 0700);
         const QByteArray file = QFile::encodeName(path);
-        if (::stat(file.constData(), &st) == 0 && S_ISREG(st.st_mode) &&
-            st.st_uid == ::geteuid() && (st.st_mode & 077))
+        if (::stat(file.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            (st.st_mode & 077))
             ::chmod(file.constData(), st.st_mode & 0700);
     }
 
@@ -744,8 +744,8 @@ public:
             for (int depth = 0; depth < 40 && QFileInfo(target).isSymLink(); ++depth)
                 target = QFileInfo(target).symLinkTarget();
             if (QFileInfo(target).isSymLink() || !QFileInfo(target).dir().exists()) {
-                error = QCoreApplication::translate("Preferences",
-                                                    "it is a link to a missing file");
+                error =
+                    QCoreApplication::translate("Preferences", "it is a link to a missing file");
                 return false;
             }
         }
@@ -809,8 +809,8 @@ public:
         const QString stampText =
             QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'hhmmsszzz'Z'"));
         const QString suffix = contents ? QStringLiteral(".json") : QString();
-        const QString base = path + infix + (key.isEmpty() ? QString() : key + QLatin1Char('-')) +
-                             stampText;
+        const QString base =
+            path + infix + (key.isEmpty() ? QString() : key + QLatin1Char('-')) + stampText;
         for (int n = 0; n < 100; ++n) {
             const QString candidate =
                 base + (n ? QLatin1Char('-') + QString::number(n) : QString()) + suffix;
@@ -836,8 +836,8 @@ public:
             if (std::strncmp(entry->d_name, prefix.constData(), size_t(prefix.size())) != 0 &&
                 !isFirstReleaseTemporary(entry->d_name, file))
                 continue;
-            const int fd = ::openat(::dirfd(d), entry->d_name,
-                                    O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+            const int fd =
+                ::openat(::dirfd(d), entry->d_name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
             if (fd < 0)
                 continue;
             struct stat st;
@@ -887,8 +887,8 @@ Preferences* Preferences::openSuite(const QString& suiteName)
 {
     if (!isPlainFileName(suiteName))
         return nullptr;
-    auto* prefs = new Preferences(configDirectory() + QLatin1Char('/') + suiteName +
-                                  QStringLiteral(".json"));
+    auto* prefs =
+        new Preferences(configDirectory() + QLatin1Char('/') + suiteName + QStringLiteral(".json"));
     prefs->d->privateFolder = true;
     prefs->d->keepPrivate();
     return prefs;

@@ -129,7 +129,8 @@ SnippetStore::SnippetStore(Preferences& defaults, QObject* parent)
     if (const std::optional<QByteArray> stored = m_defaults.data(storeKey)) {
         // The domain stands on the decoded bytes from now on and lets go of its base64 text
         // (most of the file) before the list is decoded; they are the same value.
-        m_defaults.setDataSource(storeKey, [bytes = *stored] { return bytes; }, false, this);
+        m_defaults.setDataSource(
+            storeKey, [bytes = *stored] { return bytes; }, false, this);
         decoded = decode(*stored);
         if (!decoded)
             m_unloadable = *stored;
@@ -140,7 +141,8 @@ SnippetStore::SnippetStore(Preferences& defaults, QObject* parent)
     if (decoded) {
         m_snippets = std::move(*decoded);
         // From now on the list in memory is the value; the domain need not keep its bytes.
-        m_defaults.setDataSource(storeKey, [this] { return encode(m_snippets); }, false, this);
+        m_defaults.setDataSource(
+            storeKey, [this] { return encode(m_snippets); }, false, this);
         m_isSource = true;
     } else {
         m_snippets = seedSnippets();
@@ -260,7 +262,8 @@ void SnippetStore::save()
         m_defaults.markChanged(storeKey);
         return;
     }
-    m_defaults.setDataSource(storeKey, [this] { return encode(m_snippets); }, true, this);
+    m_defaults.setDataSource(
+        storeKey, [this] { return encode(m_snippets); }, true, this);
     m_isSource = true;
 }
 
@@ -378,8 +381,7 @@ bool scanList(const QByteArray& json, std::optional<QList<Snippet>>& result)
                     if (member == Member::id) {
                         const char* at = in.mark();
                         QByteArrayView raw;
-                        uuid = in.readPlainAsciiString(raw) ? parseStandardUuid(raw)
-                                                            : std::nullopt;
+                        uuid = in.readPlainAsciiString(raw) ? parseStandardUuid(raw) : std::nullopt;
                         if (!uuid) {
                             in.reset(at);
                             if (!in.readString(value))

@@ -211,8 +211,7 @@ TEST_F(MenuContentTest, LongListsFitTheScreenWithEverySnippetInOrder)
         if (count == 3)
             EXPECT_EQ(more, nullptr);
         else
-            EXPECT_LE(snippetItems.size(),
-                      MenuContent::topLevelLimit + MenuContent::submenuLimit);
+            EXPECT_LE(snippetItems.size(), MenuContent::topLevelLimit + MenuContent::submenuLimit);
 
         // The fixed items close the menu, and the whole menu fits in one column on the screen.
         const QList<QAction*> actions = menu.actions();

@@ -136,9 +136,9 @@ TEST(PreferencesFiles, FirstReleaseTemporariesAreRemovedAtStart)
     writeFile(path, R"({"k":"v"})");
     const QStringList removed{"Keyloom.json.aBcDeF", "Keyloom.json.QwErTy", "Keyloom.json.xyzabQ",
                               "Keyloom.json.ABCDEf"};
-    const QStringList kept{"Keyloom.json.backup", "Keyloom.json.BACKUP", "Keyloom.json.Backup",
+    const QStringList kept{"Keyloom.json.backup", "Keyloom.json.BACKUP",  "Keyloom.json.Backup",
                            "Keyloom.json.aB3dEf", "Keyloom.json.aBcDeFg", "Keyloom.json.aBcDe",
-                           "Keyloom.json.aBc-eF", "Keyloom.jsonaBcDeFx", "Other.json.aBcDeF",
+                           "Keyloom.json.aBc-eF", "Keyloom.jsonaBcDeFx",  "Other.json.aBcDeF",
                            ".Keyloom.json.aBcDeF"};
     for (const QString& file : removed + kept)
         writeFile(dir.filePath(file), "{\"snippets\": {\"$data\": \"W10=\"}}");
@@ -155,8 +155,9 @@ TEST(PreferencesFiles, FirstReleaseTemporariesAreRemovedAtStart)
     }
 
     Preferences prefs(path);
-    QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                  QDir::NoDotAndDotDot);
+    QStringList left =
+        QDir(dir.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     QStringList expected = kept + special;
     expected << "Keyloom.json";
     left.sort();
@@ -201,7 +202,8 @@ TEST(PreferencesFiles, AFileThatCannotBeReadIsNeverWrittenOver)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const QString path = dir.filePath(QString::fromUtf8(row.name).replace(' ', '_').replace('/', '_'));
+        const QString path =
+            dir.filePath(QString::fromUtf8(row.name).replace(' ', '_').replace('/', '_'));
         row.make(path);
         const mode_t kind = modeOf(path) & S_IFMT;
         const QByteArray before = S_ISREG(kind) && row.unprivileged ? readAll(path) : QByteArray();

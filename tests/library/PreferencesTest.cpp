@@ -89,7 +89,8 @@ TEST_F(PreferencesTest, EachAccessorSeesOnlyItsOwnShape)
         EXPECT_EQ(prefs.data(row.key).has_value(), row.data);
     }
     EXPECT_EQ(prefs.data("data"), QByteArray("xy"));
-    EXPECT_EQ(prefs.data("dataExtra"), QByteArray("xy")) << "other members beside $data are ignored";
+    EXPECT_EQ(prefs.data("dataExtra"), QByteArray("xy"))
+        << "other members beside $data are ignored";
     EXPECT_TRUE(prefs.object("missing").isUndefined());
 
     // A write keeps every other value exactly, whatever its shape.
@@ -128,8 +129,8 @@ TEST_F(PreferencesTest, DataValuesReadInEveryCommonSpellingOfBase64)
             add(plain.left(plain.size() / 2) + "*" + plain.mid(plain.size() / 2), std::nullopt);
             add(plain + "A", std::nullopt);
             add(plain + "==", std::nullopt);
-            add(plain + "QQ==", plain.endsWith('=') ? std::nullopt
-                                                    : std::optional<QByteArray>(bytes + "A"));
+            add(plain + "QQ==",
+                plain.endsWith('=') ? std::nullopt : std::optional<QByteArray>(bytes + "A"));
         }
     }
     add("QQ=", std::nullopt);

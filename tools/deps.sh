@@ -8,7 +8,7 @@ build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-de
 test=(libgtest-dev libgmock-dev libbenchmark-dev xvfb jwm xterm xdotool x11-xkb-utils
       x11-utils x11-xserver-utils xclip sakura xfwm4 xfconf dbus appstream desktop-file-utils
       dpkg-dev file debootstrap wget lintian
-      sway wl-clipboard wtype python3-gi gir1.2-gtk-3.0
+      sway wl-clipboard wtype python3-gi gir1.2-gtk-3.0 mutter
       chromium firefox-esr openjdk-17-jdk-headless openjdk-17-jre)
 want=("${build[@]}")
 [ "${1:-}" = "--test" ] && want+=("${test[@]}")

@@ -200,6 +200,13 @@
     </message>
 </context>
 <context>
+    <name>MutterRemoteDesktop</name>
+    <message>
+        <source>Keyloom cannot type: mutter&apos;s remote desktop service did not start a session.</source>
+        <translation>Keyloom kann nicht tippen: Der Fernsteuerungsdienst von mutter hat keine Sitzung gestartet.</translation>
+    </message>
+</context>
+<context>
     <name>PickerRow</name>
     <message>
         <source>Ctrl+%1</source>
@@ -215,6 +222,74 @@
     <message>
         <source>No matches</source>
         <translation>Keine Treffer</translation>
+    </message>
+</context>
+<context>
+    <name>PortalHotKeyBackend</name>
+    <message>
+        <source>Show the snippet picker</source>
+        <translation>Textbaustein-Auswahl anzeigen</translation>
+    </message>
+    <message>
+        <source>Deliver snippet %1</source>
+        <translation>Textbaustein %1 einfügen</translation>
+    </message>
+    <message>
+        <source>Asking the desktop for global shortcuts.</source>
+        <translation>Die Arbeitsumgebung wird nach globalen Tastenkürzeln gefragt.</translation>
+    </message>
+    <message>
+        <source>The hot keys are the desktop&apos;s global shortcuts: change them in its keyboard settings.</source>
+        <translation>Die Tastenkürzel sind globale Tastenkürzel der Arbeitsumgebung: Ändern Sie sie in deren Tastatureinstellungen.</translation>
+    </message>
+    <message>
+        <source>The desktop did not bind Keyloom&apos;s global shortcuts. Bind &quot;keyloom deliver N&quot; and &quot;keyloom pick&quot; as custom shortcuts in Settings → Keyboard.</source>
+        <translation>Die Arbeitsumgebung hat die globalen Tastenkürzel von Keyloom nicht eingerichtet. Legen Sie „keyloom deliver N“ und „keyloom pick“ als eigene Tastenkürzel unter Einstellungen → Tastatur an.</translation>
+    </message>
+    <message>
+        <source>This desktop has no global shortcuts portal. Bind &quot;keyloom deliver N&quot; and &quot;keyloom pick&quot; as custom shortcuts in Settings → Keyboard → Keyboard Shortcuts.</source>
+        <translation>Diese Arbeitsumgebung hat kein Portal für globale Tastenkürzel. Legen Sie „keyloom deliver N“ und „keyloom pick“ als eigene Tastenkürzel unter Einstellungen → Tastatur → Tastaturkürzel an.</translation>
+    </message>
+</context>
+<context>
+    <name>PortalKeystrokePoster</name>
+    <message>
+        <source>Keyloom cannot send key code %1.</source>
+        <translation>Keyloom kann den Tastencode %1 nicht senden.</translation>
+    </message>
+    <message>
+        <source>The current keyboard layout cannot type “%1”, and GNOME lets Keyloom type only what the layout has.</source>
+        <translation>Die aktuelle Tastaturbelegung kann „%1“ nicht tippen, und GNOME lässt Keyloom nur tippen, was die Belegung hat.</translation>
+    </message>
+</context>
+<context>
+    <name>PortalRemoteDesktop</name>
+    <message>
+        <source>Keyloom cannot type: there is no D-Bus session bus.</source>
+        <translation>Keyloom kann nicht tippen: Es gibt keinen D-Bus-Sitzungsbus.</translation>
+    </message>
+    <message>
+        <source>Keyloom cannot type: this desktop offers no remote desktop portal (install xdg-desktop-portal-gnome).</source>
+        <translation>Keyloom kann nicht tippen: Diese Arbeitsumgebung bietet kein Fernsteuerungsportal (installieren Sie xdg-desktop-portal-gnome).</translation>
+    </message>
+    <message>
+        <source>Keyloom cannot type: the remote desktop portal gave no session.</source>
+        <translation>Keyloom kann nicht tippen: Das Fernsteuerungsportal hat keine Sitzung geliefert.</translation>
+    </message>
+    <message>
+        <source>Keyloom cannot type: the remote desktop portal did not start a session.</source>
+        <translation>Keyloom kann nicht tippen: Das Fernsteuerungsportal hat keine Sitzung gestartet.</translation>
+    </message>
+    <message>
+        <source>GNOME stopped taking Keyloom&apos;s keystrokes. Keyloom asks again at the next delivery.</source>
+        <translation>GNOME nimmt keine Tastendrücke von Keyloom mehr an. Keyloom fragt beim nächsten Einfügen erneut.</translation>
+    </message>
+</context>
+<context>
+    <name>PortalTypingEnvironment</name>
+    <message>
+        <source>GNOME does not let Keyloom set the clipboard while another window has the keyboard, so Keyloom cannot paste here: it types only what your keyboard layout has.</source>
+        <translation>GNOME lässt Keyloom die Zwischenablage nicht setzen, während ein anderes Fenster die Tastatur hat, daher kann Keyloom hier nicht einfügen: Es tippt nur, was Ihre Tastaturbelegung hat.</translation>
     </message>
 </context>
 <context>
@@ -269,6 +344,29 @@
     <message>
         <source>no access to send keystrokes</source>
         <translation>kein Zugriff zum Senden von Tastendrücken</translation>
+    </message>
+</context>
+<context>
+    <name>RemoteDesktopSession</name>
+    <message>
+        <source>Keyloom has not yet asked GNOME for permission to type.</source>
+        <translation>Keyloom hat GNOME noch nicht um die Erlaubnis zum Tippen gebeten.</translation>
+    </message>
+    <message>
+        <source>Keyloom is waiting for permission to type: allow &quot;Remote Desktop&quot; (keyboard) in the dialog GNOME shows.</source>
+        <translation>Keyloom wartet auf die Erlaubnis zum Tippen: Erlauben Sie „Fernsteuerung“ (Tastatur) im Dialog, den GNOME zeigt.</translation>
+    </message>
+    <message>
+        <source>Permission to type was refused. Keyloom asks again at the next delivery.</source>
+        <translation>Die Erlaubnis zum Tippen wurde verweigert. Keyloom fragt beim nächsten Einfügen erneut.</translation>
+    </message>
+    <message>
+        <source>GNOME ended Keyloom&apos;s remote desktop session. Keyloom asks again at the next delivery.</source>
+        <translation>GNOME hat die Fernsteuerungssitzung von Keyloom beendet. Keyloom fragt beim nächsten Einfügen erneut.</translation>
+    </message>
+    <message>
+        <source>Keyloom cannot type: the remote desktop portal failed.</source>
+        <translation>Keyloom kann nicht tippen: Das Fernsteuerungsportal ist fehlgeschlagen.</translation>
     </message>
 </context>
 <context>

@@ -200,6 +200,13 @@
     </message>
 </context>
 <context>
+    <name>MutterRemoteDesktop</name>
+    <message>
+        <source>Keyloom cannot type: mutter&apos;s remote desktop service did not start a session.</source>
+        <translation>Keyloom не может печатать: служба удалённого рабочего стола mutter не открыла сеанс.</translation>
+    </message>
+</context>
+<context>
     <name>PickerRow</name>
     <message>
         <source>Ctrl+%1</source>
@@ -215,6 +222,74 @@
     <message>
         <source>No matches</source>
         <translation>Ничего не найдено</translation>
+    </message>
+</context>
+<context>
+    <name>PortalHotKeyBackend</name>
+    <message>
+        <source>Show the snippet picker</source>
+        <translation>Показать выбор фрагментов</translation>
+    </message>
+    <message>
+        <source>Deliver snippet %1</source>
+        <translation>Вставить фрагмент %1</translation>
+    </message>
+    <message>
+        <source>Asking the desktop for global shortcuts.</source>
+        <translation>Запрос глобальных сочетаний клавиш у рабочего стола.</translation>
+    </message>
+    <message>
+        <source>The hot keys are the desktop&apos;s global shortcuts: change them in its keyboard settings.</source>
+        <translation>Горячие клавиши — глобальные сочетания рабочего стола: изменить их можно в его настройках клавиатуры.</translation>
+    </message>
+    <message>
+        <source>The desktop did not bind Keyloom&apos;s global shortcuts. Bind &quot;keyloom deliver N&quot; and &quot;keyloom pick&quot; as custom shortcuts in Settings → Keyboard.</source>
+        <translation>Рабочий стол не назначил глобальные сочетания Keyloom. Назначьте «keyloom deliver N» и «keyloom pick» как свои сочетания в Параметры → Клавиатура.</translation>
+    </message>
+    <message>
+        <source>This desktop has no global shortcuts portal. Bind &quot;keyloom deliver N&quot; and &quot;keyloom pick&quot; as custom shortcuts in Settings → Keyboard → Keyboard Shortcuts.</source>
+        <translation>У этого рабочего стола нет портала глобальных сочетаний клавиш. Назначьте «keyloom deliver N» и «keyloom pick» как свои сочетания в Параметры → Клавиатура → Комбинации клавиш.</translation>
+    </message>
+</context>
+<context>
+    <name>PortalKeystrokePoster</name>
+    <message>
+        <source>Keyloom cannot send key code %1.</source>
+        <translation>Keyloom не может отправить код клавиши %1.</translation>
+    </message>
+    <message>
+        <source>The current keyboard layout cannot type “%1”, and GNOME lets Keyloom type only what the layout has.</source>
+        <translation>Текущая раскладка клавиатуры не может напечатать «%1», а GNOME позволяет Keyloom печатать только то, что есть в раскладке.</translation>
+    </message>
+</context>
+<context>
+    <name>PortalRemoteDesktop</name>
+    <message>
+        <source>Keyloom cannot type: there is no D-Bus session bus.</source>
+        <translation>Keyloom не может печатать: нет сеансовой шины D-Bus.</translation>
+    </message>
+    <message>
+        <source>Keyloom cannot type: this desktop offers no remote desktop portal (install xdg-desktop-portal-gnome).</source>
+        <translation>Keyloom не может печатать: рабочий стол не предоставляет портал удалённого рабочего стола (установите xdg-desktop-portal-gnome).</translation>
+    </message>
+    <message>
+        <source>Keyloom cannot type: the remote desktop portal gave no session.</source>
+        <translation>Keyloom не может печатать: портал удалённого рабочего стола не выдал сеанс.</translation>
+    </message>
+    <message>
+        <source>Keyloom cannot type: the remote desktop portal did not start a session.</source>
+        <translation>Keyloom не может печатать: портал удалённого рабочего стола не открыл сеанс.</translation>
+    </message>
+    <message>
+        <source>GNOME stopped taking Keyloom&apos;s keystrokes. Keyloom asks again at the next delivery.</source>
+        <translation>GNOME перестал принимать нажатия клавиш от Keyloom. Keyloom спросит снова при следующей вставке.</translation>
+    </message>
+</context>
+<context>
+    <name>PortalTypingEnvironment</name>
+    <message>
+        <source>GNOME does not let Keyloom set the clipboard while another window has the keyboard, so Keyloom cannot paste here: it types only what your keyboard layout has.</source>
+        <translation>GNOME не позволяет Keyloom менять буфер обмена, пока клавиатура у другого окна, поэтому Keyloom не может здесь вставлять: он печатает только то, что есть в вашей раскладке.</translation>
     </message>
 </context>
 <context>
@@ -269,6 +344,29 @@
     <message>
         <source>no access to send keystrokes</source>
         <translation>нет доступа для отправки нажатий клавиш</translation>
+    </message>
+</context>
+<context>
+    <name>RemoteDesktopSession</name>
+    <message>
+        <source>Keyloom has not yet asked GNOME for permission to type.</source>
+        <translation>Keyloom ещё не запросил у GNOME разрешение печатать.</translation>
+    </message>
+    <message>
+        <source>Keyloom is waiting for permission to type: allow &quot;Remote Desktop&quot; (keyboard) in the dialog GNOME shows.</source>
+        <translation>Keyloom ждёт разрешения печатать: разрешите «Удалённый рабочий стол» (клавиатура) в окне, которое показывает GNOME.</translation>
+    </message>
+    <message>
+        <source>Permission to type was refused. Keyloom asks again at the next delivery.</source>
+        <translation>В разрешении печатать отказано. Keyloom спросит снова при следующей вставке.</translation>
+    </message>
+    <message>
+        <source>GNOME ended Keyloom&apos;s remote desktop session. Keyloom asks again at the next delivery.</source>
+        <translation>GNOME завершил сеанс удалённого рабочего стола Keyloom. Keyloom спросит снова при следующей вставке.</translation>
+    </message>
+    <message>
+        <source>Keyloom cannot type: the remote desktop portal failed.</source>
+        <translation>Keyloom не может печатать: сбой портала удалённого рабочего стола.</translation>
     </message>
 </context>
 <context>

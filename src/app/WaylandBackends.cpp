@@ -1,4 +1,5 @@
 #include "WaylandBackends.h"
+#include "GnomeBackends.h"
 
 #include "hotkeys/HotKeyCenter.h"
 #include "hotkeys/wayland/SwayHotKeyBackend.h"
@@ -12,6 +13,8 @@
 PlatformBackends waylandBackends(std::function<void(const QString& reason)> notice)
 {
     std::shared_ptr<WaylandConnection> connection = WaylandConnection::open();
+    if (isGnomeSession(connection.get()))
+        return gnomeBackends(connection, notice);
     PlatformBackends backends;
     auto poster = std::make_shared<std::weak_ptr<KeystrokePosting>>();
     backends.typingEnvironment = [connection, notice,

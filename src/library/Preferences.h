@@ -34,6 +34,9 @@ public:
     ~Preferences() override;
 
     static constexpr const char* standardDomainName = "Keyloom";
+    // String: the RemoteDesktop portal's token for the user's last grant, so GNOME starts the
+    // next session without asking again.
+    static constexpr const char* remoteDesktopRestoreTokenKey = "remoteDesktopRestoreToken";
     // Files larger than this are not read (and therefore never written over).
     static constexpr qint64 maximumFileSize = 64 * 1024 * 1024;
     // How long changes wait for more changes before they are written.

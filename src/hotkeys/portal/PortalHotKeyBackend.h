@@ -1,0 +1,53 @@
+#pragma once
+
+#include "hotkeys/HotKeyBackend.h"
+
+#include <QDBusConnection>
+#include <QDBusObjectPath>
+#include <QObject>
+#include <QVariantMap>
+
+#include <map>
+
+// Hot keys through the GlobalShortcuts portal (org.freedesktop.portal.GlobalShortcuts, GNOME 48
+// and later, Plasma 6): each grabbed chord becomes a shortcut the desktop binds (it may ask the
+// user, who can change the keys in the desktop's settings), and its activations come back as
+// presses. The chords are bound together, once, from the event loop after the last grab; grab()
+// accepts a chord the portal can name and status() tells how the binding went. Where the desktop
+// has no such portal, status() says to bind the command line as a custom shortcut.
+// Main thread only.
+class PortalHotKeyBackend : public QObject, public HotKeyBackend
+{
+    Q_OBJECT
+public:
+    explicit PortalHotKeyBackend(QDBusConnection bus, QObject* parent = nullptr);
+    ~PortalHotKeyBackend() override;
+
+    void installHandler(PressHandler handler) override;
+    bool grab(uint32_t id, uint32_t keyCode, uint32_t modifiers) override;
+    QString status() const override;
+
+    enum class State { binding, bound, refused, unavailable };
+    State state() const { return m_state; }
+
+    // The portal's name for a chord ("CTRL+ALT+1"); empty for one it cannot name.
+    static QString trigger(uint32_t keyCode, uint32_t modifiers);
+
+signals:
+    void stateChanged();
+
+private slots:
+    void onActivated(const QDBusObjectPath& session, const QString& shortcut, qulonglong timestamp,
+                     const QVariantMap& options);
+
+private:
+    void bindAll();
+    void setState(State state);
+
+    QDBusConnection m_bus;
+    PressHandler m_handler;
+    std::map<uint32_t, QString> m_triggers; // id -> trigger
+    QString m_session;
+    State m_state = State::binding;
+    bool m_bindQueued = false;
+};

@@ -1,0 +1,137 @@
+#include "PortalKeystrokePoster.h"
+
+#include "typing/x11/KeystrokeKeysyms.h"
+
+#include <QCoreApplication>
+
+#include <vector>
+
+namespace {
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("PortalKeystrokePoster", text);
+}
+
+std::vector<std::uint32_t> modifierKeysyms(std::uint64_t flags)
+{
+    std::vector<std::uint32_t> keysyms;
+    if (flags & (Keystroke::commandFlag | Keystroke::controlFlag))
+        keysyms.push_back(XKB_KEY_Control_L);
+    if (flags & Keystroke::optionFlag)
+        keysyms.push_back(XKB_KEY_Alt_L);
+    if (flags & Keystroke::shiftFlag)
+        keysyms.push_back(XKB_KEY_Shift_L);
+    return keysyms;
+}
+} // namespace
+
+PortalKeystrokePoster::PortalKeystrokePoster(std::shared_ptr<RemoteDesktopSession> session,
+                                             std::function<QByteArray()> keymap)
+    : m_session(std::move(session)), m_keymap(std::move(keymap))
+{
+    m_heldBackTimer.setSingleShot(true);
+    m_heldBackTimer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_heldBackTimer, &QTimer::timeout, [this] { sendHeldBack(); });
+}
+
+void PortalKeystrokePoster::refreshLayout()
+{
+    const QByteArray text = m_keymap ? m_keymap() : QByteArray();
+    if (m_haveLayout && text == m_keymapText)
+        return;
+    m_keymapText = text;
+    m_layout = LayoutKeysyms::fromKeymapText(text);
+    m_haveLayout = true;
+}
+
+PostFailure PortalKeystrokePoster::beginTyping(const QString&)
+{
+    if (!m_session->isStarted())
+        return m_session->problem();
+    refreshLayout();
+    return std::nullopt;
+}
+
+bool PortalKeystrokePoster::canType(const QString& character)
+{
+    if (!m_haveLayout)
+        refreshLayout();
+    if (character.isEmpty())
+        return false;
+    for (const char32_t codePoint : character.toUcs4()) {
+        if (codePoint == U'\n' || codePoint == U'\r' || codePoint == U'\t')
+            continue;
+        if (!m_layout.keysymFor(codePoint))
+            return false;
+    }
+    return true;
+}
+
+PostFailure PortalKeystrokePoster::post(const Keystroke& keystroke)
+{
+    if (!m_session->isStarted())
+        return m_session->problem();
+    if (!m_haveLayout)
+        refreshLayout();
+
+    if (keystroke.kind == Keystroke::Kind::key) {
+        const std::optional<std::uint32_t> keysym = keysymForKeyCode(keystroke.keyCode);
+        if (!keysym)
+            return tr("Keyloom cannot send key code %1.").arg(keystroke.keyCode);
+        const std::vector<std::uint32_t> modifiers = modifierKeysyms(keystroke.flags);
+        for (const std::uint32_t modifier : modifiers)
+            send(modifier, true);
+        send(*keysym, true);
+        send(*keysym, false);
+        for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
+            send(*it, false);
+        return std::nullopt;
+    }
+
+    // Every code point first: a character is typed whole or not at all.
+    std::vector<std::uint32_t> keysyms;
+    for (const char32_t codePoint : keystroke.text.toUcs4()) {
+        std::optional<std::uint32_t> keysym;
+        if (codePoint == U'\n' || codePoint == U'\r')
+            keysym = XKB_KEY_Return;
+        else if (codePoint == U'\t')
+            keysym = XKB_KEY_Tab;
+        else
+            keysym = m_layout.keysymFor(codePoint);
+        if (!keysym)
+            return tr("The current keyboard layout cannot type \u201c%1\u201d, and GNOME lets "
+                      "Keyloom type only what the layout has.")
+                .arg(keystroke.text);
+        keysyms.push_back(*keysym);
+    }
+    for (const std::uint32_t keysym : keysyms) {
+        send(keysym, true);
+        send(keysym, false);
+    }
+    return std::nullopt;
+}
+
+void PortalKeystrokePoster::send(std::uint32_t keysym, bool pressed)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (m_heldBack.empty() && now >= m_session->readyAt()) {
+        m_session->notifyKeysym(keysym, pressed);
+        return;
+    }
+    m_heldBack.emplace_back(keysym, pressed);
+    if (!m_heldBackTimer.isActive()) {
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(m_session->readyAt() - now);
+        m_heldBackTimer.start(
+            std::max<std::chrono::milliseconds>(wait, std::chrono::milliseconds(0)));
+    }
+}
+
+void PortalKeystrokePoster::sendHeldBack()
+{
+    while (!m_heldBack.empty()) {
+        const auto [keysym, pressed] = m_heldBack.front();
+        m_heldBack.pop_front();
+        if (m_session->isStarted())
+            m_session->notifyKeysym(keysym, pressed);
+    }
+}

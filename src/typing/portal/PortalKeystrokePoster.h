@@ -1,0 +1,44 @@
+#pragma once
+
+#include "LayoutKeysyms.h"
+#include "RemoteDesktopSession.h"
+#include "typing/Keystroke.h"
+
+#include <QByteArray>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <utility>
+
+// Posts keystrokes as keysyms through a remote-desktop session. The compositor types only the
+// characters on the user's current layout (it drops any other keysym without a word), so
+// canType answers for each character and post() refuses the others rather than lose them.
+// Keys sent before the session has settled are held back until it has. Main thread only.
+class PortalKeystrokePoster : public KeystrokePosting
+{
+public:
+    // `keymap` gives the user's keymap as XKB text (empty: the system default), read at the
+    // start of each delivery.
+    PortalKeystrokePoster(std::shared_ptr<RemoteDesktopSession> session,
+                          std::function<QByteArray()> keymap);
+
+    PostFailure post(const Keystroke& keystroke) override;
+    PostFailure beginTyping(const QString& text) override;
+    // Whether every code point of `character` is on the current layout.
+    bool canType(const QString& character) override;
+
+private:
+    void refreshLayout();
+    void send(std::uint32_t keysym, bool pressed);
+    void sendHeldBack();
+
+    std::shared_ptr<RemoteDesktopSession> m_session;
+    std::function<QByteArray()> m_keymap;
+    QByteArray m_keymapText;
+    LayoutKeysyms m_layout;
+    bool m_haveLayout = false;
+    std::deque<std::pair<std::uint32_t, bool>> m_heldBack;
+    QTimer m_heldBackTimer;
+};

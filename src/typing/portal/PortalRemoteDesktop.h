@@ -1,0 +1,56 @@
+#pragma once
+
+#include "RemoteDesktopSession.h"
+
+#include <QDBusConnection>
+#include <QVariantMap>
+
+#include <functional>
+
+// The RemoteDesktop portal (org.freedesktop.portal.RemoteDesktop): CreateSession, SelectDevices
+// (keyboard only; persist_mode 2 with the restore token of the last granted session, so the
+// user is asked once), Start, then NotifyKeyboardKeysym. The token of each granted session is
+// handed to `saveToken`. Every call is asynchronous.
+class PortalRemoteDesktop : public RemoteDesktopSession
+{
+    Q_OBJECT
+public:
+    using LoadToken = std::function<QString()>;
+    using SaveToken = std::function<void(const QString&)>;
+
+    explicit PortalRemoteDesktop(QDBusConnection bus, LoadToken loadToken = {},
+                                 SaveToken saveToken = {}, QObject* parent = nullptr);
+    ~PortalRemoteDesktop() override;
+
+    // Where the restore token lives; read at each start.
+    void setTokenStore(LoadToken loadToken, SaveToken saveToken);
+
+    void start() override;
+    void stop() override;
+    void notifyKeysym(std::uint32_t keysym, bool pressed) override;
+
+    // The session handle while there is one (tests).
+    QString sessionHandle() const { return m_session; }
+
+    static constexpr uint keyboardDevice = 1;
+    static constexpr uint persistUntilRevoked = 2;
+
+private slots:
+    void onSessionClosed(const QVariantMap& details);
+
+private:
+    void createSession(uint version);
+    void selectDevices(uint version);
+    void startSession();
+    // Handles a request's answer that is not a grant; false when there was none to handle.
+    bool endsHere(uint code, const QVariantMap& results, const char* step);
+    void closeSession();
+    void watchSession(bool watch);
+
+    QDBusConnection m_bus;
+    LoadToken m_loadToken;
+    SaveToken m_saveToken;
+    QString m_session;
+    // Answers to an earlier start are ignored.
+    unsigned m_generation = 0;
+};

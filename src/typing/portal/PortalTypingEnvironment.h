@@ -1,0 +1,23 @@
+#pragma once
+
+#include "RemoteDesktopSession.h"
+#include "typing/TypingEnvironment.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// Why a paste cannot happen on this desktop: GNOME gives ordinary applications no way to set the
+// clipboard while another window has the keyboard.
+QString gnomeClipboardProblem();
+
+// The typing environment on GNOME: keysyms through a remote-desktop session (the characters on
+// the user's layout), no clipboard (every save and put fails with gnomeClipboardProblem()),
+// boot-time waits. `keymap` gives the user's keymap as XKB text; `notice` shows why typing is
+// impossible when access is asked for (and asks for the session again).
+TypingEnvironment makePortalTypingEnvironment(std::shared_ptr<RemoteDesktopSession> session,
+                                              std::function<QByteArray()> keymap,
+                                              std::function<void(const QString&)> notice,
+                                              std::function<TypingSettings()> settings = {});

@@ -1,0 +1,45 @@
+#include "RemoteDesktopSession.h"
+
+#include <QCoreApplication>
+
+namespace {
+constexpr std::uint32_t keysymShiftL = 0xffe1;
+} // namespace
+
+QString RemoteDesktopSession::problem() const
+{
+    switch (m_state) {
+    case State::started:
+        return {};
+    case State::idle:
+        return tr("Keyloom has not yet asked GNOME for permission to type.");
+    case State::pending:
+        return tr("Keyloom is waiting for permission to type: allow \"Remote Desktop\" "
+                  "(keyboard) in the dialog GNOME shows.");
+    case State::refused:
+        return tr("Permission to type was refused. Keyloom asks again at the next delivery.");
+    case State::closed:
+        return tr("GNOME ended Keyloom's remote desktop session. Keyloom asks again at the "
+                  "next delivery.");
+    case State::failed:
+        return m_failure.isEmpty() ? tr("Keyloom cannot type: the remote desktop portal failed.")
+                                   : m_failure;
+    }
+    return {};
+}
+
+void RemoteDesktopSession::setState(State state, const QString& failure)
+{
+    if (m_state == state && m_failure == failure)
+        return;
+    const bool starting = state == State::started && m_state != State::started;
+    m_state = state;
+    m_failure = failure;
+    if (starting) {
+        // A fresh session loses its first key: spend it on Shift and give it time to settle.
+        notifyKeysym(keysymShiftL, true);
+        notifyKeysym(keysymShiftL, false);
+        m_readyAt = std::chrono::steady_clock::now() + warmUp;
+    }
+    emit stateChanged(state);
+}

@@ -1,0 +1,67 @@
+// Hot keys through the GlobalShortcuts portal, against a fake portal on a private session bus.
+#include "hotkeys/portal/PortalHotKeyBackend.h"
+#include "hotkeys/HotKeyCenter.h"
+#include "support/portal/FakePortal.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+template <typename Predicate>
+bool pumpUntil(Predicate predicate, int timeoutMs = 5000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!predicate()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+constexpr uint32_t ctrlAlt = HotKeyCenter::defaultModifiers;
+
+TEST(PortalHotKeyBackendTest, BindsTheChordsOnceAndReportsActivations)
+{
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isUp());
+    FakePortal portal(bus.connect(QStringLiteral("portal")), true);
+    PortalHotKeyBackend backend(bus.connect(QStringLiteral("client")));
+    std::vector<uint32_t> pressed;
+    backend.installHandler([&](uint32_t id) { pressed.push_back(id); });
+
+    EXPECT_TRUE(backend.grab(1, HotKeyCenter::keyCodeSpace, ctrlAlt));
+    EXPECT_TRUE(backend.grab(2, HotKeyCenter::digitKeyCodes[0], ctrlAlt));
+    EXPECT_TRUE(backend.grab(10, HotKeyCenter::digitKeyCodes[8], ctrlAlt));
+    EXPECT_FALSE(backend.grab(11, HotKeyCenter::keyCodeSpace, 0)) << "a chord it cannot name";
+    ASSERT_TRUE(pumpUntil([&] { return backend.state() != PortalHotKeyBackend::State::binding; }));
+    EXPECT_EQ(backend.state(), PortalHotKeyBackend::State::bound);
+    EXPECT_EQ(
+        portal.boundShortcuts,
+        QStringList({"keyloom-1=CTRL+ALT+space", "keyloom-2=CTRL+ALT+1", "keyloom-10=CTRL+ALT+9"}));
+
+    portal.activate(QStringLiteral("keyloom-2"));
+    portal.activate(QStringLiteral("someone-else"));
+    portal.activate(QStringLiteral("keyloom-10"));
+    ASSERT_TRUE(pumpUntil([&] { return pressed.size() == 2; }));
+    EXPECT_EQ(pressed, (std::vector<uint32_t>{2, 10}));
+}
+
+TEST(PortalHotKeyBackendTest, WithoutThePortalTheStatusSaysToBindTheCommandLine)
+{
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isUp());
+    FakePortal portal(bus.connect(QStringLiteral("portal")), false);
+    PortalHotKeyBackend backend(bus.connect(QStringLiteral("client")));
+    backend.installHandler([](uint32_t) {});
+    backend.grab(2, HotKeyCenter::digitKeyCodes[0], ctrlAlt);
+    ASSERT_TRUE(pumpUntil([&] { return backend.state() != PortalHotKeyBackend::State::binding; }));
+    EXPECT_EQ(backend.state(), PortalHotKeyBackend::State::unavailable);
+    EXPECT_TRUE(backend.status().contains(QStringLiteral("keyloom deliver N")));
+    EXPECT_FALSE(backend.grab(3, HotKeyCenter::digitKeyCodes[1], ctrlAlt));
+}
+} // namespace

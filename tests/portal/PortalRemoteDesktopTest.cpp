@@ -1,0 +1,263 @@
+// The RemoteDesktop portal client and the keysym poster against a fake portal on a private
+// session bus: consent given, refused, restore token kept and reused, session ended by the portal.
+#include "typing/portal/PortalRemoteDesktop.h"
+#include "support/portal/FakePortal.h"
+#include "typing/portal/LayoutKeysyms.h"
+#include "typing/portal/PortalKeystrokePoster.h"
+#include "typing/portal/PortalTypingEnvironment.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <memory>
+
+namespace {
+using State = RemoteDesktopSession::State;
+constexpr int shiftL = 0xffe1;
+
+template <typename Predicate>
+bool pumpUntil(Predicate predicate, int timeoutMs = 5000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!predicate()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+void pumpFor(int ms)
+{
+    pumpUntil([] { return false; }, ms);
+}
+
+QByteArray keymapText(const char* layout)
+{
+    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    const xkb_rule_names names{nullptr, nullptr, layout, nullptr, nullptr};
+    xkb_keymap* keymap = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    char* text = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
+    QByteArray result(text);
+    free(text);
+    xkb_keymap_unref(keymap);
+    xkb_context_unref(context);
+    return result;
+}
+
+class PortalRemoteDesktopTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_bus.isUp()) << "dbus-daemon did not start";
+        m_portal = std::make_unique<FakePortal>(m_bus.connect(QStringLiteral("portal")));
+        m_session = std::make_shared<PortalRemoteDesktop>(
+            m_bus.connect(QStringLiteral("client")), [this] { return m_token; },
+            [this](const QString& token) { m_token = token; });
+    }
+    void TearDown() override
+    {
+        m_session.reset();
+        m_portal.reset();
+    }
+
+    bool startAndSettle()
+    {
+        m_session->start();
+        return pumpUntil([&] { return m_session->state() != State::pending; });
+    }
+
+    PrivateBus m_bus;
+    std::unique_ptr<FakePortal> m_portal;
+    std::shared_ptr<PortalRemoteDesktop> m_session;
+    QString m_token;
+};
+
+TEST_F(PortalRemoteDesktopTest, ConsentStartsAKeyboardSessionThatTypesTheLayoutOnly)
+{
+    m_portal->tokenToGive = QStringLiteral("token-1");
+    ASSERT_TRUE(startAndSettle());
+    ASSERT_EQ(m_session->state(), State::started) << m_session->problem().toStdString();
+    EXPECT_TRUE(m_session->problem().isEmpty());
+
+    ASSERT_EQ(m_portal->selectOptions.size(), 1u);
+    const QVariantMap& selected = m_portal->selectOptions[0];
+    EXPECT_EQ(selected.value(QStringLiteral("types")).toUInt(), 1u) << "keyboard only";
+    EXPECT_EQ(selected.value(QStringLiteral("persist_mode")).toUInt(), 2u);
+    EXPECT_FALSE(selected.contains(QStringLiteral("restore_token")));
+    EXPECT_EQ(m_token, QStringLiteral("token-1"));
+
+    // The fresh session's first key is a Shift tap; what follows waits until it has settled.
+    ASSERT_TRUE(pumpUntil([&] { return m_portal->keysyms.size() == 2; }));
+    EXPECT_EQ(m_portal->keysyms[0], std::make_pair(shiftL, true));
+    EXPECT_EQ(m_portal->keysyms[1], std::make_pair(shiftL, false));
+
+    PortalKeystrokePoster poster(m_session, [] { return keymapText("us"); });
+    ASSERT_EQ(poster.beginTyping(QStringLiteral("aÖ")), std::nullopt);
+    EXPECT_EQ(poster.post(Keystroke::unicode(QStringLiteral("a"))), std::nullopt);
+    pumpFor(20);
+    EXPECT_EQ(m_portal->keysyms.size(), 2u) << "a key went out before the session settled";
+    EXPECT_GE(m_session->readyAt(), std::chrono::steady_clock::now());
+    EXPECT_EQ(poster.post(Keystroke::key(Keystroke::returnKey)), std::nullopt);
+    EXPECT_EQ(poster.post(Keystroke::key(Keystroke::vKey, Keystroke::commandFlag)), std::nullopt);
+    const std::vector<std::pair<int, bool>> expected = {
+        {shiftL, true},  {shiftL, false}, {'a', true}, {'a', false}, {0xff0d, true},
+        {0xff0d, false}, {0xffe3, true},  {'v', true}, {'v', false}, {0xffe3, false}};
+    ASSERT_TRUE(pumpUntil([&] { return m_portal->keysyms.size() == expected.size(); }));
+    EXPECT_EQ(m_portal->keysyms, expected);
+
+    // A character the layout lacks is refused by name, never sent to be dropped.
+    const PostFailure refused = poster.post(Keystroke::unicode(QStringLiteral("Ö")));
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_TRUE(refused->contains(QStringLiteral("Ö")));
+    pumpFor(50);
+    EXPECT_EQ(m_portal->keysyms.size(), expected.size());
+
+    struct Row
+    {
+        const char* layout;
+        const char* character;
+        bool typeable;
+    };
+    const Row rows[] = {
+        {"us", "a", true},  {"us", "A", true},  {"us", "~", true},
+        {"us", "é", false}, {"us", "ж", false}, {"us", "e\u0301", false},
+        {"us", "👍", false}, {"ru", "ж", true},  {"ru", "Ж", true},
+        {"ru", "q", false}, {"de", "ß", true},  {"de", "@", true}, // AltGr+Q
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.layout) + " " + row.character);
+        PortalKeystrokePoster layoutPoster(m_session,
+                                           [layout = row.layout] { return keymapText(layout); });
+        ASSERT_EQ(layoutPoster.beginTyping({}), std::nullopt);
+        EXPECT_EQ(layoutPoster.canType(QString::fromUtf8(row.character)), row.typeable);
+    }
+    // The keysym on the layout, not the Unicode one, so the compositor finds the key.
+    EXPECT_EQ(LayoutKeysyms::fromKeymapText(keymapText("ru")).keysymFor(U'ж'),
+              std::optional<std::uint32_t>(XKB_KEY_Cyrillic_zhe));
+}
+
+TEST_F(PortalRemoteDesktopTest, TheRestoreTokenIsReusedAndReplaced)
+{
+    m_token = QStringLiteral("token-old");
+    m_portal->tokenToGive = QStringLiteral("token-new");
+    ASSERT_TRUE(startAndSettle());
+    ASSERT_EQ(m_session->state(), State::started);
+    ASSERT_EQ(m_portal->selectOptions.size(), 1u);
+    EXPECT_EQ(m_portal->selectOptions[0].value(QStringLiteral("restore_token")).toString(),
+              QStringLiteral("token-old"));
+    EXPECT_EQ(m_token, QStringLiteral("token-new"));
+
+    // A portal too old to keep grants is not sent the options it does not know.
+    m_session->stop();
+    m_portal->version = 1;
+    ASSERT_TRUE(startAndSettle());
+    ASSERT_EQ(m_session->state(), State::started);
+    ASSERT_EQ(m_portal->selectOptions.size(), 2u);
+    EXPECT_FALSE(m_portal->selectOptions[1].contains(QStringLiteral("persist_mode")));
+    EXPECT_FALSE(m_portal->selectOptions[1].contains(QStringLiteral("restore_token")));
+}
+
+TEST_F(PortalRemoteDesktopTest, RefusalsAndFailuresStopTypingUntilAskedAgain)
+{
+    struct Row
+    {
+        const char* name;
+        uint createCode, selectCode, startCode, devices;
+        State state;
+    };
+    const Row rows[] = {
+        {"dialog cancelled", 0, 0, 1, 1, State::refused},
+        {"start failed", 0, 0, 2, 1, State::failed},
+        {"devices cancelled", 0, 1, 0, 1, State::refused},
+        {"devices failed", 0, 2, 0, 1, State::failed},
+        {"no session", 2, 0, 0, 1, State::failed},
+        {"pointer only granted", 0, 0, 0, 2, State::refused},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        m_portal->createCode = row.createCode;
+        m_portal->selectCode = row.selectCode;
+        m_portal->startCode = row.startCode;
+        m_portal->grantedDevices = row.devices;
+        m_portal->tokenToGive = QStringLiteral("token-x");
+        ASSERT_TRUE(startAndSettle());
+        EXPECT_EQ(m_session->state(), row.state);
+        EXPECT_FALSE(m_session->problem().isEmpty());
+        if (row.createCode == 0) {
+            EXPECT_TRUE(pumpUntil([&] { return m_portal->closedSessions.size() == 1; }))
+                << "the refused session was left open";
+        }
+        EXPECT_TRUE(m_portal->keysyms.empty());
+
+        TypingSettings typing;
+        typing.mode = TypingMode::type;
+        TypingEnvironment environment = makePortalTypingEnvironment(
+            m_session, {}, [](const QString&) {}, [typing] { return typing; });
+        EXPECT_FALSE(environment.isTrusted());
+        EXPECT_EQ(environment.poster->post(Keystroke::unicode(QStringLiteral("a"))),
+                  m_session->problem());
+
+        // Asking for access asks the portal again; this time the user agrees.
+        m_portal->createCode = m_portal->selectCode = m_portal->startCode = 0;
+        m_portal->grantedDevices = 1;
+        environment.requestAccess();
+        ASSERT_TRUE(pumpUntil([&] { return m_session->state() == State::started; }));
+        EXPECT_TRUE(environment.isTrusted());
+    }
+}
+
+TEST_F(PortalRemoteDesktopTest, ASessionTheDesktopEndsFailsTypingUntilStartedAgain)
+{
+    ASSERT_TRUE(startAndSettle());
+    ASSERT_EQ(m_session->state(), State::started);
+    const QString first = m_session->sessionHandle();
+    TypingSettings pasting;
+    pasting.mode = TypingMode::paste;
+    TypingSettings typing;
+    typing.mode = TypingMode::type;
+    TypingSettings current = typing;
+    QStringList notices;
+    TypingEnvironment environment = makePortalTypingEnvironment(
+        m_session, {}, [&](const QString& reason) { notices << reason; }, [&] { return current; });
+    EXPECT_TRUE(environment.isTrusted());
+
+    m_portal->closeRemoteSession();
+    ASSERT_TRUE(pumpUntil([&] { return m_session->state() == State::closed; }));
+    EXPECT_FALSE(environment.isTrusted());
+    const PostFailure failure = environment.poster->post(Keystroke::unicode(QStringLiteral("a")));
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(*failure, m_session->problem());
+
+    environment.requestAccess();
+    ASSERT_EQ(notices.size(), 1) << "no status while the session is asked for again";
+    ASSERT_TRUE(pumpUntil([&] { return m_session->state() == State::started; }));
+    EXPECT_NE(m_session->sessionHandle(), first);
+    EXPECT_TRUE(environment.isTrusted());
+
+    // Pasting is refused plainly: GNOME gives no clipboard to a window in the background.
+    current = pasting;
+    EXPECT_FALSE(environment.isTrusted());
+    EXPECT_EQ(environment.pasteboard->put(QStringLiteral("x"), {}, false),
+              PostFailure(gnomeClipboardProblem()));
+}
+
+TEST(PortalRemoteDesktopWithoutPortalTest, FailsWithAReason)
+{
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isUp());
+    PortalRemoteDesktop session(bus.connect(QStringLiteral("client")));
+    session.start();
+    ASSERT_TRUE(pumpUntil([&] { return session.state() != State::pending; }));
+    EXPECT_EQ(session.state(), State::failed);
+    EXPECT_TRUE(session.problem().contains(QStringLiteral("portal")));
+}
+} // namespace

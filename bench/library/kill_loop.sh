@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # kill -9 of the real app while it saves: the app types into the "Snippets" editor (1,000
 # snippets, so each save writes the whole list) and is killed at a random moment. After each kill
-# the file must read as a whole list; after the next start no temporary file may be left.
+# the file must read as a whole list; after the next start no temporary file may be left (ours,
+# .Keyloom.json.tmp-*, nor the first release's Keyloom.json.XXXXXX).
 # Run inside a private X session:
 #   tests/e2e/xsession.sh bench/library/kill_loop.sh build/src/app/keyloom \
 #       build/bench/library/make_sample_library [KILLS]
@@ -13,6 +14,11 @@ folder=$XDG_CONFIG_HOME/keyloom
 file=$folder/Keyloom.json
 mkdir -p "$folder"
 "$make_library" "$file" 1000 >/dev/null || exit 1
+
+# Temporaries of a write, ours and the first release's (six random letters).
+temporaries() {
+    find "$folder" -name '.Keyloom.json.tmp-*' -o -regex '.*/Keyloom\.json\.[A-Za-z]\{6\}' | wc -l
+}
 
 check_file() {
     python3 - "$file" <<'PY'
@@ -28,12 +34,13 @@ PY
 }
 
 bad=0; strays_after_kill=0; strays_after_start=0; saved=0
+began=$(date +%s)
 for i in $(seq "$kills"); do
     "$keyloom" >/dev/null 2>&1 &
     pid=$!
     until xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1; do sleep 0.02; done
     # Leftovers of the previous kill are gone once the app has started.
-    left=$(find "$folder" -name '.Keyloom.json.tmp-*' | wc -l)
+    left=$(temporaries)
     strays_after_start=$((strays_after_start + left))
     before=$(stat -c %i "$file")
     "$keyloom" >/dev/null 2>&1   # a second start opens "Snippets" in the running app
@@ -47,7 +54,7 @@ for i in $(seq "$kills"); do
     wait "$pid" 2>/dev/null
     kill "$typer" 2>/dev/null; wait "$typer" 2>/dev/null
     [ "$(stat -c %i "$file")" != "$before" ] && saved=$((saved + 1))
-    strays_after_kill=$((strays_after_kill + $(find "$folder" -name '.Keyloom.json.tmp-*' | wc -l)))
+    strays_after_kill=$((strays_after_kill + $(temporaries)))
     check_file || bad=$((bad + 1))
     echo "after $i kills: bad files $bad, temporaries left by kills $strays_after_kill, left after the next start $strays_after_start"
 done
@@ -55,9 +62,9 @@ done
 "$keyloom" >/dev/null 2>&1 &
 pid=$!
 until xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1; do sleep 0.02; done
-strays_after_start=$((strays_after_start + $(find "$folder" -name '.Keyloom.json.tmp-*' | wc -l)))
+strays_after_start=$((strays_after_start + $(temporaries)))
 kill "$pid"; wait "$pid" 2>/dev/null
-echo "kills: $kills, runs that saved before the kill: $saved"
+echo "kills: $kills in $(( $(date +%s) - began )) s, runs that saved before the kill: $saved"
 echo "bad files: $bad"
 echo "temporaries left by a kill: $strays_after_kill; left after the next start: $strays_after_start"
 echo "other files in the folder: $(find "$folder" -type f ! -name Keyloom.json ! -name '.Keyloom.json.tmp-*' | wc -l)"

@@ -12,6 +12,8 @@ mkdir -p "$XDG_CONFIG_HOME/keyloom"
 "$make_library" "$XDG_CONFIG_HOME/keyloom/Keyloom.json" "$count" || exit 1
 times=()
 cpus=()
+users=()
+faults=()
 for _ in $(seq "$runs"); do
     start=$(date +%s%N)
     "$keyloom" >/dev/null 2>&1 &
@@ -26,6 +28,8 @@ for _ in $(seq "$runs"); do
     # CPU time the app had used by then (user + system), which a busy machine does not inflate.
     read -r -a stat < /proc/$pid/stat
     cpus+=($(( (stat[13] + stat[14]) * 1000 / $(getconf CLK_TCK) )))
+    users+=($(( stat[13] * 1000 / $(getconf CLK_TCK) )))
+    faults+=(${stat[9]})
     sleep 2
     rss=$(awk '/^VmRSS/ {print $2}' /proc/$pid/status)
     hwm=$(awk '/^VmHWM/ {print $2}' /proc/$pid/status)
@@ -34,5 +38,7 @@ done
 sorted=($(printf '%s\n' "${times[@]}" | sort -n))
 echo "start to tray icon with $count snippets: median ${sorted[$((runs / 2))]} ms, min ${sorted[0]} ms, max ${sorted[$((runs - 1))]} ms over $runs launches"
 sortedcpu=($(printf '%s\n' "${cpus[@]}" | sort -n))
-echo "CPU time used by the app until the icon: median ${sortedcpu[$((runs / 2))]} ms, min ${sortedcpu[0]} ms"
-echo "resident memory 2 s after the icon (last launch): $((rss / 1024)) MiB; peak $((hwm / 1024)) MiB"
+sorteduser=($(printf '%s\n' "${users[@]}" | sort -n))
+sortedfaults=($(printf '%s\n' "${faults[@]}" | sort -n))
+echo "CPU time used by the app until the icon: median ${sortedcpu[$((runs / 2))]} ms, min ${sortedcpu[0]} ms (user time: median ${sorteduser[$((runs / 2))]} ms; page faults: median ${sortedfaults[$((runs / 2))]})"
+echo "resident memory 2 s after the icon (last launch): $((rss / 1024)) MiB; peak $((hwm / 1024)) MiB; file $(( $(stat -c %s "$XDG_CONFIG_HOME/keyloom/Keyloom.json") / 1048576 )) MiB"

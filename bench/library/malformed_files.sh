@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real app over damaged and unusual preferences files: does it start, is the user's data
 # still somewhere after an edit and a quit, was the problem shown (printed and sent to the tray)?
+# "loaded" tells whether the app read the stored list (a lenient read needs no message).
 # Run inside a private X session:
 #   tests/e2e/xsession.sh bench/library/malformed_files.sh build/src/app/keyloom
 set -uo pipefail
@@ -30,7 +31,8 @@ make_variant() {
     dangling-link) ln -s "$folder/missing/Keyloom.json" "$file" ;;
     esac
 }
-# Is the marker still somewhere: in the file (its snippets decoded) or a copy beside it? For a
+# Is the user's data still somewhere: the marker in the file (its snippets decoded) or in a copy
+# beside it, or, for a file without the marker, a byte-for-byte copy of the original? For a
 # special file, is it still there as it was?
 data_kept() {
     case $1 in
@@ -38,10 +40,13 @@ data_kept() {
     dev-zero | dangling-link) [ -L "$file" ] ;;
     directory) [ -d "$file" ] ;;
     huge) [ "$(stat -c %s "$file")" -eq $((70 * 1024 * 1024)) ] ;;
-    *) python3 - "$folder" <<'PY'
+    *) python3 - "$folder" "$original" <<'PY'
 import base64, glob, json, os, sys
+original = open(sys.argv[2], "rb").read()
 for path in glob.glob(os.path.join(sys.argv[1], "*")):
     raw = open(path, "rb").read()
+    if raw == original and b"Marker" not in original:
+        sys.exit(0)
     if b"Marker" in raw:
         sys.exit(0)
     try:
@@ -56,11 +61,14 @@ PY
     ;;
     esac
 }
-printf '%-15s %-7s %-10s %-8s %s\n' variant starts "data kept" message "what was printed"
+original=$(mktemp)
+# loaded: the running app lists the marker snippet (the file's list was read).
+printf '%-15s %-7s %-7s %-10s %-8s %s\n' variant starts loaded "data kept" message "what was printed"
 for v in not-json array empty missing-text bad-id string-value not-base64 wrapped-base64 base64url \
          extra-member braced-id fifo dev-zero directory huge dangling-link; do
     rm -rf "$folder"; mkdir -p "$folder"
     make_variant "$v"
+    if [ -f "$file" ] && [ ! -L "$file" ]; then cp "$file" "$original"; else : >"$original"; fi
     log=$(mktemp)
     "$keyloom" >"$log" 2>&1 &
     pid=$!
@@ -70,7 +78,9 @@ for v in not-json array empty missing-text bad-id string-value not-base64 wrappe
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.05
     done
+    loaded=no
     if [ $starts = yes ]; then
+        "$keyloom" list 2>/dev/null | grep -q Marker && loaded=yes
         # An edit in "Snippets", then Quit (SIGTERM): the change is saved or refused.
         "$keyloom" >/dev/null 2>&1
         win=$(xdotool search --sync --onlyvisible --name '^Snippets$' | head -n1)
@@ -83,6 +93,7 @@ for v in not-json array empty missing-text bad-id string-value not-base64 wrappe
     wait "$pid" 2>/dev/null
     kept=no; data_kept "$v" && kept=yes
     msg=no; grep -q '^keyloom: ' "$log" && msg=yes
-    printf '%-15s %-7s %-10s %-8s %s\n' "$v" "$starts" "$kept" "$msg" "$(grep '^keyloom: ' "$log" | head -2 | cut -c10-150 | tr '\n' '|')"
+    printf '%-15s %-7s %-7s %-10s %-8s %s\n' "$v" "$starts" "$loaded" "$kept" "$msg" "$(grep '^keyloom: ' "$log" | head -2 | cut -c10-150 | tr '\n' '|')"
     rm -f "$log"
 done
+rm -f "$original"

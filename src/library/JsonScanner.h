@@ -2,7 +2,8 @@
 
 #include <QByteArrayView>
 #include <QString>
-#include <QStringDecoder>
+
+#include <vector>
 
 // A forward reader over JSON text for the two large documents the library reads at start (the
 // preferences file and the snippet list), which QJsonDocument would first turn into a tree.
@@ -21,9 +22,11 @@ public:
     // Consumes `c` (after white space) when it comes next.
     bool take(char c);
     bool peek(char c);
-    // Reads a string value (after white space), escapes and lone surrogates included.
+    // Reads a string value (after white space), escapes and lone surrogates included. False for
+    // anything but a string, and for text that is not valid UTF-8.
     bool readString(QString& out);
-    // The raw text of a string without escapes or non-ASCII characters, or false.
+    // The raw text of a string without escapes or non-ASCII characters, or false (reading then
+    // stands anywhere: reset() to a mark).
     bool readPlainAsciiString(QByteArrayView& out);
     // The raw text of the next value, whatever it is, for QJsonDocument to read.
     bool skipValue(QByteArrayView& out);
@@ -31,5 +34,6 @@ public:
 private:
     const char* m_at;
     const char* m_end;
-    QStringDecoder m_utf8{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
+    // UTF-16 of the string being read; a string gets its own exact-size copy at the end.
+    std::vector<char16_t> m_units;
 };

@@ -23,6 +23,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,6 +76,20 @@ QString errorText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// Asks for the buffer of a large, fresh array to be backed by huge pages where the system
+// offers them on request: a large library is read into tens of megabytes, and faulting those
+// in 4 KB at a time costs more than reading them.
+void preferHugePages(QByteArray& array)
+{
+    constexpr quintptr huge = 2 * 1024 * 1024;
+    if (array.size() < qsizetype(4 * huge))
+        return;
+    const auto begin = (quintptr(array.data()) + huge - 1) & ~(huge - 1);
+    const auto end = (quintptr(array.data()) + quintptr(array.size())) & ~(huge - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 // True when the text can stand in a JSON string as it is: ASCII without quote, backslash or
 // control characters.
 bool isPlainAscii(QStringView text)
@@ -102,14 +117,43 @@ std::optional<QByteArray> decodeBase64(QByteArrayView text)
         t['\n'] = t['\r'] = t[' '] = t['\t'] = -2; // line wrapping
         return t;
     }();
+    // The same, each value already in its place within a group of four.
+    constexpr quint32 outsideAlphabet = 0x80000000u;
+    static const auto shifted = [] {
+        std::array<std::array<quint32, 256>, 4> t;
+        for (int place = 0; place < 4; ++place) {
+            for (int c = 0; c < 256; ++c)
+                t[place][c] =
+                    table[c] < 0 ? outsideAlphabet : quint32(table[c]) << (18 - 6 * place);
+        }
+        return t;
+    }();
     QByteArray out;
     out.resize(text.size() / 4 * 3 + 3);
+    preferHugePages(out);
     char* o = out.data();
     quint32 bits = 0;
     int count = 0;
     qsizetype i = 0;
-    for (; i < text.size(); ++i) {
-        const signed char v = table[static_cast<unsigned char>(text[i])];
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    const qsizetype n = text.size();
+    for (; i < n; ++i) {
+        // Whole groups of four, while nothing but the alphabet comes.
+        if (count == 0) {
+            for (; n - i >= 4; i += 4) {
+                const quint32 group = shifted[0][in[i]] | shifted[1][in[i + 1]] |
+                                      shifted[2][in[i + 2]] | shifted[3][in[i + 3]];
+                if (group & outsideAlphabet)
+                    break;
+                o[0] = char(group >> 16);
+                o[1] = char(group >> 8);
+                o[2] = char(group);
+                o += 3;
+            }
+            if (i == n)
+                break;
+        }
+        const signed char v = table[in[i]];
         if (v >= 0) {
             bits = bits << 6 | quint32(v);
             if (++count == 4) {
@@ -140,6 +184,58 @@ std::optional<QByteArray> decodeBase64(QByteArrayView text)
         *o++ = char(bits >> 2);
     }
     out.truncate(o - out.data());
+    return out;
+}
+
+// The name the first release's writer (Qt's QSaveFile) gave its temporary beside `file` while
+// linking it into place: "<file>." and six random ASCII letters. Six letters that read as a word
+// ("backup", "BACKUP", "Backup") are taken for a copy the user made and left alone; that spares
+// a random name now and then, which is the safe way to miss.
+bool isFirstReleaseTemporary(const char* name, QByteArrayView file)
+{
+    if (std::strlen(name) != size_t(file.size()) + 7 ||
+        std::strncmp(name, file.data(), size_t(file.size())) != 0 || name[file.size()] != '.')
+        return false;
+    const char* random = name + file.size() + 1;
+    int upper = 0;
+    int lower = 0;
+    for (int i = 0; i < 6; ++i) {
+        const char c = random[i];
+        if (c >= 'A' && c <= 'Z')
+            ++upper;
+        else if (c >= 'a' && c <= 'z')
+            ++lower;
+        else
+            return false;
+    }
+    const bool capitalized = upper == 1 && random[0] >= 'A' && random[0] <= 'Z';
+    return upper > 0 && lower > 0 && !capitalized;
+}
+
+// Standard padded base64, as QByteArray::toBase64() writes it, in one pass over groups of three.
+QByteArray encodeBase64(QByteArrayView bytes)
+{
+    static constexpr char alphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    QByteArray out((bytes.size() + 2) / 3 * 4, Qt::Uninitialized);
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    char* o = out.data();
+    qsizetype i = 0;
+    for (; bytes.size() - i >= 3; i += 3) {
+        const quint32 group = quint32(in[i]) << 16 | quint32(in[i + 1]) << 8 | in[i + 2];
+        o[0] = alphabet[group >> 18];
+        o[1] = alphabet[(group >> 12) & 63];
+        o[2] = alphabet[(group >> 6) & 63];
+        o[3] = alphabet[group & 63];
+        o += 4;
+    }
+    if (const qsizetype left = bytes.size() - i) {
+        const quint32 group = quint32(in[i]) << 16 | (left == 2 ? quint32(in[i + 1]) << 8 : 0);
+        o[0] = alphabet[group >> 18];
+        o[1] = alphabet[(group >> 12) & 63];
+        o[2] = left == 2 ? alphabet[(group >> 6) & 63] : '=';
+        o[3] = '=';
+    }
     return out;
 }
 
@@ -214,9 +310,12 @@ struct Values
 
     // Reads a file's object without building a tree for data values, which are most of it; the
     // other values go through QJsonDocument. nullopt when the text needs QJsonDocument's verdict.
-    static std::optional<Values> scan(QByteArrayView text)
+    // On success the largest data value takes over `text`'s buffer rather than a copy of it.
+    static std::optional<Values> scan(QByteArray& text)
     {
         Values v;
+        std::optional<QString> largestKey;
+        QByteArrayView largest;
         JsonScanner in(text);
         if (!in.take('{'))
             return std::nullopt;
@@ -228,9 +327,21 @@ struct Values
                 QByteArrayView base64;
                 const char* value = in.mark();
                 QString member;
-                if (in.take('{') && in.readString(member) && member == dataMember &&
-                    in.take(':') && in.readPlainAsciiString(base64) && in.take('}')) {
-                    v.blobs.insert(key, base64.toByteArray());
+                if (in.take('{') && in.readString(member) && member == dataMember && in.take(':') &&
+                    in.readPlainAsciiString(base64) && in.take('}')) {
+                    if (key == largestKey) { // a repeated key: the last one counts
+                        largestKey.reset();
+                        largest = {};
+                    }
+                    if (base64.size() >= largest.size()) {
+                        if (largestKey)
+                            v.blobs.insert(*largestKey, largest.toByteArray());
+                        largestKey = key;
+                        largest = base64;
+                        v.blobs.remove(key);
+                    } else {
+                        v.blobs.insert(key, base64.toByteArray());
+                    }
                     v.json.remove(key);
                     continue;
                 }
@@ -244,6 +355,10 @@ struct Values
                 if (error.error != QJsonParseError::NoError)
                     return std::nullopt;
                 v.blobs.remove(key);
+                if (key == largestKey) {
+                    largestKey.reset();
+                    largest = {};
+                }
                 v.json.insert(key, one.array().first());
             } while (in.take(','));
             if (!in.take('}'))
@@ -252,6 +367,13 @@ struct Values
         in.skipSpace();
         if (!in.atEnd())
             return std::nullopt;
+        if (largestKey) {
+            const qsizetype offset = largest.data() - text.constData();
+            const qsizetype size = largest.size();
+            text.remove(0, offset); // moves the value to the front, in place
+            text.truncate(size);
+            v.blobs.insert(*largestKey, std::move(text));
+        }
         return v;
     }
 
@@ -379,6 +501,8 @@ public:
     // Data values made on demand by their owner.
     QMap<QString, std::function<QByteArray()>> sources;
     QMap<QString, const void*> sourceOwners;
+    // Sources whose owner has gone (dropDataSource with a last value).
+    QSet<QString> detached;
     // The values observers were last told about; reload() reports the keys that differ.
     Values announced;
     FileStamp stamp;
@@ -392,6 +516,13 @@ public:
     QString problem;
     bool problemClearedByWrite = false;
     QString printedProblem;
+
+    void forgetSource(const QString& key)
+    {
+        sources.remove(key);
+        sourceOwners.remove(key);
+        detached.remove(key);
+    }
 
     QString fileName() const { return QFileInfo(path).fileName(); }
     QString folder() const { return QFileInfo(path).absolutePath(); }
@@ -424,14 +555,15 @@ public:
             result = ReadResult::refused;
         } else {
             bytes.resize(qsizetype(st.st_size));
+            preferHugePages(bytes);
             qsizetype got = 0;
             while (true) {
                 if (got == bytes.size()) {
                     // The file grew since fstat: read on, up to the limit.
                     if (bytes.size() > maximumFileSize) {
-                        reason = QCoreApplication::translate("Preferences",
-                                                             "it is larger than %1 MB")
-                                     .arg(maximumFileSize / (1024 * 1024));
+                        reason =
+                            QCoreApplication::translate("Preferences", "it is larger than %1 MB")
+                                .arg(maximumFileSize / (1024 * 1024));
                         result = ReadResult::refused;
                         break;
                     }
@@ -495,6 +627,12 @@ public:
             qCWarning(lcLibrary) << "preferences file is not a JSON object; reading it as empty";
         for (const QString& key : std::as_const(changedKeys))
             disk.copyFrom(values, key);
+        // A source nobody owns any more stands for a plain value: the file's version wins
+        // unless it has changes to write.
+        for (const QString& key : QSet<QString>(detached)) {
+            if (!changedKeys.contains(key))
+                forgetSource(key);
+        }
         for (auto it = sources.cbegin(); it != sources.cend(); ++it)
             disk.remove(it.key());
         values = std::move(disk);
@@ -513,7 +651,7 @@ public:
     {
         Values next = values;
         for (auto it = sources.cbegin(); it != sources.cend(); ++it)
-            next.setBlob(it.key(), it.value()().toBase64());
+            next.setBlob(it.key(), encodeBase64(it.value()()));
         return next;
     }
 
@@ -536,12 +674,11 @@ public:
         if (notAnObject && stampOf(path) == stamp) {
             const QString copy = keepCopy(QStringLiteral(".corrupt-"), QString(), nullptr);
             if (copy.isEmpty()) {
-                q->reportProblem(
-                    QCoreApplication::translate("Preferences",
-                                                "Changes cannot be saved: %1 is damaged and "
-                                                "could not be copied aside (%2).")
-                        .arg(shownPath(path), errorText(errno)),
-                    true);
+                q->reportProblem(QCoreApplication::translate(
+                                     "Preferences", "Changes cannot be saved: %1 is damaged and "
+                                                    "could not be copied aside (%2).")
+                                     .arg(shownPath(path), errorText(errno)),
+                                 true);
                 return false;
             }
             notAnObject = false;
@@ -592,8 +729,8 @@ public:
             (st.st_mode & 077))
             ::chmod(dir.constData(), st.st_mode & 0700);
         const QByteArray file = QFile::encodeName(path);
-        if (::stat(file.constData(), &st) == 0 && S_ISREG(st.st_mode) &&
-            st.st_uid == ::geteuid() && (st.st_mode & 077))
+        if (::stat(file.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            (st.st_mode & 077))
             ::chmod(file.constData(), st.st_mode & 0700);
     }
 
@@ -607,8 +744,8 @@ public:
             for (int depth = 0; depth < 40 && QFileInfo(target).isSymLink(); ++depth)
                 target = QFileInfo(target).symLinkTarget();
             if (QFileInfo(target).isSymLink() || !QFileInfo(target).dir().exists()) {
-                error = QCoreApplication::translate("Preferences",
-                                                    "it is a link to a missing file");
+                error =
+                    QCoreApplication::translate("Preferences", "it is a link to a missing file");
                 return false;
             }
         }
@@ -672,8 +809,8 @@ public:
         const QString stampText =
             QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'hhmmsszzz'Z'"));
         const QString suffix = contents ? QStringLiteral(".json") : QString();
-        const QString base = path + infix + (key.isEmpty() ? QString() : key + QLatin1Char('-')) +
-                             stampText;
+        const QString base =
+            path + infix + (key.isEmpty() ? QString() : key + QLatin1Char('-')) + stampText;
         for (int n = 0; n < 100; ++n) {
             const QString candidate =
                 base + (n ? QLatin1Char('-') + QString::number(n) : QString()) + suffix;
@@ -685,7 +822,8 @@ public:
         return {};
     }
 
-    // Removes temporaries that a write interrupted (the process was killed) left behind.
+    // Removes temporaries that a write interrupted (the process was killed) left behind: ours
+    // (.<file>.tmp-*) and those of the first release (<file>.XXXXXX).
     void removeLeftovers() const
     {
         const QByteArray dir = QFile::encodeName(folder());
@@ -693,11 +831,13 @@ public:
         if (!d)
             return;
         const QByteArray prefix = QFile::encodeName(QLatin1Char('.') + fileName() + tempInfix);
+        const QByteArray file = QFile::encodeName(fileName());
         while (const dirent* entry = ::readdir(d)) {
-            if (std::strncmp(entry->d_name, prefix.constData(), size_t(prefix.size())) != 0)
+            if (std::strncmp(entry->d_name, prefix.constData(), size_t(prefix.size())) != 0 &&
+                !isFirstReleaseTemporary(entry->d_name, file))
                 continue;
-            const int fd = ::openat(::dirfd(d), entry->d_name,
-                                    O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+            const int fd =
+                ::openat(::dirfd(d), entry->d_name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
             if (fd < 0)
                 continue;
             struct stat st;
@@ -747,8 +887,8 @@ Preferences* Preferences::openSuite(const QString& suiteName)
 {
     if (!isPlainFileName(suiteName))
         return nullptr;
-    auto* prefs = new Preferences(configDirectory() + QLatin1Char('/') + suiteName +
-                                  QStringLiteral(".json"));
+    auto* prefs =
+        new Preferences(configDirectory() + QLatin1Char('/') + suiteName + QStringLiteral(".json"));
     prefs->d->privateFolder = true;
     prefs->d->keepPrivate();
     return prefs;
@@ -761,10 +901,10 @@ QString Preferences::filePath() const
 
 std::optional<QByteArray> Preferences::data(const QString& key) const
 {
+    d->refresh();
     const auto source = d->sources.constFind(key);
     if (source != d->sources.cend())
         return source.value()();
-    d->refresh();
     const auto blob = d->values.blobs.constFind(key);
     if (blob != d->values.blobs.cend())
         return decodeBase64(*blob);
@@ -809,17 +949,17 @@ std::optional<bool> Preferences::boolean(const QString& key) const
 
 QJsonValue Preferences::object(const QString& key) const
 {
+    d->refresh();
     const auto source = d->sources.constFind(key);
     if (source != d->sources.cend())
-        return QJsonObject{{dataMember, QString::fromLatin1(source.value()().toBase64())}};
-    d->refresh();
+        return QJsonObject{{dataMember, QString::fromLatin1(encodeBase64(source.value()()))}};
     return d->values.value(key);
 }
 
 void Preferences::setValue(const QString& key, const QJsonValue& value)
 {
     d->refresh();
-    d->sources.remove(key);
+    d->forgetSource(key);
     d->values.set(key, value);
     d->scheduleWrite(key);
     if (d->announced.sameAt(d->values, key))
@@ -831,8 +971,8 @@ void Preferences::setValue(const QString& key, const QJsonValue& value)
 void Preferences::setData(const QString& key, const QByteArray& value)
 {
     d->refresh();
-    d->sources.remove(key);
-    d->values.setBlob(key, value.toBase64());
+    d->forgetSource(key);
+    d->values.setBlob(key, encodeBase64(value));
     d->scheduleWrite(key);
     if (d->announced.sameAt(d->values, key))
         return;
@@ -867,20 +1007,28 @@ void Preferences::setDataSource(const QString& key, std::function<QByteArray()> 
     d->refresh();
     d->sources.insert(key, std::move(encode));
     d->sourceOwners.insert(key, owner);
+    d->detached.remove(key);
     d->values.remove(key);
     d->announced.remove(key);
     if (changed)
         markChanged(key);
 }
 
-void Preferences::dropDataSource(const QString& key, const void* owner)
+void Preferences::dropDataSource(const QString& key, const void* owner,
+                                 std::function<QByteArray()> lastValue)
 {
     const auto source = d->sources.constFind(key);
     if (source == d->sources.cend() || d->sourceOwners.value(key) != owner)
         return;
-    d->values.setBlob(key, source.value()().toBase64());
+    if (lastValue) {
+        d->sources.insert(key, std::move(lastValue));
+        d->sourceOwners.insert(key, nullptr);
+        d->detached.insert(key);
+        return;
+    }
+    d->values.setBlob(key, encodeBase64(source.value()()));
     d->announced.copyFrom(d->values, key);
-    d->sources.remove(key);
+    d->forgetSource(key);
 }
 
 void Preferences::markChanged(const QString& key)

@@ -72,8 +72,11 @@ public:
     // `owner` names who registered it, for dropDataSource.
     void setDataSource(const QString& key, std::function<QByteArray()> encode, bool changed,
                        const void* owner = nullptr);
-    // Takes the current value of the source and forgets the source, if `owner` registered it.
-    void dropDataSource(const QString& key, const void* owner = nullptr);
+    // Forgets the source, if `owner` registered it. The value stays: `lastValue`, when given,
+    // becomes the key's source (owned by nobody), so a large value need not be encoded now;
+    // otherwise the source's current value is taken at once.
+    void dropDataSource(const QString& key, const void* owner = nullptr,
+                        std::function<QByteArray()> lastValue = {});
     // Schedules a write of a key whose source now gives another value.
     void markChanged(const QString& key);
 

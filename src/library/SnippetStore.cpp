@@ -30,6 +30,17 @@ std::optional<QUuid> parseUuid(const QString& s)
     return s.isEmpty() ? std::nullopt : std::optional<QUuid>(uuid);
 }
 
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 char* writeEscape(char* o, char16_t u)
 {
     static const char hex[] = "0123456789abcdef";
@@ -116,6 +127,10 @@ SnippetStore::SnippetStore(Preferences& defaults, QObject* parent)
     const QString storeKey = QString::fromLatin1(key);
     std::optional<QList<Snippet>> decoded;
     if (const std::optional<QByteArray> stored = m_defaults.data(storeKey)) {
+        // The domain stands on the decoded bytes from now on and lets go of its base64 text
+        // (most of the file) before the list is decoded; they are the same value.
+        m_defaults.setDataSource(
+            storeKey, [bytes = *stored] { return bytes; }, false, this);
         decoded = decode(*stored);
         if (!decoded)
             m_unloadable = *stored;
@@ -126,7 +141,8 @@ SnippetStore::SnippetStore(Preferences& defaults, QObject* parent)
     if (decoded) {
         m_snippets = std::move(*decoded);
         // From now on the list in memory is the value; the domain need not keep its bytes.
-        m_defaults.setDataSource(storeKey, [this] { return encode(m_snippets); }, false, this);
+        m_defaults.setDataSource(
+            storeKey, [this] { return encode(m_snippets); }, false, this);
         m_isSource = true;
     } else {
         m_snippets = seedSnippets();
@@ -137,7 +153,9 @@ SnippetStore::~SnippetStore()
 {
     if (m_isSource) {
         m_defaults.flush();
-        m_defaults.dropDataSource(QString::fromLatin1(key), this);
+        // The domain keeps the list (shared, not copied) and encodes it only if it is asked.
+        m_defaults.dropDataSource(QString::fromLatin1(key), this,
+                                  [snippets = m_snippets] { return encode(snippets); });
     }
 }
 
@@ -244,7 +262,8 @@ void SnippetStore::save()
         m_defaults.markChanged(storeKey);
         return;
     }
-    m_defaults.setDataSource(storeKey, [this] { return encode(m_snippets); }, true, this);
+    m_defaults.setDataSource(
+        storeKey, [this] { return encode(m_snippets); }, true, this);
     m_isSource = true;
 }
 
@@ -290,6 +309,54 @@ QByteArray SnippetStore::encode(const QList<Snippet>& snippets)
 
 namespace {
 
+// The standard form of an id ("8-4-4-4-12" hex digits, either case), read without a QString;
+// nullopt for any other spelling, which parseUuid() then reads.
+std::optional<QUuid> parseStandardUuid(QByteArrayView s)
+{
+    if (s.size() != 36 || s[8] != '-' || s[13] != '-' || s[18] != '-' || s[23] != '-')
+        return std::nullopt;
+    uchar bytes[16];
+    int n = 0;
+    for (qsizetype i = 0; i < 36;) {
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            ++i;
+            continue;
+        }
+        const int high = hexDigit(s[i]);
+        const int low = hexDigit(s[i + 1]);
+        if ((high | low) < 0)
+            return std::nullopt;
+        bytes[n++] = uchar(high << 4 | low);
+        i += 2;
+    }
+    return QUuid::fromRfc4122(QByteArrayView(reinterpret_cast<const char*>(bytes), 16));
+}
+
+enum class Member { id, title, text, other };
+
+// A member's name; false when it is not a string.
+bool readMemberName(JsonScanner& in, Member& member)
+{
+    const char* at = in.mark();
+    QByteArrayView raw;
+    if (in.readPlainAsciiString(raw)) {
+        member = raw == "id"      ? Member::id
+                 : raw == "title" ? Member::title
+                 : raw == "text"  ? Member::text
+                                  : Member::other;
+        return true;
+    }
+    in.reset(at);
+    QString name; // escaped or not ASCII
+    if (!in.readString(name))
+        return false;
+    member = name == idKey      ? Member::id
+             : name == titleKey ? Member::title
+             : name == textKey  ? Member::text
+                                : Member::other;
+    return true;
+}
+
 // The usual document (an array of objects whose members are all strings) read without a tree;
 // false when the text needs QJsonDocument's reading.
 bool scanList(const QByteArray& json, std::optional<QList<Snippet>>& result)
@@ -298,30 +365,44 @@ bool scanList(const QByteArray& json, std::optional<QList<Snippet>>& result)
     if (!in.take('['))
         return false;
     QList<Snippet> snippets;
-    QString name;
     QString value;
     if (!in.take(']')) {
         do {
             if (!in.take('{'))
                 return false;
-            std::optional<QString> id, title, text;
+            bool hasId = false;
+            std::optional<QUuid> uuid;
+            std::optional<QString> title, text;
             if (!in.take('}')) {
                 do {
-                    if (!in.readString(name) || !in.take(':') || !in.readString(value))
+                    Member member;
+                    if (!readMemberName(in, member) || !in.take(':'))
                         return false;
-                    if (name == idKey)
-                        id = value;
-                    else if (name == titleKey)
-                        title = value;
-                    else if (name == textKey)
-                        text = value;
+                    if (member == Member::id) {
+                        const char* at = in.mark();
+                        QByteArrayView raw;
+                        uuid = in.readPlainAsciiString(raw) ? parseStandardUuid(raw) : std::nullopt;
+                        if (!uuid) {
+                            in.reset(at);
+                            if (!in.readString(value))
+                                return false;
+                            uuid = parseUuid(value);
+                        }
+                        hasId = true;
+                        continue;
+                    }
+                    if (!in.readString(value))
+                        return false;
+                    if (member == Member::title)
+                        title = std::move(value);
+                    else if (member == Member::text)
+                        text = std::move(value);
                 } while (in.take(','));
                 if (!in.take('}'))
                     return false;
             }
-            if (!id || !title || !text)
+            if (!hasId || !title || !text)
                 return false;
-            const std::optional<QUuid> uuid = parseUuid(*id);
             if (!uuid) {
                 result.reset(); // well-formed, but not a snippet list
                 in.skipSpace();

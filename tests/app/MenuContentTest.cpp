@@ -190,13 +190,15 @@ TEST_F(MenuContentTest, LongListsFitTheScreenWithEverySnippetInOrder)
         EXPECT_LE(snippetItems.size(), MenuContent::topLevelLimit);
         if (more) {
             EXPECT_EQ(more->title(), MenuContent::moreItemText());
-            for (QAction* a : more->actions())
+            for (QAction* a : more->actions()) {
                 if (a->data().isValid())
                     snippetItems << a;
+            }
             EXPECT_LE(more->sizeHint().height(), screen.height());
         }
-        if (count <= 40) // the offscreen screen has room for 40 between menu and submenu
+        if (count <= 40) { // the offscreen screen has room for 40 between menu and submenu
             EXPECT_EQ(snippetItems.size(), count);
+        }
         for (int i = 0; i < snippetItems.size(); ++i) {
             EXPECT_EQ(snippetItems[i]->data().toUuid(), list[i].id) << i;
             EXPECT_EQ(snippetItems[i]->shortcut().toString(QKeySequence::PortableText),
@@ -209,8 +211,7 @@ TEST_F(MenuContentTest, LongListsFitTheScreenWithEverySnippetInOrder)
         if (count == 3)
             EXPECT_EQ(more, nullptr);
         else
-            EXPECT_LE(snippetItems.size(),
-                      MenuContent::topLevelLimit + MenuContent::submenuLimit);
+            EXPECT_LE(snippetItems.size(), MenuContent::topLevelLimit + MenuContent::submenuLimit);
 
         // The fixed items close the menu, and the whole menu fits in one column on the screen.
         const QList<QAction*> actions = menu.actions();

@@ -126,6 +126,47 @@ TEST(PreferencesFiles, LeftoverTemporariesAreRemovedAtStart)
     EXPECT_EQ(prefs.string("k"), QStringLiteral("v"));
 }
 
+// The first release wrote through a temporary named <file>.XXXXXX (six random letters); a kill
+// between its link and the rename left a full copy. Only regular files of that shape owned by
+// the user go; names that read as a word, other shapes and other files stay.
+TEST(PreferencesFiles, FirstReleaseTemporariesAreRemovedAtStart)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Keyloom.json");
+    writeFile(path, R"({"k":"v"})");
+    const QStringList removed{"Keyloom.json.aBcDeF", "Keyloom.json.QwErTy", "Keyloom.json.xyzabQ",
+                              "Keyloom.json.ABCDEf"};
+    const QStringList kept{"Keyloom.json.backup", "Keyloom.json.BACKUP",  "Keyloom.json.Backup",
+                           "Keyloom.json.aB3dEf", "Keyloom.json.aBcDeFg", "Keyloom.json.aBcDe",
+                           "Keyloom.json.aBc-eF", "Keyloom.jsonaBcDeFx",  "Other.json.aBcDeF",
+                           ".Keyloom.json.aBcDeF"};
+    for (const QString& file : removed + kept)
+        writeFile(dir.filePath(file), "{\"snippets\": {\"$data\": \"W10=\"}}");
+    // Not regular files: a link (to a file that must survive too) and a folder.
+    writeFile(dir.filePath("target"), "linked");
+    ASSERT_EQ(::symlink("target", name(dir.filePath("Keyloom.json.LnKabc")).constData()), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Keyloom.json.DiRabc"));
+    QStringList special{"Keyloom.json.DiRabc", "Keyloom.json.LnKabc", "target"};
+    // Another user's file of that shape (only root can make one).
+    if (::geteuid() == 0) {
+        writeFile(dir.filePath("Keyloom.json.NoBody"), "theirs");
+        ASSERT_EQ(::chown(name(dir.filePath("Keyloom.json.NoBody")).constData(), 65534, 65534), 0);
+        special << "Keyloom.json.NoBody";
+    }
+
+    Preferences prefs(path);
+    QStringList left =
+        QDir(dir.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QStringList expected = kept + special;
+    expected << "Keyloom.json";
+    left.sort();
+    expected.sort();
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(readAll(dir.filePath("target")), "linked");
+    EXPECT_EQ(prefs.string("k"), QStringLiteral("v"));
+}
+
 // A file that exists but cannot be read is never replaced: values stay in memory, and the
 // user is told why.
 TEST(PreferencesFiles, AFileThatCannotBeReadIsNeverWrittenOver)
@@ -161,7 +202,8 @@ TEST(PreferencesFiles, AFileThatCannotBeReadIsNeverWrittenOver)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const QString path = dir.filePath(QString::fromUtf8(row.name).replace(' ', '_').replace('/', '_'));
+        const QString path =
+            dir.filePath(QString::fromUtf8(row.name).replace(' ', '_').replace('/', '_'));
         row.make(path);
         const mode_t kind = modeOf(path) & S_IFMT;
         const QByteArray before = S_ISREG(kind) && row.unprivileged ? readAll(path) : QByteArray();
@@ -183,8 +225,9 @@ TEST(PreferencesFiles, AFileThatCannotBeReadIsNeverWrittenOver)
         const bool drop = row.unprivileged || (row.name[0] == 'w' && ::geteuid() == 0);
         EXPECT_EQ(drop ? asUnprivilegedUser(body) : body(), 0);
         EXPECT_EQ(modeOf(path) & S_IFMT, kind) << "still there, of the same kind";
-        if (!before.isEmpty())
+        if (!before.isEmpty()) {
             EXPECT_EQ(readAll(path), before);
+        }
         QStringList left = QDir(dir.dir.path()).entryList(QDir::Files | QDir::Hidden);
         EXPECT_TRUE(left.filter(".tmp-").isEmpty());
     }

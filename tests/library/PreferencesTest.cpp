@@ -14,6 +14,8 @@
 
 #include <sys/stat.h>
 
+#include <random>
+
 namespace {
 
 QByteArray readAll(const QString& path)
@@ -87,7 +89,8 @@ TEST_F(PreferencesTest, EachAccessorSeesOnlyItsOwnShape)
         EXPECT_EQ(prefs.data(row.key).has_value(), row.data);
     }
     EXPECT_EQ(prefs.data("data"), QByteArray("xy"));
-    EXPECT_EQ(prefs.data("dataExtra"), QByteArray("xy")) << "other members beside $data are ignored";
+    EXPECT_EQ(prefs.data("dataExtra"), QByteArray("xy"))
+        << "other members beside $data are ignored";
     EXPECT_TRUE(prefs.object("missing").isUndefined());
 
     // A write keeps every other value exactly, whatever its shape.
@@ -96,6 +99,77 @@ TEST_F(PreferencesTest, EachAccessorSeesOnlyItsOwnShape)
     prefs.flush();
     before.insert("added", true);
     EXPECT_EQ(QJsonDocument::fromJson(readAll(path)).object(), before);
+}
+
+// Data values as people and other tools write them: standard or URL-safe alphabet, padded or
+// not, wrapped or not; anything else is no data value.
+TEST_F(PreferencesTest, DataValuesReadInEveryCommonSpellingOfBase64)
+{
+    std::mt19937 rng(11);
+    QByteArray file = "{";
+    QList<std::pair<QByteArray, std::optional<QByteArray>>> expected;
+    const auto add = [&](const QByteArray& text, std::optional<QByteArray> value) {
+        const QByteArray key = "k" + QByteArray::number(expected.size());
+        file += (expected.isEmpty() ? "\"" : ",\"") + key + "\":{\"$data\":\"" + text + "\"}";
+        expected.append({key, std::move(value)});
+    };
+    for (int length = 0; length < 70; ++length) {
+        QByteArray bytes(length, Qt::Uninitialized);
+        for (char& c : bytes)
+            c = char(rng());
+        const QByteArray plain = bytes.toBase64();
+        add(plain, bytes);
+        add(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals), bytes);
+        QByteArray wrapped;
+        for (qsizetype i = 0; i < plain.size(); i += 76)
+            wrapped += plain.mid(i, 76) + "\\r\\n";
+        add(wrapped, bytes);
+        add(plain.left(plain.size() / 2) + " " + plain.mid(plain.size() / 2), bytes);
+        if (length > 0) {
+            add(plain.left(plain.size() / 2) + "*" + plain.mid(plain.size() / 2), std::nullopt);
+            add(plain + "A", std::nullopt);
+            add(plain + "==", std::nullopt);
+            add(plain + "QQ==",
+                plain.endsWith('=') ? std::nullopt : std::optional<QByteArray>(bytes + "A"));
+        }
+    }
+    add("QQ=", std::nullopt);
+    add("Q", std::nullopt);
+    add("QQ==QQ==", std::nullopt);
+    // Repeated keys (the last one counts, whatever the sizes and shapes) and the empty key.
+    file += ",\"k0\":{\"$data\":\"eHk=\"}";
+    expected[0].second = QByteArray("xy");
+    file += ",\"\":{\"$data\":\"" + QByteArray(200, 'A') + "\"}";
+    expected.append({"", QByteArray(150, '\0')});
+    file += ",\"k1\":{\"$data\":\"" + QByteArray(400, 'A') + "\"},\"k1\":5";
+    expected[1].second = std::nullopt;
+    file += "}";
+    writeFile(path, file);
+    Preferences prefs(path);
+    EXPECT_EQ(prefs.number("k1"), 5.0);
+    for (const auto& [key, value] : expected) {
+        SCOPED_TRACE(key.constData());
+        EXPECT_EQ(prefs.data(QString::fromLatin1(key)), value);
+    }
+
+    // And values are written in the standard form.
+    const QString written = dir.filePath("written.json");
+    QList<QByteArray> values;
+    {
+        Preferences out(written);
+        for (int length = 0; length < 70; ++length) {
+            QByteArray bytes(length, Qt::Uninitialized);
+            for (char& c : bytes)
+                c = char(rng());
+            out.setData(QString::number(length), bytes);
+            values.append(bytes);
+        }
+    }
+    const QJsonObject onDisk = QJsonDocument::fromJson(readAll(written)).object();
+    for (int length = 0; length < 70; ++length) {
+        EXPECT_EQ(onDisk.value(QString::number(length))["$data"].toString().toLatin1(),
+                  values[length].toBase64());
+    }
 }
 
 TEST_F(PreferencesTest, UnreadableFileReadsEmptyAndIsKeptBesideTheFirstWrite)

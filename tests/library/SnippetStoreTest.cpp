@@ -11,11 +11,14 @@
 #include <QSaveFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include "QtPrinters.h"
 
 #include <sys/stat.h>
+
+#include <random>
 
 namespace {
 
@@ -93,6 +96,40 @@ TEST_F(SnippetStoreTest, HandWrittenFileLoadsExactly)
     EXPECT_EQ(TypingSettings::load(prefs), (TypingSettings{TypingMode::paste, 37.5, false}));
 }
 
+// The domain outlives its store: the list stays readable after the store is gone, a store
+// that no longer owns the key leaves the current owner alone, and once nobody owns it the
+// file's newer version wins again.
+TEST_F(SnippetStoreTest, TheListOutlivesItsStore)
+{
+    Preferences prefs(path);
+    QList<Snippet> edited;
+    {
+        SnippetStore store(prefs);
+        store.add();
+        edited = store.snippets();
+    }
+    EXPECT_EQ(SnippetStore::decode(prefs.data("snippets").value()), edited);
+    EXPECT_EQ(onDisk(path), edited);
+
+    auto first = std::make_unique<SnippetStore>(prefs);
+    SnippetStore second(prefs);
+    second.add();
+    first.reset();
+    EXPECT_EQ(SnippetStore::decode(prefs.data("snippets").value()), second.snippets());
+    second.add();
+    EXPECT_EQ(SnippetStore::decode(prefs.data("snippets").value()), second.snippets())
+        << "the second store still answers for the key";
+
+    {
+        SnippetStore third(prefs);
+        third.flush();
+    }
+    const QList<Snippet> elsewhere{{QUuid::createUuid(), "From", "another process"}};
+    QThread::msleep(10); // a new modification time as well as a new inode
+    writeFile(path, prefsFile(SnippetStore::encode(elsewhere)));
+    EXPECT_EQ(SnippetStore::decode(prefs.data("snippets").value()), elsewhere);
+}
+
 mode_t modeOf(const QString& path)
 {
     struct stat st;
@@ -118,10 +155,10 @@ TEST_F(SnippetStoreTest, LenientWhereTheMeaningIsPlain)
             b64.insert(at, "\\n");
         return b64;
     }();
-    const QByteArray url = QByteArray("[{\"id\":\"5B0D7C3E-2A41-4F6B-9C1D-7E8F90A1B2C3\","
-                                      "\"title\":\"Sig\",\"text\":\"Hi\\tyou>>>???\"}]")
-                               .toBase64(QByteArray::Base64UrlEncoding |
-                                         QByteArray::OmitTrailingEquals);
+    const QByteArray url =
+        QByteArray("[{\"id\":\"5B0D7C3E-2A41-4F6B-9C1D-7E8F90A1B2C3\","
+                   "\"title\":\"Sig\",\"text\":\"Hi\\tyou>>>???\"}]")
+            .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
     const struct
     {
         const char* name;
@@ -249,6 +286,77 @@ TEST(SnippetDecode, AgreesWithQtsJsonReader)
     };
     for (const QByteArray& json : rows) {
         SCOPED_TRACE(json.constData());
+        EXPECT_EQ(SnippetStore::decode(json), reference(json));
+    }
+
+    // Texts pieced together from valid and broken UTF-8 (overlong forms, encoded surrogates,
+    // code points past U+10FFFF, cut sequences, stray continuation bytes), escapes and runs of
+    // plain ASCII; ids in several spellings.
+    const QByteArray pieces[] = {
+        "a",
+        "abcdefgh",
+        "abcdefghijklmnop",
+        " ",
+        "\xc3\xa9",
+        "\xe6\x97\xa5",
+        "\xf0\x9f\x99\x82",
+        "\xef\xbf\xbe",
+        "\xef\xbf\xbf",
+        "\xef\xb7\x90",
+        "\xf4\x8f\xbf\xbf",
+        "\x7f",
+        "\x80",
+        "\xbf",
+        "\xc0\x80",
+        "\xc1\xbf",
+        "\xc2",
+        "\xe0\x80\x80",
+        "\xe0\xa0\x80",
+        "\xed\xa0\x80",
+        "\xed\x9f\xbf",
+        "\xee\x80\x80",
+        "\xf0\x80\x80\x80",
+        "\xf0\x90\x80\x80",
+        "\xf4\x90\x80\x80",
+        "\xf5\x80\x80\x80",
+        "\xff",
+        "\xe6\x97",
+        "\xf0\x9f\x99",
+        QByteArray("\x00", 1),
+        "\x01",
+        "\x1f",
+        "abc\x01"
+        "defghijk",
+        "\tabcdefghij",
+        "abcdefgh\"ij",
+        "\\n",
+        "\\\"",
+        "\\\\",
+        "\\/",
+        "\\u00e9",
+        "\\u00",
+        "\\q",
+        "\\ud83d\\ude00",
+    };
+    const QByteArray ids[] = {
+        "5B0D7C3E-2A41-4F6B-9C1D-7E8F90A1B2C3",   "5b0d7c3e-2a41-4f6b-9c1d-7e8f90a1b2c3",
+        "{5b0d7c3e-2a41-4f6b-9c1d-7E8F90A1B2C3}", "5B0D7C3E-2A41-4F6B-9C1D-7E8F90A1B2CG",
+        "5B0D7C3E 2A41-4F6B-9C1D-7E8F90A1B2C3",   "5B0D7C3E-2A41-4F6B-9C1D-7E8F90A1B2C",
+    };
+    std::mt19937 rng(7);
+    const auto pick = [&](qsizetype n) {
+        return std::uniform_int_distribution<qsizetype>(0, n - 1)(rng);
+    };
+    const auto text = [&] {
+        QByteArray t;
+        for (qsizetype n = pick(10); n > 0; --n)
+            t += pieces[pick(std::size(pieces))];
+        return t;
+    };
+    for (int row = 0; row < 3000; ++row) {
+        const QByteArray json = "[{\"id\":\"" + ids[pick(std::size(ids))] + "\",\"title\":\"" +
+                                text() + "\",\"text\":\"" + text() + "\"}]";
+        SCOPED_TRACE(json.toPercentEncoding().constData());
         EXPECT_EQ(SnippetStore::decode(json), reference(json));
     }
 }

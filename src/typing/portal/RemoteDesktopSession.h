@@ -29,7 +29,9 @@ public:
     };
     Q_ENUM(State)
 
-    static constexpr std::chrono::milliseconds warmUp{200};
+    // Measured under load (a busy loop per core): a fresh mutter session took keys sent 0-250 ms
+    // after its start; nothing observable says when its virtual keyboard is in place.
+    static constexpr std::chrono::milliseconds warmUp{500};
 
     explicit RemoteDesktopSession(QObject* parent = nullptr);
 

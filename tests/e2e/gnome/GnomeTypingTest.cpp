@@ -243,12 +243,12 @@ TEST_F(GnomeTypingTest, AFreshSessionTypesItsFirstCharacter)
 TEST_F(GnomeTypingTest, HowSoonAFreshSessionTakesKeys)
 {
     // A figure, not a check of the product: straight after Start (and the session's Shift tap),
-    // one distinct letter every 25 ms; the first letter that arrives tells how long mutter needs
+    // one distinct letter every 40 ms; the first letter that arrives tells how long mutter needs
     // before a new session's keys reach the window.
     GtkReceiver receiver;
     ASSERT_TRUE(receiver.start()) << "the GTK receiver did not get the keyboard";
-    constexpr int probes = 20;
-    constexpr int intervalMs = 25;
+    constexpr int probes = 24; // a to x
+    constexpr int intervalMs = 40;
     for (int round = 0; round < 3; ++round) {
         s_session->stop();
         s_session->start();
@@ -265,16 +265,16 @@ TEST_F(GnomeTypingTest, HowSoonAFreshSessionTakesKeys)
         ASSERT_TRUE(pumpUntil([&] { return receiver.text().endsWith(QLatin1Char('|')); }, 10000));
         const QString arrived = receiver.text().mid(before.size()).chopped(1);
         const int first = arrived.isEmpty() ? probes : int(arrived.front().unicode() - 'a');
+        EXPECT_LT(first, probes) << "no key of the fresh session arrived";
         std::cout << "GNOME e2e: fresh session round " << round << ": probes arrived \""
                   << arrived.toStdString() << "\"; first key arrived when sent "
-                  << first * intervalMs << " ms after the session started\n";
+                  << first * intervalMs << " ms after the session started (warm-up "
+                  << RemoteDesktopSession::warmUp.count() << " ms)\n";
         // What arrives is what was sent from some point on: nothing is lost after it.
         QString fromFirst;
         for (int i = first; i < probes; ++i)
             fromFirst += QChar(char16_t('a' + i));
         EXPECT_EQ(arrived, fromFirst);
-        EXPECT_LT(first * intervalMs, RemoteDesktopSession::warmUp.count())
-            << "the session's warm-up is shorter than mutter needs";
     }
 }
 

@@ -98,12 +98,25 @@ TEST_F(PortalRemoteDesktopTest, ConsentStartsAKeyboardSessionThatTypesTheLayoutO
     EXPECT_EQ(m_portal->keysyms[0], std::make_pair(shiftL, true));
     EXPECT_EQ(m_portal->keysyms[1], std::make_pair(shiftL, false));
 
+    // Before it has settled the poster refuses (nothing queued to go out later), and the
+    // environment's wait before each keystroke ends once it has.
     PortalKeystrokePoster poster(m_session, [] { return keymapText("us"); });
     ASSERT_EQ(poster.beginTyping(QStringLiteral("aÖ")), std::nullopt);
-    EXPECT_EQ(poster.post(Keystroke::unicode(QStringLiteral("a"))), std::nullopt);
+    EXPECT_FALSE(m_session->isReady());
+    EXPECT_TRUE(poster.post(Keystroke::unicode(QStringLiteral("a"))).has_value());
+    const TypingEnvironment environment = makePortalTypingEnvironment(m_session, {}, {});
+    ASSERT_TRUE(environment.whenKeyboardFree);
+    std::optional<PostFailure> cleared;
+    environment.whenKeyboardFree(std::make_shared<Cancellation>(),
+                                 [&](PostFailure failure) { cleared = failure; });
     pumpFor(20);
+    EXPECT_FALSE(cleared) << "the wait ended before the session settled";
     EXPECT_EQ(m_portal->keysyms.size(), 2u) << "a key went out before the session settled";
-    EXPECT_GE(m_session->readyAt(), std::chrono::steady_clock::now());
+    ASSERT_TRUE(pumpUntil([&] { return cleared.has_value(); }));
+    EXPECT_EQ(*cleared, std::nullopt);
+    EXPECT_TRUE(m_session->isReady());
+    EXPECT_LE(m_session->readyAt(), std::chrono::steady_clock::now());
+    EXPECT_EQ(poster.post(Keystroke::unicode(QStringLiteral("a"))), std::nullopt);
     EXPECT_EQ(poster.post(Keystroke::key(Keystroke::returnKey)), std::nullopt);
     EXPECT_EQ(poster.post(Keystroke::key(Keystroke::vKey, Keystroke::commandFlag)), std::nullopt);
     const std::vector<std::pair<int, bool>> expected = {

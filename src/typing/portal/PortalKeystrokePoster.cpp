@@ -28,10 +28,13 @@ std::vector<std::uint32_t> modifierKeysyms(std::uint64_t flags)
 PortalKeystrokePoster::PortalKeystrokePoster(std::shared_ptr<RemoteDesktopSession> session,
                                              std::function<QByteArray()> keymap)
     : m_session(std::move(session)), m_keymap(std::move(keymap))
+{}
+
+PostFailure PortalKeystrokePoster::notReady() const
 {
-    m_heldBackTimer.setSingleShot(true);
-    m_heldBackTimer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&m_heldBackTimer, &QTimer::timeout, [this] { sendHeldBack(); });
+    if (!m_session->isStarted())
+        return m_session->problem();
+    return tr("GNOME's remote desktop session is still starting; nothing was typed.");
 }
 
 void PortalKeystrokePoster::refreshLayout()
@@ -69,8 +72,8 @@ bool PortalKeystrokePoster::canType(const QString& character)
 
 PostFailure PortalKeystrokePoster::post(const Keystroke& keystroke)
 {
-    if (!m_session->isStarted())
-        return m_session->problem();
+    if (!m_session->isReady())
+        return notReady();
     if (!m_haveLayout)
         refreshLayout();
 
@@ -113,25 +116,5 @@ PostFailure PortalKeystrokePoster::post(const Keystroke& keystroke)
 
 void PortalKeystrokePoster::send(std::uint32_t keysym, bool pressed)
 {
-    const auto now = std::chrono::steady_clock::now();
-    if (m_heldBack.empty() && now >= m_session->readyAt()) {
-        m_session->notifyKeysym(keysym, pressed);
-        return;
-    }
-    m_heldBack.emplace_back(keysym, pressed);
-    if (!m_heldBackTimer.isActive()) {
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(m_session->readyAt() - now);
-        m_heldBackTimer.start(
-            std::max<std::chrono::milliseconds>(wait, std::chrono::milliseconds(0)));
-    }
-}
-
-void PortalKeystrokePoster::sendHeldBack()
-{
-    while (!m_heldBack.empty()) {
-        const auto [keysym, pressed] = m_heldBack.front();
-        m_heldBack.pop_front();
-        if (m_session->isStarted())
-            m_session->notifyKeysym(keysym, pressed);
-    }
+    m_session->notifyKeysym(keysym, pressed);
 }

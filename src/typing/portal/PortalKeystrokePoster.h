@@ -5,17 +5,15 @@
 #include "typing/Keystroke.h"
 
 #include <QByteArray>
-#include <QTimer>
 
-#include <deque>
 #include <functional>
 #include <memory>
-#include <utility>
 
 // Posts keystrokes as keysyms through a remote-desktop session. The compositor types only the
 // characters on the user's current layout (it drops any other keysym without a word), so
 // canType answers for each character and post() refuses the others rather than lose them.
-// Keys sent before the session has settled are held back until it has. Main thread only.
+// Keys go out at once or not at all: post() refuses while the session has not settled (the
+// environment waits for that before each keystroke), so no key is ever queued. Main thread only.
 class PortalKeystrokePoster : public KeystrokePosting
 {
 public:
@@ -32,13 +30,11 @@ public:
 private:
     void refreshLayout();
     void send(std::uint32_t keysym, bool pressed);
-    void sendHeldBack();
+    PostFailure notReady() const;
 
     std::shared_ptr<RemoteDesktopSession> m_session;
     std::function<QByteArray()> m_keymap;
     QByteArray m_keymapText;
     LayoutKeysyms m_layout;
     bool m_haveLayout = false;
-    std::deque<std::pair<std::uint32_t, bool>> m_heldBack;
-    QTimer m_heldBackTimer;
 };

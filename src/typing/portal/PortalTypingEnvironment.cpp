@@ -25,6 +25,49 @@ public:
     }
     bool restore(const ClipboardContents&) override { return false; }
 };
+
+// Calls `done` once the session is ready, or at once when it is not started (the poster then
+// says why) or the delivery is cancelled; `done` runs from the event loop.
+void whenSessionReady(const std::shared_ptr<RemoteDesktopSession>& session,
+                      const CancellationPtr& cancellation, std::function<void()> done)
+{
+    if (!session->isStarted() || session->isReady() || cancellation->isCancelled()) {
+        QTimer::singleShot(0, std::move(done));
+        return;
+    }
+    struct Wait
+    {
+        std::function<void()> done;
+        QMetaObject::Connection ready;
+        QMetaObject::Connection state;
+        std::weak_ptr<Cancellation> cancellation;
+        int hook = 0;
+    };
+    auto wait = std::make_shared<Wait>();
+    wait->done = std::move(done);
+    wait->cancellation = cancellation;
+    auto finish = [wait] {
+        if (!wait->done)
+            return;
+        QObject::disconnect(wait->ready);
+        QObject::disconnect(wait->state);
+        if (const auto cancellation = wait->cancellation.lock(); cancellation && wait->hook)
+            cancellation->removeHook(wait->hook);
+        auto done = std::move(wait->done);
+        wait->done = nullptr;
+        QTimer::singleShot(0, std::move(done));
+    };
+    wait->ready = QObject::connect(session.get(), &RemoteDesktopSession::ready, finish);
+    wait->state = QObject::connect(session.get(), &RemoteDesktopSession::stateChanged,
+                                   [finish](RemoteDesktopSession::State state) {
+                                       if (state != RemoteDesktopSession::State::started)
+                                           finish();
+                                   });
+    wait->hook = cancellation->onCancel([wait, finish] {
+        wait->hook = 0;
+        finish();
+    });
+}
 } // namespace
 
 QString gnomeClipboardProblem()
@@ -67,8 +110,19 @@ TypingEnvironment makePortalTypingEnvironment(std::shared_ptr<RemoteDesktopSessi
             qCWarning(lcTyping).noquote() << reason;
     };
     environment.settings = settings;
-    environment.prepare = [](CancellationPtr cancellation, TypingEnvironment::Done done) {
-        waitForFocusElsewhere(std::move(cancellation), std::move(done));
+    // A fresh session settles before the first key, and again if it was restarted meanwhile.
+    environment.prepare = [session](CancellationPtr cancellation, TypingEnvironment::Done done) {
+        waitForFocusElsewhere(cancellation, [session, cancellation, done = std::move(done)] {
+            whenSessionReady(session, cancellation, done);
+        });
+    };
+    environment.whenKeyboardFree = [session](CancellationPtr cancellation,
+                                             TypingEnvironment::Cleared done) {
+        if (session->isReady() || !session->isStarted()) {
+            done(std::nullopt);
+            return;
+        }
+        whenSessionReady(session, cancellation, [done = std::move(done)] { done(std::nullopt); });
     };
     environment.sleep = [pacing](double seconds, CancellationPtr cancellation,
                                  TypingEnvironment::Done done) {

@@ -6,6 +6,18 @@ namespace {
 constexpr std::uint32_t keysymShiftL = 0xffe1;
 } // namespace
 
+RemoteDesktopSession::RemoteDesktopSession(QObject* parent) : QObject(parent)
+{
+    m_warmUpTimer.setSingleShot(true);
+    m_warmUpTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_warmUpTimer, &QTimer::timeout, this, [this] {
+        if (!isStarted())
+            return;
+        m_ready = true;
+        emit ready();
+    });
+}
+
 QString RemoteDesktopSession::problem() const
 {
     switch (m_state) {
@@ -35,11 +47,17 @@ void RemoteDesktopSession::setState(State state, const QString& failure)
     const bool starting = state == State::started && m_state != State::started;
     m_state = state;
     m_failure = failure;
+    if (state != State::started) {
+        m_ready = false;
+        m_warmUpTimer.stop();
+    }
     if (starting) {
         // A fresh session loses its first key: spend it on Shift and give it time to settle.
         notifyKeysym(keysymShiftL, true);
         notifyKeysym(keysymShiftL, false);
         m_readyAt = std::chrono::steady_clock::now() + warmUp;
+        m_ready = false;
+        m_warmUpTimer.start(warmUp);
     }
     emit stateChanged(state);
 }

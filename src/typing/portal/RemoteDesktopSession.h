@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdint>
@@ -11,7 +12,8 @@
 // without the portal) mutter's own RemoteDesktop D-Bus API that the portal runs on.
 //
 // The compositor types a keysym only when the current layout has it, and a fresh session drops
-// its first key: once started, the session taps Shift and is ready 0.2 s later.
+// its first key: once started, the session taps Shift and is ready (emits ready()) after warmUp.
+// Deliveries wait for ready() before their first key; nothing is queued inside the session.
 // Asynchronous throughout; never blocks. Main thread only.
 class RemoteDesktopSession : public QObject
 {
@@ -27,9 +29,11 @@ public:
     };
     Q_ENUM(State)
 
-    static constexpr std::chrono::milliseconds warmUp{200};
+    // Measured under load (a busy loop per core): a fresh mutter session took keys sent 0-250 ms
+    // after its start; nothing observable says when its virtual keyboard is in place.
+    static constexpr std::chrono::milliseconds warmUp{500};
 
-    using QObject::QObject;
+    explicit RemoteDesktopSession(QObject* parent = nullptr);
 
     // Starts the session when it is not started or pending (again after a refusal or a close).
     virtual void start() = 0;
@@ -40,6 +44,8 @@ public:
 
     State state() const { return m_state; }
     bool isStarted() const { return m_state == State::started; }
+    // Started and settled: keys sent now arrive.
+    bool isReady() const { return isStarted() && m_ready; }
     // Why keys cannot be sent now, in words for the user; empty while started.
     QString problem() const;
     // When the first key may go out after the start.
@@ -47,6 +53,8 @@ public:
 
 signals:
     void stateChanged(RemoteDesktopSession::State state);
+    // The started session has settled (isReady() turned true).
+    void ready();
 
 protected:
     // Moves to `state`; a start taps Shift and sets readyAt.
@@ -56,4 +64,6 @@ private:
     State m_state = State::idle;
     QString m_failure;
     std::chrono::steady_clock::time_point m_readyAt{};
+    bool m_ready = false;
+    QTimer m_warmUpTimer;
 };

@@ -240,6 +240,44 @@ TEST_F(GnomeTypingTest, AFreshSessionTypesItsFirstCharacter)
     }
 }
 
+TEST_F(GnomeTypingTest, HowSoonAFreshSessionTakesKeys)
+{
+    // A figure, not a check of the product: straight after Start (and the session's Shift tap),
+    // one distinct letter every 40 ms; the first letter that arrives tells how long mutter needs
+    // before a new session's keys reach the window.
+    GtkReceiver receiver;
+    ASSERT_TRUE(receiver.start()) << "the GTK receiver did not get the keyboard";
+    constexpr int probes = 24; // a to x
+    constexpr int intervalMs = 40;
+    for (int round = 0; round < 3; ++round) {
+        s_session->stop();
+        s_session->start();
+        ASSERT_TRUE(pumpUntil([] { return s_session->isStarted(); }, 10000));
+        const QString before = receiver.text();
+        for (int i = 0; i < probes; ++i) {
+            const std::uint32_t keysym = 'a' + i;
+            s_session->notifyKeysym(keysym, true);
+            s_session->notifyKeysym(keysym, false);
+            pumpFor(intervalMs);
+        }
+        s_session->notifyKeysym('|', true);
+        s_session->notifyKeysym('|', false);
+        ASSERT_TRUE(pumpUntil([&] { return receiver.text().endsWith(QLatin1Char('|')); }, 10000));
+        const QString arrived = receiver.text().mid(before.size()).chopped(1);
+        const int first = arrived.isEmpty() ? probes : int(arrived.front().unicode() - 'a');
+        EXPECT_LT(first, probes) << "no key of the fresh session arrived";
+        std::cout << "GNOME e2e: fresh session round " << round << ": probes arrived \""
+                  << arrived.toStdString() << "\"; first key arrived when sent "
+                  << first * intervalMs << " ms after the session started (warm-up "
+                  << RemoteDesktopSession::warmUp.count() << " ms)\n";
+        // What arrives is what was sent from some point on: nothing is lost after it.
+        QString fromFirst;
+        for (int i = first; i < probes; ++i)
+            fromFirst += QChar(char16_t('a' + i));
+        EXPECT_EQ(arrived, fromFirst);
+    }
+}
+
 TEST_F(GnomeTypingTest, ACharacterOffTheLayoutEndsTheDeliveryNamingIt)
 {
     GtkReceiver receiver;

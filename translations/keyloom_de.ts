@@ -350,6 +350,10 @@
         <source>The current keyboard layout cannot type “%1”, and GNOME lets Keyloom type only what the layout has.</source>
         <translation>Die aktuelle Tastaturbelegung kann „%1“ nicht tippen, und GNOME lässt Keyloom nur tippen, was die Belegung hat.</translation>
     </message>
+    <message>
+        <source>GNOME&apos;s remote desktop session is still starting; nothing was typed.</source>
+        <translation>Die Remote-Desktop-Sitzung von GNOME startet noch; es wurde nichts getippt.</translation>
+    </message>
 </context>
 <context>
     <name>PortalRemoteDesktop</name>

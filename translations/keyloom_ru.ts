@@ -350,6 +350,10 @@
         <source>The current keyboard layout cannot type “%1”, and GNOME lets Keyloom type only what the layout has.</source>
         <translation>Текущая раскладка клавиатуры не может напечатать «%1», а GNOME позволяет Keyloom печатать только то, что есть в раскладке.</translation>
     </message>
+    <message>
+        <source>GNOME&apos;s remote desktop session is still starting; nothing was typed.</source>
+        <translation>Сеанс удалённого рабочего стола GNOME ещё запускается; ничего не набрано.</translation>
+    </message>
 </context>
 <context>
     <name>PortalRemoteDesktop</name>

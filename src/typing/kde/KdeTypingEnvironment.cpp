@@ -2,9 +2,6 @@
 
 #include "FakeInputPoster.h"
 #include "KdeKeyboardLayout.h"
-#include "typing/TypingLog.h"
-#include "typing/wayland/DataControlClipboard.h"
-#include "typing/wayland/WaylandPasteboard.h"
 #include "typing/wayland/WaylandTypingEnvironment.h"
 #include "typing/x11/PacedSleep.h"
 #include "wayland/WaylandConnection.h"
@@ -44,38 +41,11 @@ TypingEnvironment makeKdeTypingEnvironment(std::shared_ptr<WaylandConnection> co
                                            std::function<void(const QString&)> notice,
                                            std::function<TypingSettings()> settings)
 {
-    auto pacing = std::make_shared<PacedSleep>();
-    auto poster = std::make_shared<FakeInputPoster>(
-        connection, [layout] { return layout ? layout->current() : 0u; });
-    auto clipboard = std::make_shared<DataControlClipboard>(connection);
-    auto pasteboard = std::make_shared<WaylandPasteboard>(clipboard);
-    if (!settings)
-        settings = [] { return TypingSettings{}; };
-    auto paste = [settings] { return settings().mode == TypingMode::paste; };
-
-    TypingEnvironment environment;
-    environment.poster = poster;
-    environment.pasteboard = pasteboard;
-    environment.isTrusted = [connection, paste] {
-        return KdeAccess::accessProblem(connection.get(), paste()).isEmpty();
-    };
-    environment.requestAccess = [connection, paste, notice] {
-        const QString reason = KdeAccess::accessProblem(connection.get(), paste());
-        if (reason.isEmpty())
-            return;
-        if (notice)
-            notice(reason);
-        else
-            qCWarning(lcTyping).noquote() << reason;
-    };
-    environment.settings = settings;
-    // Our own windows (the picker) give up the keyboard before the first keystroke.
-    environment.prepare = [](CancellationPtr cancellation, TypingEnvironment::Done done) {
-        waitForFocusElsewhere(std::move(cancellation), std::move(done));
-    };
-    environment.sleep = [pacing](double seconds, CancellationPtr cancellation,
-                                 TypingEnvironment::Done done) {
-        pacing->sleep(seconds, std::move(cancellation), std::move(done));
-    };
-    return environment;
+    return makeWaylandTypingEnvironment(
+        connection,
+        [connection, layout](std::shared_ptr<PacedSleep>) {
+            return std::make_shared<FakeInputPoster>(
+                connection, [layout] { return layout ? layout->current() : 0u; });
+        },
+        &KdeAccess::accessProblem, std::move(notice), std::move(settings));
 }

@@ -67,8 +67,22 @@ TypingEnvironment makeWaylandTypingEnvironment(std::shared_ptr<WaylandConnection
                                                std::function<void(const QString&)> notice,
                                                std::function<TypingSettings()> settings)
 {
+    return makeWaylandTypingEnvironment(
+        connection,
+        [connection](std::shared_ptr<PacedSleep> pacing) {
+            return std::make_shared<VirtualKeyboardPoster>(connection, std::move(pacing));
+        },
+        &WaylandAccess::accessProblem, std::move(notice), std::move(settings));
+}
+
+TypingEnvironment makeWaylandTypingEnvironment(
+    std::shared_ptr<WaylandConnection> connection,
+    const std::function<std::shared_ptr<KeystrokePosting>(std::shared_ptr<PacedSleep>)>& makePoster,
+    std::function<QString(const WaylandConnection*, bool paste)> accessProblem,
+    std::function<void(const QString&)> notice, std::function<TypingSettings()> settings)
+{
     auto pacing = std::make_shared<PacedSleep>();
-    auto poster = std::make_shared<VirtualKeyboardPoster>(connection, pacing);
+    std::shared_ptr<KeystrokePosting> poster = makePoster(pacing);
     auto clipboard = std::make_shared<DataControlClipboard>(connection);
     auto pasteboard = std::make_shared<WaylandPasteboard>(clipboard);
     if (!settings)
@@ -78,11 +92,11 @@ TypingEnvironment makeWaylandTypingEnvironment(std::shared_ptr<WaylandConnection
     TypingEnvironment environment;
     environment.poster = poster;
     environment.pasteboard = pasteboard;
-    environment.isTrusted = [connection, paste] {
-        return WaylandAccess::accessProblem(connection.get(), paste()).isEmpty();
+    environment.isTrusted = [connection, paste, accessProblem] {
+        return accessProblem(connection.get(), paste()).isEmpty();
     };
-    environment.requestAccess = [connection, paste, notice] {
-        const QString reason = WaylandAccess::accessProblem(connection.get(), paste());
+    environment.requestAccess = [connection, paste, notice, accessProblem] {
+        const QString reason = accessProblem(connection.get(), paste());
         if (reason.isEmpty())
             return;
         if (notice)

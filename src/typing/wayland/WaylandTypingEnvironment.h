@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+class PacedSleep;
 class WaylandConnection;
 
 namespace WaylandAccess {
@@ -22,6 +23,14 @@ QString accessProblem(const WaylandConnection* connection, bool paste);
 TypingEnvironment makeWaylandTypingEnvironment(std::shared_ptr<WaylandConnection> connection,
                                                std::function<void(const QString&)> notice,
                                                std::function<TypingSettings()> settings = {});
+
+// The same around another poster (made over the environment's pacing) and another access check:
+// for compositors that offer a keyboard of their own kind.
+TypingEnvironment makeWaylandTypingEnvironment(
+    std::shared_ptr<WaylandConnection> connection,
+    const std::function<std::shared_ptr<KeystrokePosting>(std::shared_ptr<PacedSleep>)>& makePoster,
+    std::function<QString(const WaylandConnection*, bool paste)> accessProblem,
+    std::function<void(const QString&)> notice, std::function<TypingSettings()> settings);
 
 // The live prepare on Wayland, where nobody can read the keys held elsewhere: waits until no
 // window of ours has the keyboard (checking every 0.02 s, at most 75 times, the first check at

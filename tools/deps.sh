@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Keyloom developers
 # Installs Keyloom's dependencies from Debian's packages. --test adds what the test suite needs.
 set -euo pipefail
 build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
@@ -7,7 +9,7 @@ build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-de
        qt6-tools-dev qt6-l10n-tools hicolor-icon-theme fonts-dejavu-core)
 test=(libgtest-dev libgmock-dev libbenchmark-dev xvfb jwm xterm xdotool x11-xkb-utils
       x11-utils x11-xserver-utils xclip sakura xfwm4 xfconf dbus appstream desktop-file-utils
-      dpkg-dev file debootstrap wget lintian
+      dpkg-dev file debootstrap wget lintian reuse
       sway wl-clipboard wtype python3-gi gir1.2-gtk-3.0 kwin-wayland libkf5globalaccel-bin mutter
       chromium firefox-esr openjdk-17-jdk-headless openjdk-17-jre)
 want=("${build[@]}")

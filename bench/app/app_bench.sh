@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Keyloom developers
 # Prints start-to-tray-icon time (median of N launches), resident memory of the idle app, and
 # how often the idle app wakes up (context switches of all its threads over 10 s).
 # Run inside a private X session: tests/e2e/xsession.sh bench/app/app_bench.sh KEYLOOM [N]

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Keyloom developers
+
 // Time from starting `keyloom type N` to the first keystroke the focused window sees, with the
 // app already running: the command's own start, the request over the control socket, and the
 // delivery's wait for released modifiers plus its settle pause before the first key. Also the

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Keyloom developers
 # Runs the command-line latency benchmark inside a private Xvfb + jwm session.
 # Usage: bench/control/run.sh BUILD_DIR [runs]
 set -euo pipefail

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Keyloom developers
 # Figures for deliveries that the user interrupts, with the real keyloom executable into xterm:
 # N deliveries each interrupted by a held Ctrl+Alt chord, by opening the tray menu, and by
 # SIGTERM (Caps Lock on), then N pastes with an image on the clipboard into xterm and a VTE

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Keyloom developers
+
 // Filtering as the picker does it (query changing, folded forms cached) and saving the list.
 // Run a Release build: library_bench --benchmark_counters_tabular=true
 #include "library/Preferences.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Keyloom developers
+
 // Writes a preferences file holding N varied snippets, for start-up and memory measurements.
 // Usage: make_sample_library FILE N [MIN_LENGTH MAX_LENGTH]
 #include "SampleLibrary.h"

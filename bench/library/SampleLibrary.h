@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Keyloom developers
+
 #pragma once
 // Snippet collections for benchmarks: varied words in several scripts, realistic lengths.
 #include "library/Snippet.h"

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Keyloom developers
 # kill -9 of the real app while it saves: the app types into the "Snippets" editor (1,000
 # snippets, so each save writes the whole list) and is killed at a random moment. After each kill
 # the file must read as a whole list; after the next start no temporary file may be left (ours,

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Keyloom developers
 # Start-to-tray-icon time and memory of the real app over a large snippet library.
 # Run inside a private X session:
 #   tests/e2e/xsession.sh bench/library/large_library_start.sh build/src/app/keyloom \

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Keyloom developers
 # The real app over damaged and unusual preferences files: does it start, is the user's data
 # still somewhere after an edit and a quit, was the problem shown (printed and sent to the tray)?
 # "loaded" tells whether the app read the stored list (a lenient read needs no message).

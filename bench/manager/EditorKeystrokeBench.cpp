@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Keyloom developers
+
 // Cost of one keystroke in the snippet editor with 1,000 snippets: the store's update, the row
 // update and the editor's echo, with a synchronous repaint of the list (offscreen). The write of
 // the list follows once typing pauses (see BM_WriteAfterTyping).

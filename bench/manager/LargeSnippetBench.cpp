@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Keyloom developers
+
 // Selecting a large snippet in the manager: from the click on its row to the editor painted with
 // the text in view (offscreen). The shapes are the ones that used to stall the layout: one line
 // of a single repeated letter, one line of letters without spaces, one line of words, and many

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Keyloom developers
+
 // Time from a Ctrl+Alt+Space press, injected through the X server by another connection, to the
 // picker panel holding the keyboard focus in its search field. Run inside an X session with a
 // window manager: tests/e2e/xsession.sh bench_picker_hotkey_latency [presses]

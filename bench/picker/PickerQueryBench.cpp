@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Keyloom developers
+
 // Cost of one query edit in the picker with 10,000 snippets: filter, model reset, first-match
 // highlight and a synchronous repaint of the list (offscreen).
 #include "library/Preferences.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Keyloom developers
+
 // Pacing and fidelity of typing into a real client (the test form), next to xdotool (X11) or
 // wtype (Wayland) typing the same corpus at the same rate. Prints one row per typist and rate:
 //   characters wrong or lost (code-point edit distance between what was typed and what the

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Keyloom developers
 # Runs the typing pacing benchmark inside a private Xvfb + jwm session.
 # Usage: bench/typing_pacing/run.sh BUILD_DIR [--chars N] [--rates 25,120] [--corpus mixed|latin]
 set -euo pipefail

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Keyloom developers
+
 // Draws the bundled PNG icons: the application icon in the hicolor sizes (the same shapes as
 // keyloom.svg, on its 256-unit grid) and the small fallbacks for theme icons a desktop may lack.
 // Usage: keyloom_icon_generator <output folder>

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Keyloom developers
+
 // The whole application graph, built by the composition root over fake backends: a chord pressed
 // on the hot key backend travels through the root's chord table, the store, the typing
 // controller and the environment made around the root's settings, to the poster.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Keyloom developers
+
 #pragma once
 // Grabs a key on the root window for the small programs that stand in for other programs' key
 // bindings in the end-to-end tests.

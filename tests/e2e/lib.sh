@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Keyloom developers
+
 # Helpers of the shell-driven end-to-end tests; source it from a test that runs inside
 # xsession.sh. It makes a work folder, counts passes and failures, and stops every process a
 # test registered in `pids` when the test exits.

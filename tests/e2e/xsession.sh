@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Keyloom developers
 # Runs one command inside a private X session: Xvfb on a display it picks itself, jwm with the
 # tests' own config, a private runtime and config folder. Everything it starts is stopped on exit.
 # Usage: xsession.sh COMMAND [ARGS...]

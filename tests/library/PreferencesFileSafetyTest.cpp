@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Keyloom developers
+
 // The preferences file on disk: private modes, interrupted writes, files that cannot be read or
 // written, and coalesced writes.
 #include "library/Preferences.h"

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Keyloom developers
 # Runs inside the fresh Debian root (package_test.sh): installs the package with apt, then checks
 # the installed keyloom: --version, its files, and that it starts to its tray under Xvfb and
 # types a snippet into xterm when its hot key is pressed.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Keyloom developers
 # Clean-machine install test: builds the Debian package from BUILD, installs it with apt into a
 # fresh Debian 12 minbase root, and runs the installed keyloom there (in_root.sh).
 #

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Keyloom developers
+
 // Hot keys through the GlobalShortcuts portal, against a fake portal on a private session bus.
 #include "hotkeys/portal/PortalHotKeyBackend.h"
 #include "hotkeys/HotKeyCenter.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Keyloom developers
+
 // The RemoteDesktop portal client and the keysym poster against a fake portal on a private
 // session bus: consent given, refused, restore token kept and reused, session ended by the portal.
 #include "typing/portal/PortalRemoteDesktop.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Keyloom developers
+
 // Which key and modifiers type a character on common layouts, and when a spare key is needed.
 #include "typing/x11/KeymapSolver.h"
 

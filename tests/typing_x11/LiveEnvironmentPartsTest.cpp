@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Keyloom developers
+
 // The parts of the live environment that need no X server: waits, the clipboard, the input check.
 #include "typing/x11/ClipboardPasteboard.h"
 #include "typing/x11/PacedSleep.h"

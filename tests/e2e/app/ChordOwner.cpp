@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Keyloom developers
+
 // Another program that owns a Ctrl+Alt chord: grabs it on the root window (with every Caps Lock /
 // Num Lock variant), says "ready", and holds it until it is terminated.
 // Usage: keyloom_test_chord_owner KEYSYM-DIGIT   (e.g. 3)

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Keyloom developers
 # End-to-end checks of the keyloom executable. Runs inside tests/e2e/xsession.sh (DISPLAY,
 # XDG_CONFIG_HOME and XDG_RUNTIME_DIR are private to this run). Usage: app_test.sh KEYLOOM
 set -uo pipefail

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Keyloom developers
+
 // A window manager's key binding, as i3 or a desktop's custom shortcuts make one: grabs Super+KEY
 // on the root window (with every Caps Lock / Num Lock variant) and runs COMMAND through sh on the
 // first press, while the keys are still down (later presses, such as the key repeating when a

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Keyloom developers
 # End-to-end checks of the keyloom command line against the real app, xterm and the Qt test
 # form. Runs inside tests/e2e/xsession.sh. Usage: control_app_test.sh KEYLOOM FORM KEY_BINDER
 set -uo pipefail

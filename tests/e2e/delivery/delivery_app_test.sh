@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Keyloom developers
 # Deliveries of the real keyloom executable around what the user does meanwhile, into xterm (and
 # a VTE terminal for paste). Runs inside tests/e2e/xsession.sh. With KEYLOOM_E2E_BUSY=1 one busy
 # loop per core runs throughout. Usage: delivery_app_test.sh KEYLOOM

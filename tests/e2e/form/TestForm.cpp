@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Keyloom developers
+
 // A small form for end-to-end tests: two line edits ("first", "second") and a text area
 // ("area"). It reports on stdout, one compact JSON object per line:
 //   {"event":"ready","window":<X window id>}

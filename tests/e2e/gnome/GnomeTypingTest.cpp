@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Keyloom developers
+
 // Typing on GNOME: keysyms through mutter's RemoteDesktop D-Bus API (the API the RemoteDesktop
 // portal runs on; the poster and the session's key path are the ones the app ships) into real Qt
 // and GTK Wayland clients on a headless mutter. Runs inside muttersession.sh. Prints the figures

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Keyloom developers
 # Runs one command inside a private headless mutter (Wayland only, a 1280x800 virtual monitor)
 # with a D-Bus session bus of its own, on which mutter serves its RemoteDesktop API.
 # Everything it starts is stopped on exit.

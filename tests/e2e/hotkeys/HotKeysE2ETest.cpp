@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Keyloom developers
+
 // The hot keys and the picker against a real X server, window manager and client: chords are
 // pressed from outside with xdotool while the test form has the focus.
 #include "FormClient.h"

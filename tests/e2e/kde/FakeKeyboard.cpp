@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Keyloom developers
+
 // The keyboard of a headless KWin test seat: a fake input device (org_kde_kwin_fake_input) that
 // stays for the whole session, so the seat has a keyboard before any client asks for focus, and
 // presses keys when told. KWin offers fake input only to a program whose desktop file names it;

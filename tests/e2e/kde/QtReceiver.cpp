@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Keyloom developers
+
 // A Qt Wayland window with one text area that mirrors its text into OUT (replaced whole on every
 // change) and creates OUT.focused while it has the keyboard focus.
 // Usage: keyloom_test_qt_receiver OUT

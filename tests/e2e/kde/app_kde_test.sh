@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Keyloom developers
 # The installed keyloom in a headless KWin (run inside kdesession.sh): it types through KWin's
 # fake input what the active layout (German, then Russian) holds and pastes the rest in between,
 # 0 characters wrong or lost for the mixed-script text at 120 chars/s into a Qt and a GTK

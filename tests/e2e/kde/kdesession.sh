@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Keyloom developers
 # Runs one command inside a private headless KWin (kwin_wayland --virtual) with its own session
 # bus, and with keyloom installed from BUILD_DIR into a private prefix (cmake --install) whose
 # share folder is on XDG_DATA_DIRS, as a user has it: KWin finds keyloom's desktop file there and

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Keyloom developers
 # The part of kdesession.sh that runs on the private session bus: starts KWin and the fake
 # keyboard, then the command. See kdesession.sh.
 set -uo pipefail

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Keyloom developers
 # The picker of the real keyloom executable, driven from outside with xdotool against xterm.
 # Runs inside tests/e2e/xsession.sh. Usage: picker_app_test.sh KEYLOOM
 set -uo pipefail

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Keyloom developers
+
 // Typing into the receivers most snippets go to: Chromium and Firefox ESR (a local page whose
 // textarea reports its value to a listener of ours on 127.0.0.1) and a Java Swing text area.
 // Each receiver gets the mixed-scripts text typed at 120 characters a second and pasted, while

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Keyloom developers
+
 // The live typing environment against real X clients: the test form (Qt) and xterm.
 #include "FormClient.h"
 #include "X11Session.h"

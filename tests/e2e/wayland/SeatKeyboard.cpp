@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Keyloom developers
+
 // The keyboard of a headless test seat: a virtual keyboard that stays for the whole session (a
 // seat without one loses the first keys of a new virtual keyboard) and presses chords when told.
 // Usage: keyloom_test_seat_keyboard [LAYOUT]   (default "us")

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Keyloom developers
+
 // The Wayland typing environment against real Wayland clients in a headless sway: the test form
 // (Qt) and a GTK 3 text view, through the virtual keyboard and the data-control clipboard.
 // Runs inside waysession.sh.

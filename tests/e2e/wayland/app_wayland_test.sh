@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Keyloom developers
 # The keyloom executable in a headless sway (run inside waysession.sh): its hot keys are sway
 # bindings that run its command line, it types the mixed-script text at 120 chars/s into a GTK
 # window, pastes with the clipboard put back, stops on "keyloom stop", delivers a picked snippet

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Keyloom developers
 # A GTK 3 Wayland window with one text view that mirrors its text into OUT (replaced whole on
 # every change) and creates OUT.focused while it has the keyboard focus.
 # Usage: gtk_receiver.py OUT

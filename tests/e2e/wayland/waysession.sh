@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Keyloom developers
 # Runs one command inside a private headless sway session. sway refuses to run as root, so when
 # started as root this creates an unprivileged user (removed again afterwards if it was created
 # here) and runs sway, a long-lived seat keyboard and the command as that user, with a private

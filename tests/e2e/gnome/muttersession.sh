@@ -97,13 +97,17 @@ if [ -n "$portals" ]; then
         portal_pids+=($!)
     done
     up=
-    for _ in $(seq 200); do
+    for _ in $(seq 300); do
+        # xdg-desktop-portal-gnome offers RemoteDesktop only once it has found mutter's.
+        offered=$(DBUS_SESSION_BUS_ADDRESS="$address" dbus-send --session --print-reply \
+            --dest=org.freedesktop.impl.portal.desktop.gnome /org/freedesktop/portal/desktop \
+            org.freedesktop.DBus.Introspectable.Introspect 2>/dev/null)
         if has_name org.freedesktop.portal.Desktop &&
-            has_name org.freedesktop.impl.portal.desktop.gnome; then
+            [[ $offered == *org.freedesktop.impl.portal.RemoteDesktop* ]]; then
             up=1
             break
         fi
-        sleep 0.05
+        sleep 0.1
     done
     if [ -z "$up" ]; then
         echo "muttersession: the portals did not start" >&2

@@ -18,8 +18,6 @@
 #include <utility>
 
 namespace {
-// Consent that takes longer than this means a dialog is up: say what it is for.
-constexpr int pendingNoticeDelayMs = 1500;
 // The consent is asked for at the latest this long after the shortcuts were.
 constexpr int shortcutsDialogLimitMs = 30000;
 } // namespace
@@ -93,20 +91,15 @@ PlatformBackends gnomeBackends(std::shared_ptr<WaylandConnection> connection,
         session->setTokenStore(
             [&defaults, key] { return defaults.string(key).value_or(QString()); },
             [&defaults, key](const QString& token) { defaults.setString(key, token); });
+        // A refusal or an ended session is told at once. The dialog speaks for itself while it
+        // is up: a notice of ours then would take the keyboard from it (a delivery asked for
+        // meanwhile says why nothing is typed).
         auto* owner = new QObject;
-        auto* pendingNotice = new QTimer(owner);
-        pendingNotice->setSingleShot(true);
-        pendingNotice->setInterval(pendingNoticeDelayMs);
-        QObject::connect(pendingNotice, &QTimer::timeout, owner, [session, notice] {
-            if (session->state() == RemoteDesktopSession::State::pending && notice)
-                notice(session->problem());
-        });
         QObject::connect(session.get(), &RemoteDesktopSession::stateChanged, owner,
-                         [session, notice, pendingNotice](RemoteDesktopSession::State state) {
+                         [session, notice](RemoteDesktopSession::State state) {
                              using State = RemoteDesktopSession::State;
-                             if (state == State::pending)
-                                 pendingNotice->start();
-                             else if (state != State::started && state != State::idle && notice)
+                             if (state != State::started && state != State::idle &&
+                                 state != State::pending && notice)
                                  notice(session->problem());
                          });
         return std::shared_ptr<QObject>(owner, [session](QObject* o) {

@@ -136,8 +136,8 @@ TypingEnvironment makePortalTypingEnvironment(std::shared_ptr<RemoteDesktopSessi
     environment.isTrusted = [problem] { return problem().isEmpty(); };
     environment.requestAccess = [session, problem, notice] {
         // A refused or closed session is asked for again: the user may have changed their mind.
-        // A session that starts now says nothing yet: with the restore token it starts without
-        // a dialog, and the owner tells of a dialog that stays up.
+        // A session that starts now says nothing: with the restore token it starts without a
+        // dialog, and GNOME's dialog speaks for itself. Asked again while it is up, say why.
         if (session->state() != RemoteDesktopSession::State::pending &&
             session->state() != RemoteDesktopSession::State::started) {
             session->start();

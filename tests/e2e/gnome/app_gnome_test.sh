@@ -99,19 +99,23 @@ settle() {
     return 1
 }
 
-# The consent dialog is a new window: it takes the keyboard from OUT's receiver.
+# The consent dialog is a new window: it takes the keyboard from OUT's receiver, and gives it
+# back once answered. GTK sets the dialog's first focus a moment after it appears (seconds with
+# every core busy): the keys wait for that.
 answer_dialog() {
     local out=$1 answer=$2
-    wait_unfocus "$out" 200 || return 1
-    sleep 0.5
+    wait_unfocus "$out" 300 || return 1
+    sleep 2
     if [ "$answer" = refuse ]; then
-        hands keys shift Escape
-    elif [ -n "$clipboard_version" ]; then
-        # GNOME 47+: interaction, clipboard and "remember" switched on, then Share.
-        hands keys shift Tab space Tab space Tab space alt+s
+        hands keys Escape
+    elif [ "$remote_version" -ge 2 ] 2>/dev/null; then
+        # Cancel has the focus; Tab passes "Remember this selection" (on) to "Allow remote
+        # interaction" (off: Share stays greyed out until it is on); the clipboard switch is on.
+        hands keys Tab Tab space alt+s
     else
-        hands keys shift Tab space alt+s
+        hands keys Tab space alt+s
     fi
+    wait_focus "$out" 200
 }
 
 start_receiver() {
@@ -149,26 +153,35 @@ gtk_out="$work/gtk.txt"
 qt_out="$work/qt.txt"
 start_receiver GTK "$gtk_out" && pass "GTK receiver has the keyboard" || { fail "GTK receiver has the keyboard"; finish; exit; }
 
+# A test launch never asks for consent: no dialog takes the keyboard.
+KEYLOOM_STARTED_FOR_COMMAND=1 QT_QPA_PLATFORM=wayland "$keyloom" -uiTesting >"$work/ui-testing.log" 2>&1 &
+test_pid=$!
+pids+=($test_pid)
+wait_unfocus "$gtk_out" 200 && fail "a test launch (-uiTesting) asks for no consent" \
+    || pass "a test launch (-uiTesting) asks for no consent"
+kill "$test_pid" 2>/dev/null
+wait "$test_pid" 2>/dev/null
+
 # Launch: the hot keys first, then the consent, asked once. Refused: the notice says so.
 start_keyloom && pass "keyloom runs" || fail "keyloom runs"
-answer_dialog "$gtk_out" refuse && pass "the consent dialog shows at launch and is refused from the keyboard" \
+# Refused: the dialog goes, and the notice (a window of its own) takes the keyboard until it is
+# closed.
+wait_unfocus "$gtk_out" 300 && sleep 2 && hands keys Escape \
+    && pass "the consent dialog shows at launch and is refused from the keyboard" \
     || fail "the consent dialog shows at launch and is refused from the keyboard"
-# The notice is a window of its own: the receiver gets the keyboard back only once it is closed.
-sleep 1
+notice=
+sleep 2
 if ! focused "$gtk_out"; then
     hands keys Escape
-    wait_focus "$gtk_out" && pass "the refusal notice shows" || fail "the receiver has the keyboard after the notice"
-else
-    fail "the refusal notice shows"
+    wait_focus "$gtk_out" 200 && notice=1
 fi
+[ -n "$notice" ] && pass "the refusal notice shows" || fail "the refusal notice shows"
 "$keyloom" type 2 2>"$work/type.err"
 rc=$?
 [ $rc -eq 3 ] && pass "a delivery after the refusal fails (exit 3) and asks again" \
     || fail "a delivery after the refusal fails (exit 3) and asks again (got $rc)"
 answer_dialog "$gtk_out" grant && pass "the consent dialog shows again and is granted from the keyboard" \
     || fail "the consent dialog shows again and is granted from the keyboard"
-wait_focus "$gtk_out" 200 || { sleep 1; hands keys Escape; wait_focus "$gtk_out" 100; } \
-    || fail "the receiver has the keyboard after the consent"
 sleep 1
 before=$(cat "$gtk_out")
 "$keyloom" type 2

@@ -97,7 +97,7 @@ if [ -n "$portals" ]; then
         portal_pids+=($!)
     done
     up=
-    for _ in $(seq 300); do
+    for _ in $(seq 600); do
         # xdg-desktop-portal-gnome offers RemoteDesktop only once it has found mutter's.
         offered=$(DBUS_SESSION_BUS_ADDRESS="$address" dbus-send --session --print-reply \
             --dest=org.freedesktop.impl.portal.desktop.gnome /org/freedesktop/portal/desktop \

@@ -294,6 +294,7 @@ TEST_F(PortalRemoteDesktopTest, KeyEventsGoOutOneAtATimeInOrderAndTheNextKeystro
     const std::vector<std::pair<int, bool>> chord = {
         {0xffe3, true}, {'v', true}, {'v', false}, {0xffe3, false}};
     for (std::size_t sent = 1; sent <= chord.size(); ++sent) {
+        ASSERT_TRUE(pumpUntil([&] { return m_portal->keysyms.size() >= before + sent; }));
         pumpFor(30);
         ASSERT_EQ(m_portal->keysyms.size(), before + sent) << "events overtook each other";
         EXPECT_EQ(m_portal->keysyms.back(), chord[sent - 1]);

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QVariantMap>
 
 #include <cstdint>
@@ -20,6 +21,8 @@
 #include <vector>
 
 // A private D-Bus session bus for one test: a dbus-daemon of its own, stopped with the object.
+// It starts no services on demand, so a portal installed on the machine never answers in place
+// of the test's own.
 class PrivateBus
 {
 public:
@@ -31,6 +34,7 @@ public:
 
 private:
     QProcess m_daemon;
+    QTemporaryDir m_config;
     QString m_address;
     QStringList m_connections;
 };

@@ -128,7 +128,7 @@ if [ "${KEYLOOM_CPU_LOAD:-}" = 1 ]; then
 fi
 
 extra=()
-for name in LSAN_OPTIONS UBSAN_OPTIONS ASAN_OPTIONS CI KEYLOOM_E2E_RUNS; do
+for name in LSAN_OPTIONS UBSAN_OPTIONS ASAN_OPTIONS CI KEYLOOM_E2E_RUNS KEYLOOM_CPU_LOAD; do
     [ -n "${!name:-}" ] && extra+=("$name=${!name}")
 done
 "${base_env[@]}" DBUS_SESSION_BUS_ADDRESS="$address" WAYLAND_DISPLAY="$display" "${extra[@]}" "$@"

@@ -11,6 +11,7 @@ test=(libgtest-dev libgmock-dev libbenchmark-dev xvfb jwm xterm xdotool x11-xkb-
       x11-utils x11-xserver-utils xclip sakura xfwm4 xfconf dbus appstream desktop-file-utils
       dpkg-dev file debootstrap wget lintian reuse
       sway wl-clipboard wtype python3-gi gir1.2-gtk-3.0 kwin-wayland libkf5globalaccel-bin mutter
+      xdg-desktop-portal xdg-desktop-portal-gnome
       chromium firefox-esr openjdk-17-jdk-headless openjdk-17-jre)
 want=("${build[@]}")
 [ "${1:-}" = "--test" ] && want+=("${test[@]}")

@@ -237,6 +237,14 @@
         <source>A key the snippet needs is not on the keyboard layout and no key can be bound for it.</source>
         <translation>Eine Taste, die der Textbaustein braucht, ist nicht im Tastaturlayout, und es lässt sich keine Taste dafür belegen.</translation>
     </message>
+    <message>
+        <source>The program that owns the clipboard did not answer; nothing was pasted, so the clipboard is left as it is.</source>
+        <translation>Das Programm, dem die Zwischenablage gehört, hat nicht geantwortet; es wurde nichts eingefügt, die Zwischenablage bleibt, wie sie ist.</translation>
+    </message>
+    <message>
+        <source>The clipboard holds more than can be kept during a paste; nothing was pasted, so it is left as it is.</source>
+        <translation>Die Zwischenablage enthält mehr, als während des Einfügens aufbewahrt werden kann; es wurde nichts eingefügt, sie bleibt, wie sie ist.</translation>
+    </message>
 </context>
 <context>
     <name>KeyloomApp</name>
@@ -292,7 +300,7 @@
     <name>MutterRemoteDesktop</name>
     <message>
         <source>Keyloom cannot type: mutter&apos;s remote desktop service did not start a session.</source>
-        <translation>Keyloom kann nicht tippen: Der Fernsteuerungsdienst von mutter hat keine Sitzung gestartet.</translation>
+        <translation type="vanished">Keyloom kann nicht tippen: Der Fernsteuerungsdienst von mutter hat keine Sitzung gestartet.</translation>
     </message>
 </context>
 <context>
@@ -383,6 +391,14 @@
     <message>
         <source>GNOME does not let Keyloom set the clipboard while another window has the keyboard, so Keyloom cannot paste here: it types only what your keyboard layout has.</source>
         <translation>GNOME lässt Keyloom die Zwischenablage nicht setzen, während ein anderes Fenster die Tastatur hat, daher kann Keyloom hier nicht einfügen: Es tippt nur, was Ihre Tastaturbelegung hat.</translation>
+    </message>
+    <message>
+        <source>Typing stopped: the hot key was held down.</source>
+        <translation>Tippen angehalten: Das Tastenkürzel wurde gedrückt gehalten.</translation>
+    </message>
+    <message>
+        <source>GNOME did not take Keyloom&apos;s keystrokes in time.</source>
+        <translation>GNOME hat die Tastendrücke von Keyloom nicht rechtzeitig angenommen.</translation>
     </message>
 </context>
 <context>

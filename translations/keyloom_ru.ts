@@ -237,6 +237,14 @@
         <source>A key the snippet needs is not on the keyboard layout and no key can be bound for it.</source>
         <translation>Клавиши, нужной фрагменту, нет в раскладке клавиатуры, и назначить для неё клавишу нельзя.</translation>
     </message>
+    <message>
+        <source>The program that owns the clipboard did not answer; nothing was pasted, so the clipboard is left as it is.</source>
+        <translation>Программа, которой принадлежит буфер обмена, не ответила; ничего не вставлено, буфер обмена оставлен как есть.</translation>
+    </message>
+    <message>
+        <source>The clipboard holds more than can be kept during a paste; nothing was pasted, so it is left as it is.</source>
+        <translation>В буфере обмена больше данных, чем можно сохранить на время вставки; ничего не вставлено, буфер оставлен как есть.</translation>
+    </message>
 </context>
 <context>
     <name>KeyloomApp</name>
@@ -292,7 +300,7 @@
     <name>MutterRemoteDesktop</name>
     <message>
         <source>Keyloom cannot type: mutter&apos;s remote desktop service did not start a session.</source>
-        <translation>Keyloom не может печатать: служба удалённого рабочего стола mutter не открыла сеанс.</translation>
+        <translation type="vanished">Keyloom не может печатать: служба удалённого рабочего стола mutter не открыла сеанс.</translation>
     </message>
 </context>
 <context>
@@ -383,6 +391,14 @@
     <message>
         <source>GNOME does not let Keyloom set the clipboard while another window has the keyboard, so Keyloom cannot paste here: it types only what your keyboard layout has.</source>
         <translation>GNOME не позволяет Keyloom менять буфер обмена, пока клавиатура у другого окна, поэтому Keyloom не может здесь вставлять: он печатает только то, что есть в вашей раскладке.</translation>
+    </message>
+    <message>
+        <source>Typing stopped: the hot key was held down.</source>
+        <translation>Ввод остановлен: горячая клавиша удерживалась нажатой.</translation>
+    </message>
+    <message>
+        <source>GNOME did not take Keyloom&apos;s keystrokes in time.</source>
+        <translation>GNOME не принял нажатия клавиш Keyloom вовремя.</translation>
     </message>
 </context>
 <context>

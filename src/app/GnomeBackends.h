@@ -17,8 +17,9 @@ class WaylandConnection;
 bool isGnomeSession(const WaylandConnection* connection);
 
 // The backends of a GNOME session: keysyms through the RemoteDesktop portal (consent asked at
-// launch, then kept with the restore token in the preferences), no background clipboard, hot keys
-// through the GlobalShortcuts portal when the desktop offers it. `notice` shows why keystrokes
-// cannot be sent: while consent is pending, when it is refused, when the session ends.
+// launch after the hot keys, never in a test launch, then kept with the restore token in the
+// preferences), the clipboard through the Clipboard portal on that session where GNOME offers it,
+// hot keys through the GlobalShortcuts portal when the desktop offers it. `notice` shows why
+// keystrokes cannot be sent: while consent is pending, when it is refused, when the session ends.
 PlatformBackends gnomeBackends(std::shared_ptr<WaylandConnection> connection,
                                std::function<void(const QString& reason)> notice);

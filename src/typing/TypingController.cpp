@@ -386,6 +386,14 @@ MainLoopTask TypingController::typeText(QString text, bool humanize, double char
                           delivery->handle);
         ++i;
     }
+    // Finished only once the last keystroke has gone out for real.
+    if (environment.whenKeystrokesTaken && !delivery->cancelled()) {
+        const std::function<void(quint64, CancellationPtr, TypingEnvironment::Cleared)> taken =
+            [&environment](quint64, CancellationPtr cancel, TypingEnvironment::Cleared done) {
+                environment.whenKeystrokesTaken(std::move(cancel), std::move(done));
+            };
+        co_await gated(taken, 0, delivery);
+    }
 }
 
 MainLoopTask TypingController::pasteRun(QString run, const TypingEnvironment& environment,

@@ -47,6 +47,10 @@ struct TypingEnvironment
     std::function<void(quint64 window, CancellationPtr, Cleared)> awaitActiveWindow;
     // Optional: the paste gesture for the window that has the keyboard now (Ctrl+V when unset).
     std::function<PasteGesture()> pasteGesture;
+    // Optional. After the last keystroke of a typing delivery: waits until the system has taken
+    // every keystroke posted (a poster that hands them on asynchronously), then calls `done` with
+    // nullopt, or with the reason the delivery then fails with. Ends at once on cancellation.
+    std::function<void(CancellationPtr, Cleared)> whenKeystrokesTaken;
 
     // Stands in where synthetic input is impossible (no display): never trusted, posts nothing,
     // default settings, waits on Qt timers.

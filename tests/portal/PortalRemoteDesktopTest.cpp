@@ -5,7 +5,9 @@
 // session bus: consent given, refused, restore token kept and reused, session ended by the portal.
 #include "typing/portal/PortalRemoteDesktop.h"
 #include "support/portal/FakePortal.h"
+#include "typing/TypingController.h"
 #include "typing/portal/LayoutKeysyms.h"
+#include "typing/portal/PortalClipboard.h"
 #include "typing/portal/PortalKeystrokePoster.h"
 #include "typing/portal/PortalTypingEnvironment.h"
 
@@ -15,6 +17,8 @@
 
 #include <gtest/gtest.h>
 #include <xkbcommon/xkbcommon.h>
+
+#include <QUuid>
 
 #include <memory>
 
@@ -253,9 +257,13 @@ TEST_F(PortalRemoteDesktopTest, ASessionTheDesktopEndsFailsTypingUntilStartedAga
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(*failure, m_session->problem());
 
+    // Asked for again without a word yet: with a kept grant no dialog comes, and the app tells
+    // of one that stays up.
     environment.requestAccess();
-    ASSERT_EQ(notices.size(), 1) << "no status while the session is asked for again";
+    EXPECT_TRUE(notices.isEmpty());
     ASSERT_TRUE(pumpUntil([&] { return m_session->state() == State::started; }));
+    environment.requestAccess();
+    EXPECT_TRUE(notices.isEmpty()) << "a started session asked for again";
     EXPECT_NE(m_session->sessionHandle(), first);
     EXPECT_TRUE(environment.isTrusted());
 
@@ -263,6 +271,212 @@ TEST_F(PortalRemoteDesktopTest, ASessionTheDesktopEndsFailsTypingUntilStartedAga
     current = pasting;
     EXPECT_FALSE(environment.isTrusted());
     EXPECT_EQ(environment.pasteboard->put(QStringLiteral("x"), {}, false),
+              PostFailure(gnomeClipboardProblem()));
+}
+
+TEST_F(PortalRemoteDesktopTest, KeyEventsGoOutOneAtATimeInOrderAndTheNextKeystrokeWaits)
+{
+    ASSERT_TRUE(startAndSettle());
+    ASSERT_TRUE(pumpUntil([&] { return m_session->isReady() && m_session->keysIdle(); }));
+    bool held = false;
+    const TypingEnvironment environment = makePortalTypingEnvironment(
+        m_session, [] { return keymapText("us"); }, {}, {}, {}, [&held] { return held; });
+    const std::size_t before = m_portal->keysyms.size();
+
+    // The portal handles calls on several threads: the next event goes out only once the
+    // previous one was answered.
+    m_portal->holdKeyReplies = true;
+    ASSERT_EQ(environment.poster->post(Keystroke::key(Keystroke::vKey, Keystroke::commandFlag)),
+              std::nullopt);
+    std::optional<PostFailure> cleared;
+    environment.whenKeyboardFree(std::make_shared<Cancellation>(),
+                                 [&](PostFailure failure) { cleared = failure; });
+    const std::vector<std::pair<int, bool>> chord = {
+        {0xffe3, true}, {'v', true}, {'v', false}, {0xffe3, false}};
+    for (std::size_t sent = 1; sent <= chord.size(); ++sent) {
+        ASSERT_TRUE(pumpUntil([&] { return m_portal->keysyms.size() >= before + sent; }));
+        pumpFor(30);
+        ASSERT_EQ(m_portal->keysyms.size(), before + sent) << "events overtook each other";
+        EXPECT_EQ(m_portal->keysyms.back(), chord[sent - 1]);
+        EXPECT_FALSE(cleared) << "the next keystroke did not wait for the last one";
+        EXPECT_FALSE(m_session->keysIdle());
+        m_portal->answerKeys();
+    }
+    ASSERT_TRUE(pumpUntil([&] { return cleared.has_value(); }));
+    EXPECT_EQ(*cleared, std::nullopt);
+    EXPECT_TRUE(m_session->pressedKeys().empty());
+
+    // A hot key still down holds the next keystroke back until its release.
+    m_portal->holdKeyReplies = false;
+    held = true;
+    cleared.reset();
+    environment.whenKeyboardFree(std::make_shared<Cancellation>(),
+                                 [&](PostFailure failure) { cleared = failure; });
+    pumpFor(100);
+    EXPECT_FALSE(cleared);
+    held = false;
+    ASSERT_TRUE(pumpUntil([&] { return cleared.has_value(); }));
+    EXPECT_EQ(*cleared, std::nullopt);
+
+    // A key the portal refuses ends the session: the delivery fails and the next one asks again.
+    m_portal->refuseKeysym = 'q';
+    ASSERT_EQ(environment.poster->post(Keystroke::unicode(QStringLiteral("q"))), std::nullopt);
+    ASSERT_TRUE(pumpUntil([&] { return m_session->state() == State::failed; }));
+    EXPECT_FALSE(environment.isTrusted());
+    EXPECT_TRUE(pumpUntil([&] { return m_portal->closedSessions.size() == 1; }));
+}
+
+class PortalClipboardTest : public PortalRemoteDesktopTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_bus.isUp()) << "dbus-daemon did not start";
+        m_portal =
+            std::make_unique<FakePortal>(m_bus.connect(QStringLiteral("portal")), false, true);
+        m_session = std::make_shared<PortalRemoteDesktop>(m_bus.connect(QStringLiteral("client")));
+        m_clipboard = std::make_shared<PortalClipboard>(m_session);
+    }
+    void TearDown() override
+    {
+        m_clipboard.reset();
+        PortalRemoteDesktopTest::TearDown();
+    }
+
+    SavedClipboard save()
+    {
+        std::optional<SavedClipboard> saved;
+        m_clipboard->save([&](SavedClipboard result) { saved = std::move(result); });
+        EXPECT_TRUE(pumpUntil([&] { return saved.has_value(); }));
+        return saved.value_or(SavedClipboard{});
+    }
+
+    std::shared_ptr<PortalClipboard> m_clipboard;
+};
+
+TEST_F(PortalClipboardTest, TheUsersClipboardIsSavedLentForThePasteAndPutBack)
+{
+    ASSERT_TRUE(startAndSettle());
+    ASSERT_EQ(m_session->state(), State::started);
+    EXPECT_EQ(m_portal->clipboardRequests, 1) << "asked for before Start";
+    ASSERT_TRUE(m_clipboard->isAvailable());
+
+    static const char png[] = "\x89PNG\r\n\x1a\n binary \0 bytes";
+    const QByteArray image(png, sizeof png - 1);
+    m_portal->copyByOther({{QStringLiteral("text/plain;charset=utf-8"), "the user's text"},
+                           {QStringLiteral("image/png"), image}});
+    pumpFor(50);
+    const SavedClipboard saved = save();
+    ASSERT_TRUE(saved.contents) << saved.failure.toStdString();
+    const QList<QPair<QString, QByteArray>> user = {
+        {QStringLiteral("text/plain;charset=utf-8"), "the user's text"},
+        {QStringLiteral("image/png"), image}};
+    EXPECT_EQ(saved.contents->formats, user);
+
+    int fetched = 0;
+    ASSERT_EQ(m_clipboard->put(
+                  QStringLiteral("s\u00e9cret \U0001F44D"), [&] { ++fetched; }, false),
+              std::nullopt);
+    EXPECT_TRUE(m_clipboard->isBusy()) << "a paste chord now would paste the old contents";
+    ASSERT_TRUE(pumpUntil([&] { return !m_clipboard->isBusy(); }));
+    ASSERT_EQ(m_portal->selections.size(), 1u);
+    EXPECT_TRUE(m_portal->selections[0].contains(QStringLiteral("text/plain;charset=utf-8")));
+    EXPECT_TRUE(m_portal->selections[0].contains(QStringLiteral("x-kde-passwordManagerHint")));
+    m_portal->fetch(QStringLiteral("text/plain;charset=utf-8"));
+    ASSERT_TRUE(pumpUntil([&] { return m_portal->pasted.size() == 1; }));
+    EXPECT_EQ(m_portal->pasted[0], QStringLiteral("s\u00e9cret \U0001F44D").toUtf8());
+    EXPECT_EQ(fetched, 1);
+
+    // Put back in every format, served to whoever asks.
+    EXPECT_TRUE(m_clipboard->restore(*saved.contents));
+    ASSERT_TRUE(pumpUntil([&] { return m_portal->selections.size() == 2; }));
+    EXPECT_EQ(m_portal->selections[1], QStringList({QStringLiteral("text/plain;charset=utf-8"),
+                                                    QStringLiteral("image/png")}));
+    m_portal->fetch(QStringLiteral("image/png"));
+    ASSERT_TRUE(pumpUntil([&] { return m_portal->pasted.size() == 2; }));
+    EXPECT_EQ(m_portal->pasted[1], image);
+    EXPECT_EQ(fetched, 1) << "a fetch after the restore counted for the paste";
+
+    // A copy the user makes meanwhile stays.
+    ASSERT_EQ(m_clipboard->put(QStringLiteral("next"), {}, false), std::nullopt);
+    ASSERT_TRUE(pumpUntil([&] { return m_portal->selections.size() == 3; }));
+    pumpFor(50);
+    m_portal->copyByOther({{QStringLiteral("text/plain"), "copied meanwhile"}});
+    pumpFor(50);
+    EXPECT_FALSE(m_clipboard->restore(*saved.contents));
+    pumpFor(50);
+    EXPECT_EQ(m_portal->selections.size(), 3u);
+
+    // An empty clipboard is saved as empty and put back as empty.
+    m_portal->copyByOther({});
+    pumpFor(50);
+    const SavedClipboard empty = save();
+    ASSERT_TRUE(empty.contents);
+    EXPECT_TRUE(empty.contents->formats.isEmpty());
+    ASSERT_EQ(m_clipboard->put(QStringLiteral("x"), {}, false), std::nullopt);
+    pumpFor(50);
+    EXPECT_TRUE(m_clipboard->restore(*empty.contents));
+    ASSERT_TRUE(pumpUntil([&] { return m_portal->selections.size() == 5; }));
+    EXPECT_TRUE(m_portal->selections[4].isEmpty()) << "the selection was not unset";
+}
+
+TEST_F(PortalClipboardTest, MixedDeliveryAndPasteModeGoThroughThePortalClipboard)
+{
+    ASSERT_TRUE(startAndSettle());
+    ASSERT_TRUE(pumpUntil([&] { return m_session->isReady(); }));
+    m_portal->pasteOnChord = true;
+    m_portal->copyByOther({{QStringLiteral("text/plain;charset=utf-8"), "mine"}});
+    TypingSettings settings;
+    settings.charactersPerSecond = 120;
+    settings.humanize = false;
+    TypingController controller(makePortalTypingEnvironment(
+        m_session, [] { return keymapText("us"); }, {}, [&] { return settings; }, m_clipboard));
+    std::optional<DeliveryOutcome> outcome;
+    QString reason;
+    QObject::connect(&controller, &TypingController::deliveryEnded,
+                     [&](DeliveryHandle, DeliveryOutcome o, const QString& r) {
+                         outcome = o;
+                         reason = r;
+                     });
+    const std::size_t before = m_portal->keysyms.size();
+    ASSERT_TRUE(controller.deliver(
+        Snippet{QUuid::createUuid(), QStringLiteral("t"), QStringLiteral("a\u00e9\u00e8 b")}));
+    ASSERT_TRUE(pumpUntil([&] { return outcome.has_value(); }, 10000));
+    EXPECT_EQ(*outcome, DeliveryOutcome::finished) << reason.toStdString();
+    // Finished means every key event was taken.
+    EXPECT_TRUE(m_session->keysIdle());
+    EXPECT_EQ(m_portal->pasted, QList<QByteArray>{QStringLiteral("\u00e9\u00e8").toUtf8()});
+    const std::vector<std::pair<int, bool>> typed(m_portal->keysyms.begin() + qsizetype(before),
+                                                  m_portal->keysyms.end());
+    const std::vector<std::pair<int, bool>> expected = {
+        {'a', true},     {'a', false}, {0xffe3, true}, {'v', true}, {'v', false},
+        {0xffe3, false}, {' ', true},  {' ', false},   {'b', true}, {'b', false}};
+    EXPECT_EQ(typed, expected);
+    EXPECT_TRUE(pumpUntil([&] {
+        return m_portal->selections.back() ==
+               QStringList{QStringLiteral("text/plain;charset=utf-8")};
+    })) << "the user's clipboard was not put back";
+
+    outcome.reset();
+    m_portal->pasted.clear();
+    ASSERT_TRUE(controller.deliver(
+        Snippet{QUuid::createUuid(), QStringLiteral("p"), QStringLiteral("pasted \u00e9")},
+        TypingMode::paste));
+    ASSERT_TRUE(pumpUntil([&] { return outcome.has_value(); }, 10000));
+    EXPECT_EQ(*outcome, DeliveryOutcome::finished) << reason.toStdString();
+    EXPECT_EQ(m_portal->pasted, QList<QByteArray>{QStringLiteral("pasted \u00e9").toUtf8()});
+
+    // Without the clipboard granted, paste mode is refused and off-layout text named.
+    TearDown();
+    SetUp();
+    m_portal->grantClipboard = false;
+    ASSERT_TRUE(startAndSettle());
+    EXPECT_FALSE(m_clipboard->isAvailable());
+    settings.mode = TypingMode::paste;
+    const TypingEnvironment refusing = makePortalTypingEnvironment(
+        m_session, [] { return keymapText("us"); }, {}, [&] { return settings; }, m_clipboard);
+    EXPECT_FALSE(refusing.isTrusted());
+    EXPECT_EQ(m_clipboard->put(QStringLiteral("x"), {}, false),
               PostFailure(gnomeClipboardProblem()));
 }
 

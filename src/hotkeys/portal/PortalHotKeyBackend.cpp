@@ -112,6 +112,8 @@ void PortalHotKeyBackend::bindAll()
         }
         m_bus.connect(service, objectPath, globalShortcuts, QStringLiteral("Activated"), this,
                       SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+        m_bus.connect(service, objectPath, globalShortcuts, QStringLiteral("Deactivated"), this,
+                      SLOT(onDeactivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
         QList<PortalShortcut> shortcuts;
         for (const auto& [id, name] : m_triggers) {
             const QString description = name.endsWith(QLatin1String("space"))
@@ -138,8 +140,27 @@ void PortalHotKeyBackend::onActivated(const QDBusObjectPath& session, const QStr
         return;
     bool ok = false;
     const uint32_t id = shortcut.mid(idPrefix.size()).toUInt(&ok);
-    if (ok && m_triggers.count(id))
+    if (ok && m_triggers.count(id)) {
+        m_held = true;
+        m_since.start();
         m_handler(id);
+    }
+}
+
+void PortalHotKeyBackend::onDeactivated(const QDBusObjectPath& session, const QString& shortcut,
+                                        qulonglong, const QVariantMap&)
+{
+    if (session.path() != m_session || !shortcut.startsWith(idPrefix) || !m_held)
+        return;
+    m_held = false;
+    m_since.start();
+}
+
+bool PortalHotKeyBackend::keysMayBeHeld() const
+{
+    if (!m_since.isValid())
+        return false;
+    return m_held ? m_since.elapsed() < heldLimitMs : m_since.elapsed() < releaseSettleMs;
 }
 
 void PortalHotKeyBackend::setState(State state)

@@ -7,6 +7,7 @@
 
 #include <QDBusConnection>
 #include <QDBusObjectPath>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QVariantMap>
 
@@ -36,12 +37,21 @@ public:
     // The portal's name for a chord ("CTRL+ALT+1"); empty for one it cannot name.
     static QString trigger(uint32_t keyCode, uint32_t modifiers);
 
+    // A shortcut was activated and its Deactivated (the keys going up) has not come yet, or came
+    // less than releaseSettleMs ago. Keystrokes sent meanwhile would combine with the keys.
+    bool keysMayBeHeld() const;
+    static constexpr int releaseSettleMs = 150;
+    // Gives up on a release that never comes (a desktop that does not send it).
+    static constexpr int heldLimitMs = 3000;
+
 signals:
     void stateChanged();
 
 private slots:
     void onActivated(const QDBusObjectPath& session, const QString& shortcut, qulonglong timestamp,
                      const QVariantMap& options);
+    void onDeactivated(const QDBusObjectPath& session, const QString& shortcut,
+                       qulonglong timestamp, const QVariantMap& options);
 
 private:
     void bindAll();
@@ -53,4 +63,6 @@ private:
     QString m_session;
     State m_state = State::binding;
     bool m_bindQueued = false;
+    bool m_held = false;
+    QElapsedTimer m_since; // since the last activation or release
 };

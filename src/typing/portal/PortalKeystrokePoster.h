@@ -15,8 +15,10 @@
 // Posts keystrokes as keysyms through a remote-desktop session. The compositor types only the
 // characters on the user's current layout (it drops any other keysym without a word), so
 // canType answers for each character and post() refuses the others rather than lose them.
-// Keys go out at once or not at all: post() refuses while the session has not settled (the
-// environment waits for that before each keystroke), so no key is ever queued. Main thread only.
+// post() hands a keystroke's key events to the session, which sends them in order, each once the
+// previous one was acknowledged; it refuses while the session has not settled. The environment
+// waits before each keystroke until the previous one's events were all acknowledged, so no more
+// than one keystroke is ever on its way. Main thread only.
 class PortalKeystrokePoster : public KeystrokePosting
 {
 public:

@@ -16,11 +16,21 @@ namespace {
 const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString objectPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString remoteDesktop = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
+const QString clipboard = QStringLiteral("org.freedesktop.portal.Clipboard");
 const QString sessionInterface = QStringLiteral("org.freedesktop.portal.Session");
 
 QDBusMessage portalCall(const QString& method)
 {
     return QDBusMessage::createMethodCall(service, objectPath, remoteDesktop, method);
+}
+
+QDBusMessage versionCall(const QString& interface)
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        service, objectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
+    get.setArguments({interface, QStringLiteral("version")});
+    return get;
 }
 } // namespace
 
@@ -52,11 +62,7 @@ void PortalRemoteDesktop::start()
     const unsigned generation = ++m_generation;
     setState(State::pending);
     // The version says whether the portal can keep the grant (persist_mode, version 2).
-    QDBusMessage get = QDBusMessage::createMethodCall(
-        service, objectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-        QStringLiteral("Get"));
-    get.setArguments({remoteDesktop, QStringLiteral("version")});
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(get), this);
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(versionCall(remoteDesktop)), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, generation](QDBusPendingCallWatcher* call) {
                 call->deleteLater();
@@ -71,7 +77,21 @@ void PortalRemoteDesktop::start()
                                 "portal (install xdg-desktop-portal-gnome)."));
                     return;
                 }
-                createSession(reply.value().variant().toUInt());
+                askClipboard(reply.value().variant().toUInt());
+            });
+}
+
+void PortalRemoteDesktop::askClipboard(uint version)
+{
+    const unsigned generation = m_generation;
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(versionCall(clipboard)), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, generation, version](QDBusPendingCallWatcher* call) {
+                call->deleteLater();
+                if (generation != m_generation)
+                    return;
+                m_clipboardOffered = !call->isError();
+                createSession(version);
             });
 }
 
@@ -113,9 +133,33 @@ void PortalRemoteDesktop::selectDevices(uint version)
     PortalRequest::send(m_bus, call, [this, generation](uint code, const QVariantMap& results) {
         if (generation != m_generation)
             return;
-        if (!endsHere(code, results, "SelectDevices"))
+        if (endsHere(code, results, "SelectDevices"))
+            return;
+        if (m_clipboardOffered)
+            requestClipboard();
+        else
             startSession();
     });
+}
+
+void PortalRemoteDesktop::requestClipboard()
+{
+    // Asked before Start, so the consent dialog covers it too. A refusal leaves typing as it is.
+    const unsigned generation = m_generation;
+    QDBusMessage call = QDBusMessage::createMethodCall(service, objectPath, clipboard,
+                                                       QStringLiteral("RequestClipboard"));
+    call.setArguments({QVariant::fromValue(QDBusObjectPath(m_session)), QVariantMap()});
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, generation](QDBusPendingCallWatcher* reply) {
+                reply->deleteLater();
+                if (generation != m_generation)
+                    return;
+                if (reply->isError())
+                    qCInfo(lcTyping).noquote()
+                        << "RequestClipboard failed:" << reply->error().message();
+                startSession();
+            });
 }
 
 void PortalRemoteDesktop::startSession()
@@ -128,6 +172,7 @@ void PortalRemoteDesktop::startSession()
             return;
         if (endsHere(code, results, "Start"))
             return;
+        m_clipboardEnabled = results.value(QStringLiteral("clipboard_enabled")).toBool();
         const QString token = results.value(QStringLiteral("restore_token")).toString();
         if (!token.isEmpty() && m_saveToken)
             m_saveToken(token);
@@ -160,6 +205,7 @@ bool PortalRemoteDesktop::endsHere(uint code, const QVariantMap& results, const 
 void PortalRemoteDesktop::stop()
 {
     ++m_generation;
+    flushKeysNow();
     closeSession();
     setState(State::idle);
 }
@@ -172,6 +218,7 @@ void PortalRemoteDesktop::closeSession()
     m_bus.asyncCall(QDBusMessage::createMethodCall(service, m_session, sessionInterface,
                                                    QStringLiteral("Close")));
     m_session.clear();
+    m_clipboardEnabled = false;
 }
 
 void PortalRemoteDesktop::watchSession(bool watch)
@@ -188,30 +235,44 @@ void PortalRemoteDesktop::onSessionClosed(const QVariantMap&)
 {
     watchSession(false);
     m_session.clear();
+    m_clipboardEnabled = false;
     ++m_generation;
     setState(State::closed);
 }
 
-void PortalRemoteDesktop::notifyKeysym(std::uint32_t keysym, bool pressed)
+QDBusMessage PortalRemoteDesktop::keysymCall(KeyEvent event) const
 {
-    if (m_session.isEmpty())
-        return;
     QDBusMessage call = portalCall(QStringLiteral("NotifyKeyboardKeysym"));
     call.setArguments({QVariant::fromValue(QDBusObjectPath(m_session)), QVariantMap(),
-                       QVariant::fromValue(int(keysym)), QVariant::fromValue(uint(pressed))});
-    // A key the portal refused would be lost: end the session so the delivery fails.
-    const unsigned generation = m_generation;
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+                       QVariant::fromValue(int(event.keysym)),
+                       QVariant::fromValue(uint(event.pressed))});
+    return call;
+}
+
+void PortalRemoteDesktop::sendKeysym(KeyEvent event, Acknowledged done)
+{
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(keysymCall(event)), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, generation](QDBusPendingCallWatcher* reply) {
+            [done = std::move(done)](QDBusPendingCallWatcher* reply) {
                 reply->deleteLater();
-                if (!reply->isError() || generation != m_generation)
-                    return;
-                qCWarning(lcTyping).noquote()
-                    << "RemoteDesktop portal refused a key:" << reply->error().message();
-                ++m_generation;
-                closeSession();
-                setState(State::failed, tr("GNOME stopped taking Keyloom's keystrokes. Keyloom "
-                                           "asks again at the next delivery."));
+                done(!reply->isError(), reply->error().message());
             });
+}
+
+bool PortalRemoteDesktop::sendKeysymNow(KeyEvent event, std::chrono::milliseconds timeout)
+{
+    if (m_session.isEmpty())
+        return false;
+    const QDBusMessage reply = m_bus.call(keysymCall(event), QDBus::Block, int(timeout.count()));
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+void PortalRemoteDesktop::keysLost(const QString& error)
+{
+    // A key the portal refused would be lost: end the session so the delivery fails.
+    qCWarning(lcTyping).noquote() << "RemoteDesktop portal refused a key:" << error;
+    ++m_generation;
+    closeSession();
+    setState(State::failed, tr("GNOME stopped taking Keyloom's keystrokes. Keyloom asks again at "
+                               "the next delivery."));
 }

@@ -3,10 +3,15 @@
 
 #include "RemoteDesktopSession.h"
 
+#include "typing/TypingLog.h"
+
 #include <QCoreApplication>
+
+#include <algorithm>
 
 namespace {
 constexpr std::uint32_t keysymShiftL = 0xffe1;
+constexpr std::chrono::milliseconds flushTimeout{1000};
 } // namespace
 
 RemoteDesktopSession::RemoteDesktopSession(QObject* parent) : QObject(parent)
@@ -18,6 +23,12 @@ RemoteDesktopSession::RemoteDesktopSession(QObject* parent) : QObject(parent)
             return;
         m_ready = true;
         emit ready();
+    });
+    m_ackTimer.setSingleShot(true);
+    m_ackTimer.setInterval(keyAckTimeout);
+    connect(&m_ackTimer, &QTimer::timeout, this, [this] {
+        if (m_inFlight)
+            keysLost(QStringLiteral("no answer to a key event"));
     });
 }
 
@@ -43,6 +54,83 @@ QString RemoteDesktopSession::problem() const
     return {};
 }
 
+void RemoteDesktopSession::notifyKeysym(std::uint32_t keysym, bool pressed)
+{
+    if (!isStarted())
+        return;
+    m_queue.push_back({keysym, pressed});
+    sendNext();
+}
+
+void RemoteDesktopSession::track(const KeyEvent& event)
+{
+    if (event.pressed) {
+        m_pressed.push_back(event.keysym);
+        return;
+    }
+    const auto it = std::find(m_pressed.begin(), m_pressed.end(), event.keysym);
+    if (it != m_pressed.end())
+        m_pressed.erase(it);
+}
+
+void RemoteDesktopSession::sendNext()
+{
+    if (m_inFlight || !isStarted())
+        return;
+    if (m_queue.empty()) {
+        emit keysSent();
+        return;
+    }
+    const KeyEvent event = m_queue.front();
+    m_queue.pop_front();
+    m_inFlight = true;
+    track(event);
+    m_ackTimer.start();
+    const unsigned generation = m_sendGeneration;
+    sendKeysym(event, [this, generation](bool ok, const QString& error) {
+        if (generation != m_sendGeneration)
+            return;
+        m_inFlight = false;
+        m_ackTimer.stop();
+        if (!ok) {
+            keysLost(error);
+            return;
+        }
+        sendNext();
+    });
+}
+
+void RemoteDesktopSession::flushKeysNow()
+{
+    if (!isStarted()) {
+        m_queue.clear();
+        return;
+    }
+    // An event in flight reaches the compositor before anything sent now: calls from one
+    // connection are taken in order, and only the portal's threads reorder them.
+    ++m_sendGeneration;
+    m_inFlight = false;
+    m_ackTimer.stop();
+    std::deque<KeyEvent> due = std::move(m_queue);
+    m_queue.clear();
+    for (auto it = m_pressed.rbegin(); it != m_pressed.rend(); ++it) {
+        const bool releasedLater =
+            std::any_of(due.begin(), due.end(), [key = *it](const KeyEvent& event) {
+                return !event.pressed && event.keysym == key;
+            });
+        if (!releasedLater)
+            due.push_back({*it, false});
+    }
+    for (const KeyEvent& event : due) {
+        track(event);
+        if (!sendKeysymNow(event, flushTimeout)) {
+            qCWarning(lcTyping) << "a key event was not acknowledged while the session ended";
+            break;
+        }
+    }
+    m_pressed.clear();
+}
+
 void RemoteDesktopSession::setState(State state, const QString& failure)
 {
     if (m_state == state && m_failure == failure)
@@ -53,6 +141,12 @@ void RemoteDesktopSession::setState(State state, const QString& failure)
     if (state != State::started) {
         m_ready = false;
         m_warmUpTimer.stop();
+        // The compositor drops a closed session's virtual keyboard with its keys.
+        ++m_sendGeneration;
+        m_queue.clear();
+        m_pressed.clear();
+        m_inFlight = false;
+        m_ackTimer.stop();
     }
     if (starting) {
         // A fresh session loses its first key: spend it on Shift and give it time to settle.
@@ -63,4 +157,6 @@ void RemoteDesktopSession::setState(State state, const QString& failure)
         m_warmUpTimer.start(warmUp);
     }
     emit stateChanged(state);
+    if (state != State::started)
+        emit keysSent();
 }

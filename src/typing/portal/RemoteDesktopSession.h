@@ -9,15 +9,24 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <vector>
 
 // A remote-desktop session with the compositor through which synthetic keys reach the focused
-// window as keysyms: the RemoteDesktop portal in a user's session, or (tests, and a compositor
-// without the portal) mutter's own RemoteDesktop D-Bus API that the portal runs on.
+// window as keysyms: the RemoteDesktop portal in a user's session, or (tests) mutter's own
+// RemoteDesktop D-Bus API that the portal runs on.
+//
+// Key events reach the compositor in the order they were given: each goes out only once the
+// previous one was acknowledged (the portal forwards calls it handles on several threads, so
+// calls sent back to back overtake each other). keysIdle() tells when everything given has been
+// acknowledged. Every key pressed through the session is released through it, also when a
+// delivery stops or fails; stop() sends what is still due before it ends the session.
 //
 // The compositor types a keysym only when the current layout has it, and a fresh session drops
 // its first key: once started, the session taps Shift and is ready (emits ready()) after warmUp.
-// Deliveries wait for ready() before their first key; nothing is queued inside the session.
-// Asynchronous throughout; never blocks. Main thread only.
+// Deliveries wait for ready() before their first key. Asynchronous; only stop() waits (briefly)
+// for the compositor. Main thread only.
 class RemoteDesktopSession : public QObject
 {
     Q_OBJECT
@@ -35,15 +44,23 @@ public:
     // Measured under load (a busy loop per core): a fresh mutter session took keys sent 0-250 ms
     // after its start; nothing observable says when its virtual keyboard is in place.
     static constexpr std::chrono::milliseconds warmUp{500};
+    // A key event the compositor has not acknowledged by then is taken as lost: the session
+    // fails (and is asked for again at the next delivery).
+    static constexpr std::chrono::milliseconds keyAckTimeout{10000};
 
     explicit RemoteDesktopSession(QObject* parent = nullptr);
 
     // Starts the session when it is not started or pending (again after a refusal or a close).
     virtual void start() = 0;
-    // Ends the session (quitting).
+    // Ends the session (quitting): releases what is still pressed first.
     virtual void stop() = 0;
-    // Sends a key press or release of `keysym`; the compositor picks its key on the layout.
-    virtual void notifyKeysym(std::uint32_t keysym, bool pressed) = 0;
+
+    // Queues a key press or release of `keysym`; the compositor picks its key on the layout.
+    void notifyKeysym(std::uint32_t keysym, bool pressed);
+    // Every key event queued so far has been acknowledged.
+    bool keysIdle() const { return m_queue.empty() && !m_inFlight; }
+    // Keysyms pressed through this session and not yet released, oldest first.
+    const std::vector<std::uint32_t>& pressedKeys() const { return m_pressed; }
 
     State state() const { return m_state; }
     bool isStarted() const { return m_state == State::started; }
@@ -58,15 +75,44 @@ signals:
     void stateChanged(RemoteDesktopSession::State state);
     // The started session has settled (isReady() turned true).
     void ready();
+    // keysIdle() turned true.
+    void keysSent();
 
 protected:
-    // Moves to `state`; a start taps Shift and sets readyAt.
+    struct KeyEvent
+    {
+        std::uint32_t keysym;
+        bool pressed;
+    };
+    using Acknowledged = std::function<void(bool ok, const QString& error)>;
+
+    // Sends one key event; `done` runs once, from the event loop, when the compositor answered.
+    virtual void sendKeysym(KeyEvent event, Acknowledged done) = 0;
+    // Sends one key event and waits (at most `timeout`) for the answer; for stop().
+    virtual bool sendKeysymNow(KeyEvent event, std::chrono::milliseconds timeout) = 0;
+    // The compositor refused a key event or did not answer: end the session as failed, so the
+    // delivery stops and the next one asks again.
+    virtual void keysLost(const QString& error) = 0;
+
+    // Moves to `state`; a start taps Shift and sets readyAt. Leaving `started` drops what was
+    // queued (the compositor releases a closed session's keys itself).
     void setState(State state, const QString& failure = {});
+    // For stop(): sends what is queued and releases every key still pressed, waiting for each.
+    void flushKeysNow();
 
 private:
+    void sendNext();
+    void track(const KeyEvent& event);
+
     State m_state = State::idle;
     QString m_failure;
     std::chrono::steady_clock::time_point m_readyAt{};
     bool m_ready = false;
     QTimer m_warmUpTimer;
+
+    std::deque<KeyEvent> m_queue;
+    bool m_inFlight = false;
+    unsigned m_sendGeneration = 0; // answers to sends of an earlier session are ignored
+    QTimer m_ackTimer;
+    std::vector<std::uint32_t> m_pressed;
 };

@@ -6,8 +6,8 @@
 // and GTK Wayland clients on a headless mutter. Runs inside muttersession.sh. Prints the figures
 // it measures (lines starting "GNOME e2e:").
 #include "FormClient.h"
+#include "MutterRemoteDesktop.h"
 #include "typing/TypingController.h"
-#include "typing/portal/MutterRemoteDesktop.h"
 #include "typing/portal/PortalTypingEnvironment.h"
 #include "wayland/WaylandConnection.h"
 

@@ -2,25 +2,44 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # SPDX-FileCopyrightText: 2026 The Keyloom developers
 # Runs one command inside a private headless mutter (Wayland only, a 1280x800 virtual monitor)
-# with a D-Bus session bus of its own, on which mutter serves its RemoteDesktop API.
-# Everything it starts is stopped on exit.
-# Usage: muttersession.sh COMMAND [ARGS...]
-# The command sees WAYLAND_DISPLAY, DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR, XDG_CONFIG_HOME
-# and HOME. With KEYLOOM_CPU_LOAD=1 one busy loop per core runs for the whole session.
-# Exits 77 (skipped) only when mutter or dbus-daemon is not installed.
+# with a D-Bus session bus of its own, on which mutter serves its RemoteDesktop API. With
+# --portals the session also runs what a GNOME desktop runs for applications: the permission
+# store, xdg-desktop-portal-gnome and xdg-desktop-portal (its consent dialogs are real windows on
+# this mutter). Everything it starts is stopped on exit.
+# Usage: muttersession.sh [--portals] COMMAND [ARGS...]
+# The command sees WAYLAND_DISPLAY, DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR, XDG_CONFIG_HOME,
+# XDG_CURRENT_DESKTOP=GNOME and HOME. With KEYLOOM_CPU_LOAD=1 one busy loop per core runs for
+# the whole session.
+# Exits 77 (skipped) only when a program it needs is not installed.
 set -uo pipefail
-for tool in mutter dbus-daemon dbus-send; do
+portals=
+if [ "${1:-}" = --portals ]; then portals=1; shift; fi
+libexec=
+for dir in /usr/libexec /usr/lib/x86_64-linux-gnu/libexec /usr/lib/xdg-desktop-portal; do
+    [ -x "$dir/xdg-desktop-portal" ] && libexec=$dir && break
+done
+need=(mutter dbus-daemon dbus-send)
+for tool in "${need[@]}"; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIP: $tool is not installed (tools/deps.sh --test installs it)"
         exit 77
     fi
 done
+if [ -n "$portals" ]; then
+    for program in xdg-desktop-portal xdg-desktop-portal-gnome xdg-permission-store; do
+        if [ -z "$libexec" ] || [ ! -x "$libexec/$program" ]; then
+            echo "SKIP: $program is not installed (tools/deps.sh --test installs it)"
+            exit 77
+        fi
+    done
+fi
 
 work=$(mktemp -d /tmp/keyloom-mutter.XXXXXX)
 bus_pid= ; mutter_pid=
-load_pids=()
+load_pids=() ; portal_pids=()
 cleanup() {
     for p in "${load_pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
+    for p in "${portal_pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
     [ -n "$mutter_pid" ] && kill "$mutter_pid" 2>/dev/null && wait "$mutter_pid" 2>/dev/null
     [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null && wait "$bus_pid" 2>/dev/null
     rm -rf "$work"
@@ -28,9 +47,12 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-mkdir -m 700 "$work/run" "$work/home" "$work/config"
+mkdir -m 700 "$work/run" "$work/home" "$work/config" "$work/data"
+display=keyloom-mutter
+# Services the bus starts on demand get the session's display too.
 base_env=(env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$work/run"
-          XDG_CONFIG_HOME="$work/config" LANG=C.UTF-8 XDG_SESSION_TYPE=wayland
+          XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" LANG=C.UTF-8
+          XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME WAYLAND_DISPLAY="$display"
           NO_AT_BRIDGE=1 GTK_A11Y=none GSETTINGS_BACKEND=memory)
 
 "${base_env[@]}" dbus-daemon --session --nofork --nopidfile --print-address=3 \
@@ -43,7 +65,6 @@ done
 address=$(head -n1 "$work/bus")
 [ -n "$address" ] || { echo "muttersession: dbus-daemon did not start" >&2; cat "$work/bus.log" >&2; exit 1; }
 
-display=keyloom-mutter
 "${base_env[@]}" DBUS_SESSION_BUS_ADDRESS="$address" \
     mutter --headless --wayland --no-x11 --virtual-monitor 1280x800 --wayland-display="$display" \
     >"$work/mutter.log" 2>&1 &
@@ -64,6 +85,37 @@ if [ -z "$ready" ]; then
     echo "muttersession: mutter did not start" >&2; cat "$work/mutter.log" >&2; exit 1
 fi
 
+has_name() {
+    DBUS_SESSION_BUS_ADDRESS="$address" dbus-send --session --print-reply \
+        --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null |
+        grep -q 'boolean true'
+}
+if [ -n "$portals" ]; then
+    for program in xdg-permission-store xdg-desktop-portal-gnome xdg-desktop-portal; do
+        "${base_env[@]}" DBUS_SESSION_BUS_ADDRESS="$address" "$libexec/$program" \
+            >"$work/$program.log" 2>&1 &
+        portal_pids+=($!)
+    done
+    up=
+    for _ in $(seq 600); do
+        # xdg-desktop-portal-gnome offers RemoteDesktop only once it has found mutter's.
+        offered=$(DBUS_SESSION_BUS_ADDRESS="$address" dbus-send --session --print-reply \
+            --dest=org.freedesktop.impl.portal.desktop.gnome /org/freedesktop/portal/desktop \
+            org.freedesktop.DBus.Introspectable.Introspect 2>/dev/null)
+        if has_name org.freedesktop.portal.Desktop &&
+            [[ $offered == *org.freedesktop.impl.portal.RemoteDesktop* ]]; then
+            up=1
+            break
+        fi
+        sleep 0.1
+    done
+    if [ -z "$up" ]; then
+        echo "muttersession: the portals did not start" >&2
+        cat "$work"/xdg-*.log >&2
+        exit 1
+    fi
+fi
+
 if [ "${KEYLOOM_CPU_LOAD:-}" = 1 ]; then
     for _ in $(seq "$(nproc)"); do
         ( while :; do :; done ) &
@@ -76,10 +128,10 @@ if [ "${KEYLOOM_CPU_LOAD:-}" = 1 ]; then
 fi
 
 extra=()
-for name in LSAN_OPTIONS UBSAN_OPTIONS ASAN_OPTIONS CI KEYLOOM_E2E_RUNS; do
+for name in LSAN_OPTIONS UBSAN_OPTIONS ASAN_OPTIONS CI KEYLOOM_E2E_RUNS KEYLOOM_CPU_LOAD; do
     [ -n "${!name:-}" ] && extra+=("$name=${!name}")
 done
 "${base_env[@]}" DBUS_SESSION_BUS_ADDRESS="$address" WAYLAND_DISPLAY="$display" "${extra[@]}" "$@"
 rc=$?
-if [ "${KEYLOOM_MUTTER_LOG:-}" = 1 ]; then cat "$work/mutter.log" >&2; fi
+if [ "${KEYLOOM_MUTTER_LOG:-}" = 1 ]; then cat "$work/mutter.log" "$work"/xdg-*.log >&2 2>/dev/null; fi
 exit $rc

@@ -3,13 +3,14 @@
 
 #pragma once
 
-#include "RemoteDesktopSession.h"
+#include "typing/portal/RemoteDesktopSession.h"
 
 #include <QDBusConnection>
 
 // A session on mutter's own RemoteDesktop D-Bus API (org.gnome.Mutter.RemoteDesktop), the one
 // the RemoteDesktop portal runs on. It asks nobody: mutter serves any client of its session bus.
-// Used where a test drives a headless mutter; keys go the same way as through the portal.
+// The tests' own hands on the keyboard: it answers the portal's dialog, holds the user's keys
+// and probes what mutter does with keysyms.
 class MutterRemoteDesktop : public RemoteDesktopSession
 {
     Q_OBJECT
@@ -19,12 +20,18 @@ public:
 
     void start() override;
     void stop() override;
-    void notifyKeysym(std::uint32_t keysym, bool pressed) override;
+
+protected:
+    void sendKeysym(KeyEvent event, Acknowledged done) override;
+    bool sendKeysymNow(KeyEvent event, std::chrono::milliseconds timeout) override;
+    void keysLost(const QString& error) override;
 
 private slots:
     void onClosed();
 
 private:
+    QDBusMessage keysymCall(KeyEvent event) const;
+
     QDBusConnection m_bus;
     QString m_session;
     unsigned m_generation = 0;

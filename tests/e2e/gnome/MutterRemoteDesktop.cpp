@@ -73,6 +73,7 @@ void MutterRemoteDesktop::start()
 void MutterRemoteDesktop::stop()
 {
     ++m_generation;
+    flushKeysNow();
     if (!m_session.isEmpty()) {
         m_bus.disconnect(service, m_session, sessionInterface, QStringLiteral("Closed"), this,
                          SLOT(onClosed()));
@@ -92,12 +93,36 @@ void MutterRemoteDesktop::onClosed()
     setState(State::closed);
 }
 
-void MutterRemoteDesktop::notifyKeysym(std::uint32_t keysym, bool pressed)
+QDBusMessage MutterRemoteDesktop::keysymCall(KeyEvent event) const
 {
-    if (m_session.isEmpty())
-        return;
     QDBusMessage call = QDBusMessage::createMethodCall(service, m_session, sessionInterface,
                                                        QStringLiteral("NotifyKeyboardKeysym"));
-    call.setArguments({QVariant::fromValue(uint(keysym)), QVariant::fromValue(pressed)});
-    m_bus.asyncCall(call);
+    call.setArguments(
+        {QVariant::fromValue(uint(event.keysym)), QVariant::fromValue(event.pressed)});
+    return call;
+}
+
+void MutterRemoteDesktop::sendKeysym(KeyEvent event, Acknowledged done)
+{
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(keysymCall(event)), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [done = std::move(done)](QDBusPendingCallWatcher* reply) {
+                reply->deleteLater();
+                done(!reply->isError(), reply->error().message());
+            });
+}
+
+bool MutterRemoteDesktop::sendKeysymNow(KeyEvent event, std::chrono::milliseconds timeout)
+{
+    if (m_session.isEmpty())
+        return false;
+    return m_bus.call(keysymCall(event), QDBus::Block, int(timeout.count())).type() ==
+           QDBusMessage::ReplyMessage;
+}
+
+void MutterRemoteDesktop::keysLost(const QString& error)
+{
+    qCWarning(lcTyping).noquote() << "mutter RemoteDesktop refused a key:" << error;
+    stop();
+    setState(State::failed, error);
 }

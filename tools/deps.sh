@@ -10,20 +10,42 @@ build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-de
 test=(libgtest-dev libgmock-dev libbenchmark-dev xvfb jwm xterm xdotool x11-xkb-utils
       x11-utils x11-xserver-utils xclip sakura xfwm4 xfconf dbus appstream desktop-file-utils
       dpkg-dev file debootstrap wget lintian reuse
-      sway wl-clipboard wtype python3-gi gir1.2-gtk-3.0 kwin-wayland libkf5globalaccel-bin mutter
+      sway wl-clipboard wtype python3-gi gir1.2-gtk-3.0 kwin-wayland mutter
       xdg-desktop-portal xdg-desktop-portal-gnome
-      chromium firefox-esr openjdk-17-jdk-headless openjdk-17-jre)
+      chromium firefox-esr default-jdk-headless default-jre)
+# Packages whose name differs between releases: the first one the archive offers is taken
+# (Debian 12 ships KF5's kglobalaccel as a program, Debian 13 KF6's as kglobalacceld).
+test_one_of=("libkf5globalaccel-bin|kglobalacceld")
 want=("${build[@]}")
 [ "${1:-}" = "--test" ] && want+=("${test[@]}")
-
-missing=()
-for p in "${want[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
 
 as_root=()
 [ "$(id -u)" -ne 0 ] && as_root=(sudo)
 export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -qq
+
+installed() { local s; s=$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null) || return 1; [ "$s" = 'install ok installed' ]; }
+offered() { local p; p=$(apt-cache policy "$1" 2>/dev/null); case $p in *"Candidate: (none)"*|"") return 1 ;; *"Candidate: "*) return 0 ;; *) return 1 ;; esac; }
+
+updated=
+if [ "${1:-}" = "--test" ]; then
+    for choice in "${test_one_of[@]}"; do
+        IFS='|' read -r -a names <<<"$choice"
+        pick=
+        for n in "${names[@]}"; do installed "$n" && { pick=$n; break; }; done
+        if [ -z "$pick" ]; then
+            [ -n "$updated" ] || { "${as_root[@]}" apt-get update -qq; updated=1; }
+            for n in "${names[@]}"; do offered "$n" && { pick=$n; break; }; done
+        fi
+        [ -n "$pick" ] || { echo "deps.sh: none of ${names[*]} is offered by this release" >&2; exit 1; }
+        want+=("$pick")
+    done
+fi
+
+missing=()
+for p in "${want[@]}"; do
+    installed "$p" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+[ -n "$updated" ] || "${as_root[@]}" apt-get update -qq
 "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -44,6 +44,10 @@ AppRoot::AppRoot(std::unique_ptr<Preferences> defaults, PlatformBackends backend
             m_picker->show();
     });
     m_app->setHotKeyStatus([this] { return m_hotKeys->status(); });
+    if (m_backends.startNotice) {
+        if (const std::optional<QString> notice = m_backends.startNotice())
+            m_app->showNotice(*notice);
+    }
 }
 
 AppRoot::~AppRoot()

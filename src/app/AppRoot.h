@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class HotKeyBackend;
@@ -36,6 +37,9 @@ struct PlatformBackends
     // Optional: what guards deliveries from the user's side (Escape stops one; the user's paste
     // chords), made once the typing controller exists and kept until the root winds down.
     std::function<std::shared_ptr<void>(TypingController&, Preferences&)> deliveryGuards;
+    // Optional: something the user should hear once the app is up (the keyboard a killed run
+    // left changed has been put back), asked once the typing environment exists.
+    std::function<std::optional<QString>()> startNotice;
 };
 
 // The composition root: owns every long-lived object of the application and hands each its

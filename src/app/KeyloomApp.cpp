@@ -89,6 +89,8 @@ void KeyloomApp::start(bool openSnippetsWithoutTray)
     });
     if (!defaults.problem().isEmpty())
         m_tray->showMessage(tr("Keyloom"), defaults.problem(), QSystemTrayIcon::Warning);
+    for (const QString& notice : std::exchange(m_pendingNotices, {}))
+        showNotice(notice);
     connect(&m_typing, &TypingController::isTypingChanged, this, [this](bool typing) {
         if (typing)
             m_store.flush();
@@ -97,12 +99,30 @@ void KeyloomApp::start(bool openSnippetsWithoutTray)
     if (openSnippetsWithoutTray && !QSystemTrayIcon::isSystemTrayAvailable())
         openAppWindow(snippetsId);
 
-    // A delivery that failed says what could not be typed, without taking the keyboard.
+    // A delivery that failed, or stopped for a reason other than the user's stop, says why,
+    // without taking the keyboard.
     connect(&m_typing, &TypingController::deliveryEnded, this,
             [this](DeliveryHandle, DeliveryOutcome outcome, const QString& reason) {
-                if (outcome == DeliveryOutcome::failed)
+                if (outcome != DeliveryOutcome::finished && !reason.isEmpty())
                     showDeliveryFailure(reason);
             });
+}
+
+void KeyloomApp::showNotice(const QString& text)
+{
+    if (!m_tray) {
+        m_pendingNotices << text;
+        return;
+    }
+    if (m_tray && m_tray->isVisible() && QSystemTrayIcon::supportsMessages()) {
+        m_tray->showMessage(tr("Keyloom"), text, QSystemTrayIcon::Information, 8000);
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Information, tr("Keyloom"), text);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
+    box->show();
 }
 
 void KeyloomApp::showDeliveryFailure(const QString& reason)

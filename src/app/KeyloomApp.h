@@ -50,6 +50,9 @@ public:
     void openAppWindow(const QString& windowId);
     QWidget* window(const QString& windowId) const;
     QSystemTrayIcon* trayIcon() const { return m_tray; }
+    // Something the user should know once the app is up: a tray message (or a window that takes
+    // no keyboard); kept until start() when the tray is not there yet.
+    void showNotice(const QString& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -72,4 +75,5 @@ private:
     QPointer<QWidget> m_settings;
     std::function<QString()> m_hotKeyStatus;
     QPointer<QMessageBox> m_failureNotice;
+    QStringList m_pendingNotices;
 };

@@ -2,11 +2,13 @@
 // SPDX-FileCopyrightText: 2026 The Keyloom developers
 
 #include "LiveBackends.h"
+
 #include "WaylandBackends.h"
 
 #include "hotkeys/x11/X11HotKeyBackend.h"
 #include "picker/x11/X11WindowActivation.h"
 #include "library/Preferences.h"
+#include "picker/PickerPanel.h"
 #include "typing/TypingController.h"
 #include "typing/x11/EscapeStopper.h"
 #include "typing/x11/X11Connection.h"
@@ -54,10 +56,14 @@ PlatformBackends liveBackends()
     // The user's paste chords, read from the preferences once the root hands them over.
     auto chords = std::make_shared<std::function<QJsonValue()>>();
     backends.typingEnvironment = [poster, chords](std::function<TypingSettings()> settings) {
-        // Keystrokes wait while the tray menu or one of our windows has the keyboard.
+        // Keystrokes wait while the tray menu or the picker has the keyboard (they are closing
+        // and hand it back). The Snippets and Settings windows are typed into like any other.
         TypingEnvironment environment = makeX11TypingEnvironment(
             std::make_shared<X11Connection>(), std::move(settings), accessNotice(),
-            [] { return QApplication::activePopupWidget() || QApplication::activeWindow(); },
+            [] {
+                return QApplication::activePopupWidget() ||
+                       qobject_cast<PickerPanel*>(QApplication::activeWindow());
+            },
             [chords] { return *chords ? (*chords)() : QJsonValue(); });
         *poster = environment.poster;
         return environment;
@@ -67,6 +73,14 @@ PlatformBackends liveBackends()
     };
     backends.windowActivation = [] {
         return std::shared_ptr<WindowActivation>(X11WindowActivation::create());
+    };
+    backends.startNotice = [poster]() -> std::optional<QString> {
+        const std::shared_ptr<KeystrokePosting> live = poster->lock();
+        const auto* x11 = dynamic_cast<X11KeystrokePoster*>(live.get());
+        if (!x11 || !x11->repairedLeftOver())
+            return std::nullopt;
+        return QObject::tr("Keyloom ended unexpectedly last time and left the keyboard changed; "
+                           "the keys and Caps Lock are as they were again.");
     };
     // A delivery cut off by quitting never reaches its end: put the keymap back here.
     backends.windDown = [poster] {

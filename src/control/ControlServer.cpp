@@ -199,7 +199,8 @@ void ControlServer::deliver(const Request& request, const Answer& answer)
                 waiting({Status::finished, {}, std::nullopt});
                 break;
             case DeliveryOutcome::stopped:
-                waiting({Status::stopped, tr("stopped"), std::nullopt});
+                waiting({Status::stopped, reason.isEmpty() ? tr("stopped") : reason,
+                         std::nullopt});
                 break;
             case DeliveryOutcome::failed:
                 waiting({Status::failed, reason, std::nullopt});

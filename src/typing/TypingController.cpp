@@ -121,6 +121,7 @@ struct TypingController::Delivery
     DeliveryHandle handle;
     QPointer<TypingController> owner;
     PostFailure failure;
+    bool interrupted = false; // the failure is a stop with a reason (the window changed)
     bool reported = false;
     std::vector<std::shared_ptr<std::function<void()>>> undo;
 
@@ -129,6 +130,13 @@ struct TypingController::Delivery
     {
         if (!failure)
             failure = std::move(reason);
+    }
+    void interrupt(QString reason)
+    {
+        if (!failure) {
+            failure = std::move(reason);
+            interrupted = true;
+        }
     }
     void runUndo()
     {
@@ -143,11 +151,12 @@ struct TypingController::Delivery
         if (reported)
             return;
         reported = true;
-        const DeliveryOutcome outcome = failure          ? DeliveryOutcome::failed
-                                        : cancelled()    ? DeliveryOutcome::stopped
-                                                         : DeliveryOutcome::finished;
-        if (outcome == DeliveryOutcome::failed)
-            qCInfo(lcTyping) << "delivery failed:" << *failure;
+        const DeliveryOutcome outcome = failure && !interrupted ? DeliveryOutcome::failed
+                                        : failure || cancelled()  ? DeliveryOutcome::stopped
+                                                                  : DeliveryOutcome::finished;
+        if (failure)
+            qCInfo(lcTyping) << (interrupted ? "delivery stopped:" : "delivery failed:")
+                             << *failure;
         if (owner)
             emit owner->deliveryEnded(handle, outcome, failure.value_or(QString()));
     }
@@ -287,7 +296,9 @@ MainLoopTask TypingController::gated(
     });
     if (!gate->ended)
         co_await resumeWith(gate->resume);
-    if (gate->reason)
+    if (gate->reason && *gate->reason == TypingEnvironment::windowChanged())
+        delivery->interrupt(*gate->reason);
+    else if (gate->reason)
         delivery->fail(*gate->reason);
 }
 

@@ -87,3 +87,8 @@ TypingEnvironment TypingEnvironment::null()
     };
     return environment;
 }
+
+QString TypingEnvironment::windowChanged()
+{
+    return QCoreApplication::translate("Keyloom", "Typing stopped: the window changed.");
+}

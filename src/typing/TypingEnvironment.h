@@ -52,6 +52,10 @@ struct TypingEnvironment
     // nullopt, or with the reason the delivery then fails with. Ends at once on cancellation.
     std::function<void(CancellationPtr, Cleared)> whenKeystrokesTaken;
 
+    // The reason a wait gives when the keyboard moved to another window mid-delivery: the
+    // delivery then ends as stopped (not failed), with this said to the user.
+    static QString windowChanged();
+
     // Stands in where synthetic input is impossible (no display): never trusted, posts nothing,
     // default settings, waits on Qt timers.
     static TypingEnvironment null();

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QFileInfo>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -120,8 +121,21 @@ bool FocusedClientSync::answers() const
 
 FocusedClientSync::Serial FocusedClientSync::ping()
 {
-    if (m_activeChanged)
-        retarget();
+    if (m_activeChanged) {
+        // Finding the new window takes a round trip on our watching connection, which the
+        // server does not answer while the keystroke's connection holds it: that would freeze
+        // the desktop. The window is found from the event loop, once the hold is over; until
+        // then presses are paced by delays.
+        if (!m_retargetQueued && m_notifier) {
+            m_retargetQueued = true;
+            QTimer::singleShot(0, m_notifier.get(), [this] {
+                m_retargetQueued = false;
+                if (m_activeChanged)
+                    retarget();
+            });
+        }
+        return 0;
+    }
     if (!answers())
         return 0;
     const Serial serial = ++m_next;

@@ -39,7 +39,8 @@ public:
     // True while the focused client speaks the ping protocol and has not stopped answering.
     bool answers() const;
     // Sends a ping behind everything already sent on the main connection. Returns its serial,
-    // or 0 when the client does not answer.
+    // or 0 when the client does not answer or the active window changed and is not known yet.
+    // Makes no round trip: the main connection may hold the server.
     Serial ping();
     // The newest serial the client has answered: it has handled every event sent before it.
     bool confirmed(Serial serial) const;
@@ -65,6 +66,7 @@ private:
     Serial m_answered = 0;
     mutable std::deque<std::pair<Serial, Clock::time_point>> m_outstanding;
     bool m_activeChanged = false;
+    bool m_retargetQueued = false;
     unsigned long m_atomProtocols = 0, m_atomPing = 0, m_atomActive = 0;
     std::function<void()> m_onAnswer;
 };

@@ -6,6 +6,7 @@
 #include "KeystrokeKeysyms.h"
 
 #include "FocusedClientSync.h"
+#include "KeyboardRecord.h"
 #include "PacedSleep.h"
 #include "X11Connection.h"
 #include "typing/TypingLog.h"
@@ -83,9 +84,14 @@ X11KeystrokePoster::X11KeystrokePoster(std::shared_ptr<X11Connection> connection
                       return (state.locked_mods & LockMask) != 0;
                   },
                   [this](bool locked) {
+                      // Written down first: a kill right after must find it.
+                      if (!locked && m_record)
+                          m_record->noteCapsLockReleased(true);
                       Display* display = m_x11->display();
                       XkbLockModifiers(display, XkbUseCoreKbd, LockMask, locked ? LockMask : 0);
                       XSync(display, False);
+                      if (locked && m_record)
+                          m_record->noteCapsLockReleased(false);
                   }})
 {
     m_restoreTimer.setSingleShot(true);
@@ -99,8 +105,12 @@ X11KeystrokePoster::X11KeystrokePoster(std::shared_ptr<X11Connection> connection
     QObject::connect(&m_retryTimer, &QTimer::timeout, [this] { flush(); });
     // The second connection is opened now, not at the first keystroke: a keystroke may be sent
     // while the server is held for it, and a new connection would then wait on the hold.
-    if (ready())
+    if (ready()) {
         m_sync = std::make_unique<FocusedClientSync>(m_x11->display());
+        m_record = std::make_unique<KeyboardRecord>(
+            KeyboardRecord::defaultPath(), QString::fromLocal8Bit(DisplayString(m_x11->display())));
+        repairLeftOver();
+    }
     if (m_pacing)
         m_pacing->holdWhile([this] { return !m_queue.empty(); });
 }
@@ -290,6 +300,9 @@ bool X11KeystrokePoster::applyBindings(const std::vector<unsigned>& keycodes)
             map.group_info = pristine.groupInfo;
             map.width = pristine.width;
         } else {
+            if (m_record)
+                m_record->noteBinding(keycode, KeyboardRecord::Symbols(symbols.begin(),
+                                                                       symbols.begin() + levels));
             // An explicit type per key: the server must not fold an upper-case keysym to lower
             // case.
             KeySym* syms = XkbResizeKeySyms(m_xkb, keycode, levels);
@@ -307,6 +320,21 @@ bool X11KeystrokePoster::applyBindings(const std::vector<unsigned>& keycodes)
     }
     if (first > last)
         return true;
+    if (!changeKeySyms(first, last))
+        return false;
+    ++m_changeCount;
+    const std::uint32_t serial = m_sync ? m_sync->ping() : 0;
+    const Clock::time_point now = Clock::now();
+    for (unsigned keycode : keycodes)
+        m_keyState[keycode] = KeyState{serial, now};
+    if (m_record && boundKeycodeCount() == 0)
+        m_record->noteKeysRestored();
+    return true;
+}
+
+// Sends our copy of the keymap's symbols of keycodes `first` to `last` to the server.
+bool X11KeystrokePoster::changeKeySyms(unsigned first, unsigned last)
+{
     XkbMapChangesRec changes{};
     changes.changed = XkbKeySymsMask;
     changes.first_key_sym = static_cast<KeyCode>(first);
@@ -323,12 +351,51 @@ bool X11KeystrokePoster::applyBindings(const std::vector<unsigned>& keycodes)
         qCWarning(lcTyping) << "the server refused a keymap change";
         return false;
     }
-    ++m_changeCount;
-    const std::uint32_t serial = m_sync ? m_sync->ping() : 0;
-    const Clock::time_point now = Clock::now();
-    for (unsigned keycode : keycodes)
-        m_keyState[keycode] = KeyState{serial, now};
     return true;
+}
+
+// A run that was killed or crashed may have left keys bound and Caps Lock released: put back
+// what is still as it left it (a keymap replaced since is the user's now).
+void X11KeystrokePoster::repairLeftOver()
+{
+    const KeyboardRecord::Changes left = m_record->takeLeftOver();
+    if (left.empty() || !loadKeymap())
+        return;
+    unsigned first = 255, last = 0;
+    for (const auto& [keycode, symbolSets] : left.keys) {
+        if (keycode < m_xkb->min_key_code || keycode > m_xkb->max_key_code ||
+            XkbKeyNumGroups(m_xkb, keycode) != 1)
+            continue;
+        KeyboardRecord::Symbols now;
+        for (int level = 0; level < XkbKeyGroupWidth(m_xkb, keycode, 0); ++level)
+            now.push_back(std::uint32_t(XkbKeySymEntry(m_xkb, keycode, level, 0)));
+        if (!symbolSets.contains(now))
+            continue;
+        XkbResizeKeySyms(m_xkb, keycode, 0);
+        XkbSymMapRec& map = m_xkb->map->key_sym_map[keycode];
+        std::fill(std::begin(map.kt_index), std::end(map.kt_index), 0);
+        map.group_info = 0;
+        map.width = 0;
+        first = std::min(first, keycode);
+        last = std::max(last, keycode);
+    }
+    const bool keysBack = first <= last && changeKeySyms(first, last);
+    bool capsBack = false;
+    if (left.capsLock) {
+        XkbStateRec state{};
+        XkbGetState(m_x11->display(), XkbUseCoreKbd, &state);
+        if (!(state.locked_mods & LockMask)) {
+            XkbLockModifiers(m_x11->display(), XkbUseCoreKbd, LockMask, LockMask);
+            capsBack = true;
+        }
+    }
+    XSync(m_x11->display(), False);
+    m_repaired = keysBack || capsBack;
+    if (m_repaired)
+        qCInfo(lcTyping) << "repaired the keyboard a previous run left changed: keys"
+                         << (keysBack ? last - first + 1 : 0) << "Caps Lock" << capsBack;
+    if (keysBack)
+        loadKeymap(); // the repaired keycodes are spare keys again
 }
 
 void X11KeystrokePoster::bind(const std::function<std::vector<unsigned>(SpareKeyAllocator&)>& plan)

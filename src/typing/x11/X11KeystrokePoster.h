@@ -19,6 +19,7 @@
 #include <vector>
 
 class FocusedClientSync;
+class KeyboardRecord;
 class PacedSleep;
 class X11Connection;
 struct _XkbDesc;
@@ -60,6 +61,8 @@ public:
     void restoreCapsLockNow() { m_capsLock.restoreNow(); }
     // Spare keycodes holding a binding of ours now (for tests and diagnostics).
     std::size_t boundKeycodeCount() const;
+    // True when this run found the keyboard left changed by one that was killed, and put it back.
+    bool repairedLeftOver() const { return m_repaired; }
     // Keymap changes made so far (for the pacing benchmark).
     std::size_t keymapChangeCount() const { return m_changeCount; }
 
@@ -102,6 +105,8 @@ private:
     bool pressable(unsigned keycode) const;
     // Sends the bindings of `keycodes` in one keymap change; false when the server refused it.
     bool applyBindings(const std::vector<unsigned>& keycodes);
+    bool changeKeySyms(unsigned first, unsigned last);
+    void repairLeftOver();
     // Plans new bindings with `plan` and applies them; a refused change leaves the allocator as
     // it was and stops binding for the rest of the delivery.
     void bind(const std::function<std::vector<unsigned>(SpareKeyAllocator&)>& plan);
@@ -125,6 +130,7 @@ private:
     std::shared_ptr<X11Connection> m_x11;
     std::shared_ptr<PacedSleep> m_pacing;
     std::unique_ptr<FocusedClientSync> m_sync;
+    std::unique_ptr<KeyboardRecord> m_record; // before m_capsLock: its lock writes to it
     CapsLockGuard m_capsLock;
     _XkbDesc* m_xkb = nullptr;
     std::optional<KeymapSolver> m_solver;
@@ -134,6 +140,7 @@ private:
     std::unordered_map<unsigned, KeyState> m_keyState;
     std::unordered_map<unsigned, unsigned> m_modifierKey; // real modifier bit -> keycode
     std::size_t m_changeCount = 0;
+    bool m_repaired = false;
     bool m_bindRefused = false;  // the server refused a binding in this delivery
     PostFailure m_lostKeystroke; // a queued keystroke that could not be sent after all
 

@@ -23,7 +23,6 @@
 namespace {
 constexpr int releaseChecks = 75;
 constexpr double releasePollInterval = 0.02;
-constexpr double settleDelay = 0.15;
 constexpr double heldPollInterval = 0.01;
 // While typing waits for the keyboard: how often it checks again on its own, with and without
 // the modifier events to wake it.
@@ -65,6 +64,35 @@ QString keyName(const X11Connection& connection, unsigned keycode)
     const KeySym keysym = display ? XkbKeycodeToKeysym(display, KeyCode(keycode), 0, 0) : NoSymbol;
     const char* name = keysym != NoSymbol ? XKeysymToString(keysym) : nullptr;
     return name ? QString::fromLatin1(name) : QString::number(keycode);
+}
+
+quint64 inputFocus(const X11Connection& connection)
+{
+    Display* display = connection.display();
+    if (!display)
+        return 0;
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    return focus;
+}
+
+// True while another client holds the keyboard grabbed (a launcher or window manager still
+// handling the key that started us): keystrokes would go to it. Asked by trying a grab of our
+// own, let go at once.
+bool keyboardGrabbedElsewhere(const X11Connection& connection)
+{
+    Display* display = connection.display();
+    if (!display)
+        return false;
+    const int result = XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync,
+                                     GrabModeAsync, CurrentTime);
+    if (result == GrabSuccess) {
+        XUngrabKeyboard(display, CurrentTime);
+        XFlush(display);
+        return false;
+    }
+    return result == AlreadyGrabbed || result == GrabFrozen;
 }
 
 QString heldNames(unsigned held)
@@ -124,13 +152,15 @@ void waitForModifierRelease(std::shared_ptr<X11Connection> connection, Cancellat
     *step = [loop, weakStep = std::weak_ptr<std::function<void()>>(step)] {
         const auto self = weakStep.lock();
         if (loop->checks < releaseChecks &&
-            (heldModifiers(*loop->connection) != 0 || heldKeycode(*loop->connection) != 0)) {
+            (heldModifiers(*loop->connection) != 0 || heldKeycode(*loop->connection) != 0 ||
+             keyboardGrabbedElsewhere(*loop->connection))) {
             ++loop->checks;
             PacedSleep::sleepFor(releasePollInterval, loop->cancellation, [self] { (*self)(); });
             return;
         }
         loop->checks = releaseChecks;
-        PacedSleep::sleepFor(settleDelay, loop->cancellation, [loop] { loop->done(); });
+        // From the event loop, as every other way out of this wait.
+        PacedSleep::sleepFor(0, loop->cancellation, [loop] { loop->done(); });
     };
     (*step)();
 }
@@ -138,7 +168,7 @@ void waitForModifierRelease(std::shared_ptr<X11Connection> connection, Cancellat
 void waitForKeyboardFree(std::shared_ptr<X11Connection> connection,
                          std::shared_ptr<ModifierWatch> watch,
                          std::function<bool()> ownWindowHasKeyboard, CancellationPtr cancellation,
-                         TypingEnvironment::Cleared done)
+                         TypingEnvironment::Cleared done, std::shared_ptr<DeliveryPin> pin)
 {
     // One wait: it ends once, by the keyboard coming free, cancellation or the limit. While
     // paused it checks again at each change of the modifiers or of the window with the keyboard
@@ -150,7 +180,9 @@ void waitForKeyboardFree(std::shared_ptr<X11Connection> connection,
         std::function<bool()> ownWindow;
         CancellationPtr cancellation;
         TypingEnvironment::Cleared done;
+        std::shared_ptr<DeliveryPin> pin;
         std::int64_t heldSince = -1;
+        std::int64_t ownSince = -1;
         bool paused = false;
         bool ended = false;
         int interval = pollMs; // of the timer, as the last check found the keyboard
@@ -198,7 +230,10 @@ void waitForKeyboardFree(std::shared_ptr<X11Connection> connection,
             const unsigned key = held ? 0 : heldKeycode(*connection);
             const bool ours = ownWindow && ownWindow();
             if (!held && !key && !ours) {
-                finish(std::nullopt);
+                PostFailure moved = windowMoved();
+                if (moved)
+                    releaseServer(*connection);
+                finish(std::move(moved));
                 return true;
             }
             releaseServer(*connection); // the later ungrab then finds nothing to release
@@ -215,8 +250,16 @@ void waitForKeyboardFree(std::shared_ptr<X11Connection> connection,
                 timer->setInterval(interval);
             if (!held && !key) {
                 heldSince = -1;
+                if (ownSince < 0)
+                    ownSince = now;
+                if (now - ownSince >= std::int64_t(ownWindowLimit * 1e9)) {
+                    finish(QCoreApplication::translate(
+                        "Keyloom", "Typing stopped: a Keyloom menu kept the keyboard."));
+                    return true;
+                }
                 return false;
             }
+            ownSince = -1;
             if (heldSince < 0)
                 heldSince = now;
             if (now - heldSince >= std::int64_t(modifierLimit * 1e9)) {
@@ -225,6 +268,24 @@ void waitForKeyboardFree(std::shared_ptr<X11Connection> connection,
                 return true;
             }
             return false;
+        }
+
+        // The first clear check of a delivery notes its window; later ones compare. Read on
+        // the connection that holds the server, so nothing can move in between.
+        PostFailure windowMoved()
+        {
+            if (!pin || !cancellation)
+                return std::nullopt;
+            const quint64 focus = inputFocus(*connection);
+            const quint64 active = activeWindowId(*connection);
+            if (pin->delivery.lock() != cancellation) {
+                *pin = DeliveryPin{cancellation, focus, active};
+                return std::nullopt;
+            }
+            if (focus == pin->focus && active == pin->active)
+                return std::nullopt;
+            qCInfo(lcTyping) << "the keyboard moved to another window; the delivery stops";
+            return TypingEnvironment::windowChanged();
         }
 
         // Waits for the next change; each one checks again.
@@ -274,6 +335,7 @@ void waitForKeyboardFree(std::shared_ptr<X11Connection> connection,
     wait->ownWindow = std::move(ownWindowHasKeyboard);
     wait->cancellation = std::move(cancellation);
     wait->done = std::move(done);
+    wait->pin = std::move(pin);
     if (wait->check())
         return;
     wait->arm();
@@ -318,11 +380,12 @@ TypingEnvironment makeX11TypingEnvironment(std::shared_ptr<X11Connection> connec
         waitForModifierRelease(connection, std::move(cancellation), std::move(done));
     };
     auto watch = std::make_shared<ModifierWatch>(*connection);
-    environment.whenKeyboardFree = [connection, watch,
-                                    ownWindowHasKeyboard](CancellationPtr cancellation,
-                                                          TypingEnvironment::Cleared done) {
+    auto pin = std::make_shared<DeliveryPin>();
+    environment.whenKeyboardFree = [connection, watch, ownWindowHasKeyboard,
+                                    pin](CancellationPtr cancellation,
+                                         TypingEnvironment::Cleared done) {
         waitForKeyboardFree(connection, watch, ownWindowHasKeyboard, std::move(cancellation),
-                            std::move(done));
+                            std::move(done), pin);
     };
     environment.awaitActiveWindow = [connection](quint64 window, CancellationPtr cancellation,
                                                  TypingEnvironment::Cleared done) {

@@ -34,11 +34,25 @@ TypingEnvironment makeX11TypingEnvironment(std::shared_ptr<X11Connection> connec
 // keyboard is free is read from the server, under a server grab that lasts until the keystroke
 // that follows has been sent; while paused, each modifier event from `watch` (may be null) and
 // each change of the focus window checks again, and a timer besides.
+//
+// With a `pin`, the delivery is tied to the window that has the keyboard (input focus and active
+// window) when its first keystroke is cleared; once the keyboard has moved to another window the
+// wait gives up with "Typing stopped: the window changed." and nothing more is sent. The check is
+// made under the same server grab, so no keystroke can follow a move. Our own windows wait at
+// most `ownWindowLimit` seconds (the tray menu or picker closing).
+struct DeliveryPin
+{
+    std::weak_ptr<Cancellation> delivery;
+    quint64 focus = 0;
+    quint64 active = 0;
+};
 void waitForKeyboardFree(std::shared_ptr<X11Connection> connection,
                          std::shared_ptr<ModifierWatch> watch,
                          std::function<bool()> ownWindowHasKeyboard, CancellationPtr cancellation,
-                         TypingEnvironment::Cleared done);
+                         TypingEnvironment::Cleared done,
+                         std::shared_ptr<DeliveryPin> pin = nullptr);
 constexpr double modifierLimit = 5.0;
+constexpr double ownWindowLimit = 2.0;
 
 // Waits until `window` is the active window (checked at once, then every 10 ms); gives up with a
 // reason after `activeWindowLimit` seconds.
@@ -46,9 +60,9 @@ void waitForActiveWindow(std::shared_ptr<X11Connection> connection, quint64 wind
                          CancellationPtr cancellation, TypingEnvironment::Cleared done);
 constexpr double activeWindowLimit = 2.0;
 
-// The live prepare: waits until Shift, Control, Alt, Super and every other key are released
-// (checking every 0.02 s, at most 75 times, the first check at once), then 0.15 s more.
-// Cancellation ends every wait at once.
+// The live prepare: waits until Shift, Control, Alt, Super and every other key are released and
+// no other client holds the keyboard grabbed (checking every 0.02 s, at most 75 times, the first
+// check at once). Cancellation ends every wait at once.
 void waitForModifierRelease(std::shared_ptr<X11Connection> connection, CancellationPtr cancellation,
                             TypingEnvironment::Done done);
 

@@ -119,7 +119,7 @@ if [ -n "$tray" ]; then
     [ "$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l)" -gt "$windows" ] \
         && pass "setup: the tray menu is open" || fail "setup: the tray menu is open"
     xdotool mousemove_relative 20 -20   # over an item, as a hand would be
-    during=$(mark "$out"); sleep 1.5; after=$(mark "$out")
+    during=$(mark "$out"); sleep 0.5; after=$(mark "$out")
     [ "$during" = "$after" ] && pass "tray menu open: nothing is typed meanwhile" \
         || fail "tray menu open: nothing is typed meanwhile ($during -> $after)"
     xdotool key Escape    # closes the menu; the delivery goes on in the terminal
@@ -130,6 +130,28 @@ if [ -n "$tray" ]; then
         || fail "tray menu: the text arrives whole after it closes (got '$(appended "$out" "$at")')"
     kill -0 "$app_pid" 2>/dev/null && pass "tray menu: no item was activated (still running)" \
         || fail "tray menu: no item was activated (still running)"
+
+    # A menu left open is waited for only a moment: the delivery stops and says why.
+    at=$(mark "$out"); xdotool key ctrl+alt+1
+    wait_growth "$out" "$at"; sleep 0.3
+    for _ in 1 2 3; do
+        xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
+        sleep 0.4
+        [ "$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l)" -gt "$windows" ] && break
+    done
+    sleep 3.5
+    during=$(mark "$out")
+    xdotool key Escape
+    sleep 0.3
+    focus_terminal
+    settle "$out"
+    got=$(appended "$out" "$at")
+    [ "$(mark "$out")" = "$during" ] && [ "$got" != "$slow" ] && is_prefix "$got" "$slow" \
+        && pass "tray menu left open: the delivery stops, nothing follows" \
+        || fail "tray menu left open: the delivery stops, nothing follows (got '$got')"
+    grep -q 'delivery failed: .*menu kept the keyboard' "$work/keyloom.log" \
+        && pass "tray menu left open: the reason is given" \
+        || fail "tray menu left open: the reason is given"
 else
     fail "tray icon found"
 fi
@@ -197,6 +219,36 @@ caps_on && pass "SIGTERM mid-delivery: Caps Lock is on again" \
     || fail "SIGTERM mid-delivery: Caps Lock is on again"
 keymap | cmp -s - "$work/keymap.before" && pass "SIGTERM mid-delivery: the keymap is restored" \
     || fail "SIGTERM mid-delivery: the keymap is restored"
+
+# --- kill -9 mid-delivery with Caps Lock on: nothing can run then; the next start repairs the
+# keymap and Caps Lock, and says so. The record holds no text.
+repaired=0
+for i in 1 2 3; do
+    start_keyloom "$keyloom"
+    focus_terminal
+    at=$(mark "$out"); xdotool key ctrl+alt+3
+    wait_growth "$out" "$at"; sleep 0.3
+    kill -KILL "$app_pid"; wait "$app_pid" 2>/dev/null
+    if [ "$i" = 1 ]; then
+        ! caps_on && ! keymap | cmp -s - "$work/keymap.before" \
+            && pass "setup: the kill left Caps Lock off and keys bound" \
+            || fail "setup: the kill left Caps Lock off and keys bound"
+        [ -f "$XDG_RUNTIME_DIR/keyloom-keyboard.json" ] \
+            && [ "$(stat -c %a "$XDG_RUNTIME_DIR/keyloom-keyboard.json")" = 600 ] \
+            && ! grep -q 'abc' "$XDG_RUNTIME_DIR/keyloom-keyboard.json" \
+            && pass "kill -9: a private record of the keyboard, without text" \
+            || fail "kill -9: a private record of the keyboard, without text"
+    fi
+    start_keyloom "$keyloom"
+    for _ in $(seq 30); do caps_on && break; sleep 0.1; done
+    caps_on && keymap | cmp -s - "$work/keymap.before" && repaired=$((repaired + 1))
+    grep -q 'repaired the keyboard' "$work/keyloom.log" || repaired=$((repaired - 100))
+    stop_keyloom
+done
+[ "$repaired" = 3 ] && pass "kill -9 mid-delivery: the next start puts keymap and Caps Lock back (3 of 3)" \
+    || fail "kill -9 mid-delivery: the next start puts keymap and Caps Lock back ($repaired)"
+[ ! -e "$XDG_RUNTIME_DIR/keyloom-keyboard.json" ] && pass "a clean quit leaves no keyboard record" \
+    || fail "a clean quit leaves no keyboard record"
 xdotool key Caps_Lock
 
 # --- Paste: into xterm (Shift+Insert, PRIMARY too) and a VTE terminal (Ctrl+Shift+V), with an

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/X.h>
+#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <memory>
@@ -393,6 +394,28 @@ TEST_F(LiveTypingTest, PrepareWaitsWhileControlIsHeldButNotForCapsLock)
     while (done < 2 && !limit.hasExpired())
         X11Session::pumpFor(10);
     EXPECT_EQ(done, 2);
+}
+
+TEST_F(LiveTypingTest, PrepareWaitsWhileAnotherClientHoldsTheKeyboard)
+{
+    // A launcher still handling the key that started us: its grab would take our keystrokes.
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(XGrabKeyboard(other, DefaultRootWindow(other), False, GrabModeAsync, GrabModeAsync,
+                            CurrentTime),
+              GrabSuccess);
+    XSync(other, False);
+    int done = 0;
+    waitForModifierRelease(s_x11, std::make_shared<Cancellation>(), [&] { ++done; });
+    X11Session::pumpFor(300);
+    EXPECT_EQ(done, 0) << "went on while another client held the keyboard";
+    XUngrabKeyboard(other, CurrentTime);
+    XSync(other, False);
+    QDeadlineTimer limit(5000);
+    while (!done && !limit.hasExpired())
+        X11Session::pumpFor(10);
+    EXPECT_EQ(done, 1);
+    XCloseDisplay(other);
 }
 
 TEST_F(LiveTypingTest, TypesExactlyIntoXterm)

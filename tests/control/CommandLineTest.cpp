@@ -210,13 +210,16 @@ TEST_F(CommandLineTest, ExitStatusFollowsTheRunningKeyloomsAnswer)
     ASSERT_TRUE(local.listen(env.socketPath));
     QList<Snippet> list = two;
     std::optional<DeliveryOutcome> outcome;
+    QString reason;
     QString delivered;
     ControlServer server({
         [&] { return list; },
         [&](const QList<Snippet>& added) { list += added; },
         [&](const Snippet& s, std::optional<TypingMode>, ControlHandlers::Ended ended) {
             delivered = s.text;
-            ended(*outcome, "no access to send keystrokes");
+            ended(*outcome, *outcome == DeliveryOutcome::failed
+                                ? QStringLiteral("no access to send keystrokes")
+                                : reason);
         },
         [] {},
         [] {},
@@ -231,10 +234,13 @@ TEST_F(CommandLineTest, ExitStatusFollowsTheRunningKeyloomsAnswer)
         std::optional<DeliveryOutcome> outcome;
         int status;
         QByteArray err;
+        QString reason = {}; // of a stop
     };
     const Row rows[] = {
         {{"type", "2"}, DeliveryOutcome::finished, 0, ""},
         {{"paste", "--title", "Greeting"}, DeliveryOutcome::stopped, 1, "keyloom: stopped\n"},
+        {{"type", "1"}, DeliveryOutcome::stopped, 1, "keyloom: Typing stopped: the window changed.\n",
+         "Typing stopped: the window changed."},
         {{"deliver", "1"}, DeliveryOutcome::failed, 3, "keyloom: no access to send keystrokes\n"},
         {{"type", "3"}, std::nullopt, 2, "keyloom: no snippet at position 3 (there are 2)\n"},
         {{"stop"}, std::nullopt, 0, ""},
@@ -242,6 +248,7 @@ TEST_F(CommandLineTest, ExitStatusFollowsTheRunningKeyloomsAnswer)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.arguments.join(' ').toStdString());
         outcome = row.outcome;
+        reason = row.reason;
         delivered.clear();
         const Result r = run(row.arguments);
         EXPECT_EQ(r.status, row.status);

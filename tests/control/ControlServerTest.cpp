@@ -88,6 +88,7 @@ TEST(ControlServerTest, ADeliveryIsAnsweredWhenItEndsWithHowItEnded)
         QString delivered; // text of the chosen snippet
         std::optional<TypingMode> mode;
         DeliveryOutcome outcome;
+        QString reason;
         Reply reply;
     };
     const Row rows[] = {
@@ -95,17 +96,27 @@ TEST(ControlServerTest, ADeliveryIsAnsweredWhenItEndsWithHowItEnded)
          "hello",
          TypingMode::type,
          DeliveryOutcome::finished,
+         {},
          {Status::finished, {}, std::nullopt}},
         {R"({"version":1,"command":"paste","position":3})",
          "second",
          TypingMode::paste,
          DeliveryOutcome::stopped,
+         {},
          {Status::stopped, "stopped", std::nullopt}},
+        // Stopped by the app, not the user: the reason goes to the caller.
+        {R"({"version":1,"command":"type","position":1})",
+         "hello",
+         TypingMode::type,
+         DeliveryOutcome::stopped,
+         "Typing stopped: the window changed.",
+         {Status::stopped, "Typing stopped: the window changed.", std::nullopt}},
         // The first of two snippets with the same title.
         {R"({"version":1,"command":"deliver","title":"Twin"})",
          "first",
          std::nullopt,
          DeliveryOutcome::failed,
+         "no access to send keystrokes",
          {Status::failed, "no access to send keystrokes", std::nullopt}},
     };
     for (const Row& row : rows) {
@@ -117,7 +128,7 @@ TEST(ControlServerTest, ADeliveryIsAnsweredWhenItEndsWithHowItEnded)
         EXPECT_EQ(app.deliveries[0].snippet.text, row.delivered);
         EXPECT_EQ(app.deliveries[0].mode, row.mode);
         EXPECT_TRUE(replies.empty()) << "no reply before the delivery has ended";
-        app.deliveries[0].ended(row.outcome, "no access to send keystrokes");
+        app.deliveries[0].ended(row.outcome, row.reason);
         app.deliveries[0].ended(DeliveryOutcome::finished, {}); // a second end changes nothing
         ASSERT_EQ(replies.size(), 1u);
         EXPECT_EQ(replies[0], row.reply);

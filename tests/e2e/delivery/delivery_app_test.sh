@@ -140,15 +140,17 @@ if [ -n "$tray" ]; then
         [ "$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l)" -gt "$windows" ] && break
     done
     sleep 3.5
-    during=$(mark "$out")
+    got=$(appended "$out" "$at")
+    # The stop's tray message may have closed the menu already: this Escape then reaches the
+    # terminal, and is not counted.
     xdotool key Escape
     sleep 0.3
     focus_terminal
-    settle "$out"
-    got=$(appended "$out" "$at")
-    [ "$(mark "$out")" = "$during" ] && [ "$got" != "$slow" ] && is_prefix "$got" "$slow" \
+    sleep 1.5
+    [ "$(appended "$out" "$at" | tr -d '\033')" = "$got" ] && [ "$got" != "$slow" ] \
+        && is_prefix "$got" "$slow" \
         && pass "tray menu left open: the delivery stops, nothing follows" \
-        || fail "tray menu left open: the delivery stops, nothing follows (got '$got')"
+        || fail "tray menu left open: the delivery stops, nothing follows (got '$got', then '$(appended "$out" "$at")')"
     grep -q 'delivery failed: .*menu kept the keyboard' "$work/keyloom.log" \
         && pass "tray menu left open: the reason is given" \
         || fail "tray menu left open: the reason is given"
@@ -191,14 +193,14 @@ sleep 1.5
 [ -z "$(xmodmap -pke | awk '$3 == "=" && NF == 3')" ] && pass "setup: no free keycode" \
     || fail "setup: no free keycode"
 printf 'clipboard before' | xclip -selection clipboard
-windows=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l)
+failures=$(grep -c 'delivery failed' "$work/keyloom.log")
 at=$(mark "$out"); xdotool key ctrl+alt+3
 wait_growth "$out" "$at"
 settle "$out"
 got=$(appended "$out" "$at")
 [ "$got" = "$off" ] && pass "no free key: the text arrives whole" \
     || fail "no free key: the text arrives whole (got '$got')"
-[ "$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l)" -eq "$windows" ] \
+[ "$(grep -c 'delivery failed' "$work/keyloom.log")" -eq "$failures" ] \
     && pass "no free key: no failure shows" || fail "no free key: no failure shows"
 [ "$(xclip -o -selection clipboard 2>/dev/null)" = "clipboard before" ] \
     && pass "no free key: the clipboard is as it was" \

@@ -160,8 +160,13 @@ void ControlServer::run(const Request& request, const Answer& answer)
             answer({Status::usage, *reason, std::nullopt});
             return;
         }
-        m_handlers.append(SnippetTransfer::withIds(std::get<QList<SnippetTransfer::Entry>>(entries),
-                                                   m_handlers.snippets()));
+        // Done only when the list is on disk: the command's caller may delete its file next.
+        if (!m_handlers.append(SnippetTransfer::withIds(
+                std::get<QList<SnippetTransfer::Entry>>(entries), m_handlers.snippets()))) {
+            answer({Status::failed, tr("the snippets were added but could not be saved"),
+                    std::nullopt});
+            return;
+        }
         break;
     }
     case Command::settings:

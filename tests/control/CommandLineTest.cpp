@@ -230,7 +230,10 @@ TEST_F(CommandLineTest, ExitStatusFollowsTheRunningKeyloomsAnswer)
     QString delivered;
     ControlServer server({
         [&] { return list; },
-        [&](const QList<Snippet>& added) { list += added; },
+        [&](const QList<Snippet>& added) {
+            list += added;
+            return true;
+        },
         [&](const Snippet& s, std::optional<TypingMode>, ControlHandlers::Ended ended) {
             delivered = s.text;
             ended(*outcome, "no access to send keystrokes");

@@ -38,12 +38,16 @@ struct FakeApp
     };
     std::vector<Delivery> deliveries;
     QStringList calls;
+    bool saves = true; // whether an import reaches the disk
 
     ControlHandlers handlers()
     {
         return {
             [this] { return list; },
-            [this](const QList<Snippet>& added) { list += added; },
+            [this](const QList<Snippet>& added) {
+                list += added;
+                return saves;
+            },
             [this](const Snippet& s, std::optional<TypingMode> mode, ControlHandlers::Ended ended) {
                 deliveries.push_back({s, mode, std::move(ended)});
             },
@@ -210,6 +214,14 @@ TEST(ControlServerTest, ImportAppendsAValidListAndRefusesAnInvalidOneWhole)
     EXPECT_EQ(app.list.mid(0, 3), before);
     EXPECT_EQ(app.list[3].title, "new");
     EXPECT_NE(app.list[3].id, before[0].id) << "a taken id is not reused";
+
+    // Not on disk: not done.
+    app.saves = false;
+    const std::vector<Reply> unsaved = answersTo(
+        server, R"({"version":1,"command":"import","snippets":[{"title":"x","text":"y"}]})");
+    ASSERT_EQ(unsaved.size(), 1u);
+    EXPECT_EQ(unsaved[0].status, Status::failed);
+    EXPECT_TRUE(unsaved[0].message.contains("could not be saved"));
 }
 
 TEST(ControlServerTest, OverTheSocketBadRequestsGetAnErrorAndTheServerKeepsAnswering)

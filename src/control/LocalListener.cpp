@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QLocalSocket>
+#include <QMetaMethod>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -108,6 +109,10 @@ void LocalListener::acceptPending()
             return;
         }
         m_starved = false;
+        if (!isSignalConnected(QMetaMethod::fromSignal(&LocalListener::connected))) {
+            ::close(fd); // nobody to serve it
+            continue;
+        }
         auto* socket = new QLocalSocket;
         if (!socket->setSocketDescriptor(qintptr(fd), QLocalSocket::ConnectedState,
                                          QIODevice::ReadWrite)) {

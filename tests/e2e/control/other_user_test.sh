@@ -19,6 +19,7 @@ if ! useradd --no-create-home --shell /usr/sbin/nologin --user-group "$other" 2>
     echo "SKIP: cannot add a user: $(cat "$work/useradd.err")"
     exit 77
 fi
+trap 'exit 1' TERM INT
 trap 'e2e_cleanup; userdel "$other" 2>/dev/null; getent group "$other" >/dev/null && groupdel "$other" 2>/dev/null' EXIT
 chmod 755 "$work"
 mkdir -m 755 "$work/theirs"

@@ -186,6 +186,27 @@ cmd import "$work/bad.json"
 expect_rc 2 "an invalid import file exits 2"
 grep -q 'entry 2' "$work/err" && pass "... naming the bad entry" || fail "... naming the bad entry ($(cat "$work/err"))"
 
+# --- A test launch runs beside the user's Keyloom: a lock and a socket of its own, no handover.
+"$keyloom" -uiTesting >"$work/ui-testing.log" 2>&1 &
+test_pid=$!
+pids+=($test_pid)
+test_socket="$XDG_RUNTIME_DIR/keyloom-uitesting-$test_pid.socket"
+for _ in $(seq 100); do [ -S "$test_socket" ] && break; sleep 0.05; done
+[ -S "$test_socket" ] && pass "a test launch listens on a socket of its own" \
+    || fail "a test launch listens on a socket of its own ($(ls "$XDG_RUNTIME_DIR"))"
+kill -0 "$test_pid" 2>/dev/null && pass "a test launch keeps running beside the user's Keyloom" \
+    || fail "a test launch keeps running beside the user's Keyloom"
+[ "$(instance_pid)" = "$app_pid" ] && pass "the user's Keyloom keeps its lock" \
+    || fail "the user's Keyloom keeps its lock"
+"$keyloom" list >"$work/list.txt" 2>"$work/err"; rc=$?
+expect_rc 0 "list beside a test launch exits 0"
+grep -q "Long" "$work/list.txt" && pass "... and lists the user's snippets" \
+    || fail "... and lists the user's snippets ($(cat "$work/list.txt"))"
+kill "$test_pid" 2>/dev/null
+wait "$test_pid" 2>/dev/null
+[ ! -e "$test_socket" ] && pass "the test launch removes its socket as it goes" \
+    || fail "the test launch removes its socket as it goes"
+
 cmd quit
 expect_rc 0 "quit exits 0"
 for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done

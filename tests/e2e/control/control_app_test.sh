@@ -134,6 +134,24 @@ at=$(mark "$out"); cmd type 4
 expect_rc 0 "after bad requests type 4 exits 0"
 expect_appended "$out" "$at" "555 0100" "after bad requests the app still types"
 
+# --- A flood of idle connections (far more than are served at once), with the app short of file
+# descriptors, leaves the socket in place.
+soft=$(prlimit --pid "$app_pid" --nofile -o SOFT --noheadings | tr -d ' ')
+prlimit --pid "$app_pid" --nofile=$(($(ls "/proc/$app_pid/fd" | wc -l) + 10)):
+held=$(perl -MIO::Socket::UNIX -e '
+    my @held;
+    for (1..1100) { my $c = IO::Socket::UNIX->new(Peer => $ARGV[0]) or last; push @held, $c; }
+    print scalar(@held), "\n"; sleep 2;' "$XDG_RUNTIME_DIR/keyloom.socket" &
+    sleep 1; [ -S "$XDG_RUNTIME_DIR/keyloom.socket" ] && echo socket >"$work/flood.socket"; wait)
+[ "$held" = 1100 ] && pass "1100 idle connections are made" || fail "1100 idle connections are made (got '$held')"
+[ -e "$work/flood.socket" ] && pass "the socket file stays during the flood" \
+    || fail "the socket file stays during the flood"
+prlimit --pid "$app_pid" --nofile="$soft":
+sleep 0.5
+at=$(mark "$out"); cmd type 4
+expect_rc 0 "after the flood type 4 exits 0"
+expect_appended "$out" "$at" "555 0100" "after the flood the app still types"
+
 # --- A window manager binding runs the command while its chord is still held.
 "$binder" b "'$keyloom' type 3; echo \$? >'$work/bound.rc'" >"$work/binder.out" &
 pids+=($!)

@@ -96,7 +96,7 @@ public:
     std::optional<long> result()
     {
         std::optional<long> value;
-        QTest::qWaitFor(
+        [[maybe_unused]] const bool done = QTest::qWaitFor(
             [&] {
                 pollfd p{m_report[0], POLLIN, 0};
                 if (::poll(&p, 1, 0) <= 0)

@@ -14,7 +14,10 @@ ControlHandlers controlHandlers(AppRoot& root, std::function<void()> quit)
     TypingController& typing = root.typing();
     return ControlHandlers{
         [&store] { return store.snippets(); },
-        [&store](const QList<Snippet>& added) { store.setSnippets(store.snippets() + added); },
+        [&store](const QList<Snippet>& added) {
+            store.setSnippets(store.snippets() + added);
+            return store.flush();
+        },
         ControlHandlers::deliverThrough(typing),
         [&typing] { typing.stop(); },
         [&root] { root.togglePicker(); },

@@ -4,52 +4,38 @@
 #include "SingleInstance.h"
 
 #include "control/ControlClient.h"
+#include "control/LocalListener.h"
+#include "control/LocalTrust.h"
 
 #include <QDeadlineTimer>
-#include <QDir>
-#include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QLoggingCategory>
 #include <QThread>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 Q_LOGGING_CATEGORY(lcApp, "keyloom.app", QtWarningMsg)
 
-namespace {
-QString socketPath(const QString& folder)
-{
-    return ControlProtocol::socketPath(folder);
-}
-} // namespace
-
-SingleInstance::SingleInstance(QString folder, QObject* parent)
-    : QObject(parent), m_folder(std::move(folder))
+SingleInstance::SingleInstance(QString folder, QString name, QObject* parent)
+    : QObject(parent), m_folder(std::move(folder)), m_name(std::move(name))
 {}
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    delete m_server; // the socket goes before the lock that guards it
+    m_server = nullptr;
+}
 
 QString SingleInstance::runtimeFolder()
 {
-    const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg) && QFileInfo(xdg).isDir())
-        return xdg;
+    return LocalTrust::runtimeFolder();
+}
 
-    // A folder of our own: it must be ours and closed to others, or someone else could
-    // answer in our place.
-    const QString path =
-        QDir::tempPath() + QStringLiteral("/keyloom-%1").arg(static_cast<qulonglong>(getuid()));
-    ::mkdir(QFile::encodeName(path).constData(), 0700);
-    struct stat st
-    {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-        st.st_uid != getuid() || (st.st_mode & 077) != 0) {
-        qCWarning(lcApp) << "no private runtime folder at" << path;
-        return {};
-    }
-    return path;
+QString SingleInstance::lockPath() const
+{
+    return m_folder + QLatin1Char('/') + m_name + QStringLiteral(".lock");
+}
+
+QString SingleInstance::socketPath() const
+{
+    return ControlProtocol::socketPath(m_folder, m_name);
 }
 
 bool SingleInstance::claim(bool showRunning)
@@ -57,7 +43,12 @@ bool SingleInstance::claim(bool showRunning)
     if (m_folder.isEmpty())
         return true; // nowhere safe to meet: run alone rather than not at all
 
-    m_lock = std::make_unique<QLockFile>(m_folder + QStringLiteral("/keyloom.lock"));
+    // The folder may have been chosen a while ago: it must still be private.
+    if (const QString why = LocalTrust::whyNotPrivate(m_folder); !why.isEmpty()) {
+        qCWarning(lcApp).noquote() << "no single instance:" << m_folder << "is" << why;
+        return true;
+    }
+    m_lock = std::make_unique<QLockFile>(lockPath());
     m_lock->setStaleLockTime(0); // a lock whose process is gone is stale, however young
     if (!m_lock->tryLock(0)) {
         m_lock.reset();
@@ -66,11 +57,9 @@ bool SingleInstance::claim(bool showRunning)
         return false;
     }
 
-    const QString path = socketPath(m_folder);
-    QLocalServer::removeServer(path); // left by a process that died; we hold the lock
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(path)) {
+    // A socket left by a process that died is replaced: we hold the lock.
+    m_server = new LocalListener(this);
+    if (!m_server->listen(socketPath())) {
         qCWarning(lcApp) << "cannot listen for later launches:" << m_server->errorString();
         delete m_server;
         m_server = nullptr;
@@ -86,7 +75,11 @@ bool SingleInstance::handOver()
     request.command = ControlProtocol::Request::Command::snippets;
     while (!deadline.hasExpired()) {
         const ControlClient::Exchange exchange =
-            ControlClient::send(socketPath(m_folder), request, 500, 3000);
+            ControlClient::send(socketPath(), request, 500, 3000);
+        if (exchange.impostor) {
+            qCWarning(lcApp).noquote() << exchange.error;
+            return false;
+        }
         if (exchange.reached)
             return exchange.reply.has_value();
         QThread::msleep(50);

@@ -148,7 +148,7 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     Translations::install(app);
 
-    SingleInstance instance(SingleInstance::runtimeFolder());
+    SingleInstance instance(SingleInstance::runtimeFolder(), LaunchModes::instanceName());
     if (!instance.claim(!forCommand))
         return 0;
 

@@ -12,13 +12,20 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QThread>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using ControlProtocol::Reply;
 using ControlProtocol::Request;
@@ -29,6 +36,8 @@ namespace {
 
 constexpr int usageStatus = 2;
 constexpr int failureStatus = 1;
+// The socket leads to another user's program.
+constexpr int impostorStatus = 3;
 
 const char* const commandsHelp = R"(
 Commands:
@@ -52,7 +61,8 @@ type, paste, deliver and pick start Keyloom when it is not running; list and exp
 preferences file then. Other commands need Keyloom to be running.
 
 Exit status: 0 done; 1 the delivery was stopped or replaced, or Keyloom is not running;
-2 bad usage (unknown position or title, invalid import file); 3 the delivery failed.
+2 bad usage (unknown position or title, invalid import file); 3 the delivery failed, or the
+socket belongs to another user's program (nothing is sent to it).
 )";
 
 class Run
@@ -82,6 +92,62 @@ private:
     bool m_export = false;
     QString m_exportFile;
 };
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Writes `bytes` to `path` as a new file that only the user can read (snippets may be
+// passwords), also when one existed before: a fresh file beside it, renamed into place, so no
+// one else's file or link is ever written through. A symbolic link at `path` is refused.
+// Why it failed, or empty.
+QString writePrivately(const QString& path, const QByteArray& bytes)
+{
+    const QByteArray target = QFile::encodeName(path);
+    struct stat st
+    {};
+    if (::lstat(target.constData(), &st) == 0) {
+        if (S_ISLNK(st.st_mode))
+            return QStringLiteral("it is a symbolic link; give the path of the file itself");
+        if (!S_ISREG(st.st_mode))
+            return QStringLiteral("it is not a regular file");
+    }
+    const QString folder = QFileInfo(path).absolutePath();
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temporary = QFile::encodeName(
+            folder + QStringLiteral("/.keyloom-export-%1")
+                         .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0')));
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    0600);
+        if (fd < 0 && errno != EEXIST)
+            return systemError();
+    }
+    if (fd < 0)
+        return systemError();
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    const bool ok = written == bytes.size() && ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    // rename() replaces whatever is at the path now, a link planted meanwhile included; it
+    // never writes through it.
+    if (!ok || ::rename(temporary.constData(), target.constData()) != 0) {
+        const int renameError = errno;
+        ::unlink(temporary.constData());
+        return QString::fromLocal8Bit(std::strerror(ok ? renameError : error));
+    }
+    return {};
+}
 
 std::optional<int> positionFrom(const QString& text)
 {
@@ -221,6 +287,10 @@ int Run::exchange(const Request& request)
 {
     if (!m_env.socketPath.isEmpty()) {
         const ControlClient::Exchange exchange = ControlClient::send(m_env.socketPath, request);
+        if (exchange.impostor) {
+            say(exchange.error);
+            return impostorStatus;
+        }
         if (exchange.reached) {
             if (!exchange.reply) {
                 say(exchange.error);
@@ -259,6 +329,10 @@ int Run::startAndSend(const Request& request)
     while (!deadline.hasExpired() && !(graceAfterExit && graceAfterExit->hasExpired())) {
         const ControlClient::Exchange exchange =
             ControlClient::send(m_env.socketPath, request, 250);
+        if (exchange.impostor) {
+            say(exchange.error);
+            return impostorStatus;
+        }
         if (exchange.reached) {
             if (!exchange.reply) {
                 say(exchange.error);
@@ -300,13 +374,8 @@ int Run::show(const QList<Snippet>& snippets)
             m_env.out(text);
             return 0;
         }
-        // Snippets may be passwords: the file is the user's alone, also when it existed before.
-        QSaveFile file(m_exportFile);
-        const bool ok = file.open(QIODevice::WriteOnly) &&
-                        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-                        file.write(text) == text.size() && file.commit();
-        if (!ok) {
-            say(QStringLiteral("cannot write %1: %2").arg(m_exportFile, file.errorString()));
+        if (const QString why = writePrivately(m_exportFile, text); !why.isEmpty()) {
+            say(QStringLiteral("cannot write %1: %2").arg(m_exportFile, why));
             return failureStatus;
         }
         return 0;

@@ -14,7 +14,8 @@
 //
 // Exit status: 0 done (a delivery finished); 1 the delivery was stopped or replaced, or Keyloom is
 // not running; 2 bad usage (unknown command or option, no snippet at that position or with that
-// title, an import file refused); 3 the delivery failed.
+// title, an import file refused); 3 the delivery failed, or the socket leads to another user's
+// program (nothing is sent to it).
 namespace CommandLine {
 
 struct Environment

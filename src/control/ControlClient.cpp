@@ -3,8 +3,12 @@
 
 #include "ControlClient.h"
 
+#include "LocalTrust.h"
+
 #include <QDeadlineTimer>
 #include <QLocalSocket>
+
+#include <unistd.h>
 
 ControlClient::Exchange ControlClient::send(const QString& socketPath,
                                             const ControlProtocol::Request& request,
@@ -16,6 +20,20 @@ ControlClient::Exchange ControlClient::send(const QString& socketPath,
     if (!socket.waitForConnected(connectTimeoutMs))
         return exchange;
     exchange.reached = true;
+    // Whoever listens there must be this user's own Keyloom: a request may carry snippets.
+    const std::optional<uid_t> owner = LocalTrust::peerUid(int(socket.socketDescriptor()));
+    if (!owner || *owner != ::geteuid()) {
+        socket.abort();
+        exchange.impostor = true;
+        exchange.error =
+            owner ? QStringLiteral("%1 belongs to a program of another user (uid %2), not to your "
+                                   "Keyloom; nothing was sent to it")
+                        .arg(socketPath)
+                        .arg(static_cast<qulonglong>(*owner))
+                  : QStringLiteral("cannot tell who listens at %1; nothing was sent to it")
+                        .arg(socketPath);
+        return exchange;
+    }
     const QDeadlineTimer deadline(replyTimeoutMs < 0 ? QDeadlineTimer::Forever
                                                      : QDeadlineTimer(replyTimeoutMs));
 

@@ -4,9 +4,11 @@
 #include "ControlProtocol.h"
 
 #include "SnippetTransfer.h"
+#include "library/JsonScanner.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 #include <array>
 #include <cmath>
@@ -49,6 +51,48 @@ constexpr std::array<std::pair<Status, const char*>, 6> statusNames{{
     {Status::error, "error"},
 }};
 
+// Walks the JSON value at `scanner`, looking for an object that names a key twice (which
+// QJsonDocument would quietly read as one): the first such key goes to `duplicate`. False when
+// the text cannot be walked.
+bool findDuplicateKey(JsonScanner& scanner, std::optional<QString>& duplicate, int depth = 0)
+{
+    if (depth > 1024)
+        return false;
+    if (scanner.take('{')) {
+        QSet<QString> keys;
+        if (scanner.take('}'))
+            return true;
+        do {
+            QString key;
+            if (!scanner.readString(key) || !scanner.take(':'))
+                return false;
+            if (keys.contains(key)) {
+                duplicate = key;
+                return true;
+            }
+            keys.insert(key);
+            if (!findDuplicateKey(scanner, duplicate, depth + 1))
+                return false;
+            if (duplicate)
+                return true;
+        } while (scanner.take(','));
+        return scanner.take('}');
+    }
+    if (scanner.take('[')) {
+        if (scanner.take(']'))
+            return true;
+        do {
+            if (!findDuplicateKey(scanner, duplicate, depth + 1))
+                return false;
+            if (duplicate)
+                return true;
+        } while (scanner.take(','));
+        return scanner.take(']');
+    }
+    QByteArrayView scalar;
+    return scanner.skipValue(scalar);
+}
+
 QByteArray line(const QJsonObject& object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
@@ -78,9 +122,25 @@ std::variant<QJsonObject, QString> versionedObject(const QByteArray& text)
 
 } // namespace
 
+QString excerpt(const QString& text)
+{
+    constexpr qsizetype length = 40;
+    return text.size() <= length ? text : text.left(length) + u'…';
+}
+
+QString quoted(const QString& text)
+{
+    return QLatin1Char('"') + excerpt(text) + QLatin1Char('"');
+}
+
 QString socketPath(const QString& runtimeFolder)
 {
     return runtimeFolder + QLatin1Char('/') + QLatin1String(socketName);
+}
+
+QString socketPath(const QString& runtimeFolder, const QString& name)
+{
+    return runtimeFolder + QLatin1Char('/') + name + QStringLiteral(".socket");
 }
 
 int exitCode(Reply::Status status, bool delivery)
@@ -153,15 +213,36 @@ std::variant<Request, QString> parseRequest(const QByteArray& text)
         return std::move(*reason);
     const QJsonObject o = std::get<QJsonObject>(std::move(parsed));
 
+    // A key given twice would be read as one of its values; which one is not for us to guess.
+    JsonScanner scanner{QByteArrayView(text)};
+    std::optional<QString> duplicate;
+    if (!findDuplicateKey(scanner, duplicate))
+        return QStringLiteral("malformed message");
+    if (duplicate)
+        return QStringLiteral("malformed request: %1 is given twice").arg(quoted(*duplicate));
+
     const QJsonValue name = o.value(commandKey);
-    if (!name.isString())
+    if (name.isUndefined())
         return QStringLiteral("malformed request: no command");
+    if (!name.isString())
+        return QStringLiteral("malformed request: the command must be a string");
     const std::optional<Command> command = commandNamed(name.toString());
     if (!command)
-        return QStringLiteral("unknown command \"%1\"").arg(name.toString());
+        return QStringLiteral("unknown command %1").arg(quoted(name.toString()));
 
     Request request;
     request.command = *command;
+    QStringList known{versionKey, commandKey};
+    if (request.isDelivery())
+        known << positionKey << titleKey;
+    else if (request.command == Command::import)
+        known << snippetsKey;
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        if (!known.contains(it.key()))
+            return QStringLiteral("malformed request: unknown field %1 for %2")
+                .arg(quoted(it.key()), name.toString());
+    }
+
     if (request.isDelivery()) {
         const QJsonValue position = o.value(positionKey);
         const QJsonValue title = o.value(titleKey);
@@ -205,7 +286,7 @@ std::variant<Reply, QString> parseReply(const QByteArray& text)
         }
     }
     if (!known)
-        return QStringLiteral("malformed reply: unknown status \"%1\"").arg(status);
+        return QStringLiteral("malformed reply: unknown status %1").arg(quoted(status));
     reply.message = o.value(messageKey).toString();
     if (o.contains(snippetsKey)) {
         reply.snippets = SnippetTransfer::fromJson(o.value(snippetsKey).toArray());

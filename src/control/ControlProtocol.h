@@ -35,6 +35,8 @@ inline constexpr qsizetype maxReplyBytes = 256 * 1024 * 1024;
 inline constexpr const char* socketName = "keyloom.socket";
 
 QString socketPath(const QString& runtimeFolder);
+// The socket of the instance named `name` ("keyloom" for the user's own): <name>.socket.
+QString socketPath(const QString& runtimeFolder, const QString& name);
 
 struct Request
 {
@@ -90,6 +92,11 @@ int exitCode(Reply::Status status, bool delivery);
 
 QString commandName(Request::Command command);
 std::optional<Request::Command> commandNamed(const QString& name);
+
+// `text` for a message about it, cut short when long (a request may be 16 MB, and a reply never
+// carries it back whole); quoted() puts it in double quotes.
+QString excerpt(const QString& text);
+QString quoted(const QString& text);
 
 // One line each, ending in '\n'.
 QByteArray encode(const Request& request);

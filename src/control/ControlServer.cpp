@@ -4,11 +4,13 @@
 #include "ControlServer.h"
 
 #include "ControlLog.h"
+#include "LocalListener.h"
+#include "LocalTrust.h"
 #include "SnippetTransfer.h"
 #include "typing/TypingController.h"
 
-#include <QLocalServer>
 #include <QLocalSocket>
+#include <QTimer>
 
 using ControlProtocol::Reply;
 using ControlProtocol::Request;
@@ -48,17 +50,44 @@ ControlServer::~ControlServer()
         answer({Status::stopped, tr("Keyloom quit"), std::nullopt});
 }
 
-void ControlServer::listen(QLocalServer* server)
+void ControlServer::listen(LocalListener* listener)
 {
-    connect(server, &QLocalServer::newConnection, this, [this, server] {
-        while (QLocalSocket* socket = server->nextPendingConnection())
-            accept(socket);
-    });
+    connect(listener, &LocalListener::connected, this, &ControlServer::accept);
+}
+
+void ControlServer::setLimits(int maxConnections, int idleMs)
+{
+    m_maxConnections = maxConnections;
+    m_idleMs = idleMs;
 }
 
 void ControlServer::accept(QLocalSocket* socket)
 {
+    // Only this user's own programs may drive Keyloom: another user's gets no word back.
+    if (!LocalTrust::isOwnPeer(int(socket->socketDescriptor()))) {
+        qCInfo(lcControl) << "connection of another user's process refused";
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    if (m_connections >= m_maxConnections) {
+        qCInfo(lcControl) << "connection refused: already" << m_connections << "open";
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    ++m_connections;
+    connect(socket, &QObject::destroyed, this, [this] { --m_connections; });
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    // A connection that has not sent its whole request in time goes.
+    auto* idle = new QTimer(socket);
+    idle->setSingleShot(true);
+    connect(idle, &QTimer::timeout, socket, [socket] {
+        qCInfo(lcControl) << "idle connection closed";
+        socket->abort();
+        socket->deleteLater();
+    });
+    idle->start(m_idleMs);
     const QPointer<QLocalSocket> peer(socket);
     const Answer answer = [peer](const Reply& reply) {
         if (!peer)
@@ -69,27 +98,29 @@ void ControlServer::accept(QLocalSocket* socket)
     };
     auto buffer = std::make_shared<QByteArray>();
     auto read = std::make_shared<QMetaObject::Connection>();
-    *read = connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer, read, answer] {
-        // Never hold more than one request's worth: a longer line is refused unread.
-        const qsizetype room = ControlProtocol::maxRequestBytes + 1 - buffer->size();
-        const qsizetype scannedUpTo = buffer->size();
-        buffer->append(socket->read(room));
-        const qsizetype end = buffer->indexOf('\n', scannedUpTo);
-        if (end < 0 && buffer->size() <= ControlProtocol::maxRequestBytes)
-            return;
-        disconnect(*read); // one request per connection
-        if (end < 0) {
-            qCInfo(lcControl) << "request larger than" << ControlProtocol::maxRequestBytes
-                              << "bytes refused";
-            answer(
-                {Status::error,
-                 tr("request too large (more than %1 bytes)").arg(ControlProtocol::maxRequestBytes),
-                 std::nullopt});
-            return;
-        }
-        buffer->truncate(end);
-        handle(*buffer, answer);
-    });
+    *read =
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer, read, answer, idle] {
+            // Never hold more than one request's worth: a longer line is refused unread.
+            const qsizetype room = ControlProtocol::maxRequestBytes + 1 - buffer->size();
+            const qsizetype scannedUpTo = buffer->size();
+            buffer->append(socket->read(room));
+            const qsizetype end = buffer->indexOf('\n', scannedUpTo);
+            if (end < 0 && buffer->size() <= ControlProtocol::maxRequestBytes)
+                return;
+            disconnect(*read); // one request per connection
+            idle->stop();
+            if (end < 0) {
+                qCInfo(lcControl) << "request larger than" << ControlProtocol::maxRequestBytes
+                                  << "bytes refused";
+                answer({Status::error,
+                        tr("request too large (more than %1 bytes)")
+                            .arg(ControlProtocol::maxRequestBytes),
+                        std::nullopt});
+                return;
+            }
+            buffer->truncate(end);
+            handle(*buffer, answer);
+        });
     if (socket->bytesAvailable() > 0)
         emit socket->readyRead();
 }
@@ -129,8 +160,13 @@ void ControlServer::run(const Request& request, const Answer& answer)
             answer({Status::usage, *reason, std::nullopt});
             return;
         }
-        m_handlers.append(SnippetTransfer::withIds(std::get<QList<SnippetTransfer::Entry>>(entries),
-                                                   m_handlers.snippets()));
+        // Done only when the list is on disk: the command's caller may delete its file next.
+        if (!m_handlers.append(SnippetTransfer::withIds(
+                std::get<QList<SnippetTransfer::Entry>>(entries), m_handlers.snippets()))) {
+            answer({Status::failed, tr("the snippets were added but could not be saved"),
+                    std::nullopt});
+            return;
+        }
         break;
     }
     case Command::settings:
@@ -172,8 +208,9 @@ void ControlServer::deliver(const Request& request, const Answer& answer)
             }
         }
         if (!chosen) {
-            answer(
-                {Status::usage, tr("no snippet titled \"%1\"").arg(*request.title), std::nullopt});
+            answer({Status::usage,
+                    tr("no snippet titled \"%1\"").arg(ControlProtocol::excerpt(*request.title)),
+                    std::nullopt});
             return;
         }
     }

@@ -14,7 +14,7 @@
 #include <functional>
 #include <optional>
 
-class QLocalServer;
+class LocalListener;
 class QLocalSocket;
 class TypingController;
 
@@ -27,8 +27,8 @@ struct ControlHandlers
 
     // The snippet list, in order.
     std::function<QList<Snippet>()> snippets;
-    // Appends snippets (their ids are already unique).
-    std::function<void(const QList<Snippet>& snippets)> append;
+    // Appends snippets (their ids are already unique); true once they are safely on disk.
+    std::function<bool(const QList<Snippet>& snippets)> append;
     // Starts delivering `snippet` (`mode` overrides the configured one) and calls `ended` once,
     // when the delivery has ended, also when it never started.
     Deliver deliver;
@@ -44,9 +44,11 @@ struct ControlHandlers
     static Deliver deliverThrough(TypingController& typing);
 };
 
-// Answers the requests that arrive on a local server: one request line per connection, one
+// Answers the requests that arrive on a local socket: one request line per connection, one
 // reply line, then the connection is closed. A delivery's reply waits until it has ended.
 // A request that cannot be read, or is larger than the protocol allows, gets an error reply.
+// Connections of other users' processes are closed unanswered; so are connections beyond a
+// cap, and connections that have not sent a whole request within the idle time.
 // Main thread only.
 class ControlServer : public QObject
 {
@@ -58,14 +60,22 @@ public:
     // Deliveries still waiting for their end are answered "stopped": Keyloom is going away.
     ~ControlServer() override;
 
-    // Serves the connections `server` accepts from now on.
-    void listen(QLocalServer* server);
+    inline static constexpr int defaultMaxConnections = 64;
+    inline static constexpr int defaultIdleMs = 10000;
+
+    // Serves the connections `listener` accepts from now on.
+    void listen(LocalListener* listener);
+    // Serves one connection (the server owns it).
+    void accept(QLocalSocket* socket);
+
+    // How many connections are served at once, and how long one may take to send its request.
+    void setLimits(int maxConnections, int idleMs);
+    int connectionCount() const { return m_connections; }
 
     // Handles one request line (without its newline); `answer` runs once, perhaps later.
     void handle(const QByteArray& line, Answer answer);
 
 private:
-    void accept(QLocalSocket* socket);
     void run(const ControlProtocol::Request& request, const Answer& answer);
     void deliver(const ControlProtocol::Request& request, const Answer& answer);
 
@@ -73,4 +83,7 @@ private:
     // Answers of deliveries still running, by a number of their own.
     QHash<quint64, Answer> m_waiting;
     quint64 m_lastWaiting = 0;
+    int m_connections = 0;
+    int m_maxConnections = defaultMaxConnections;
+    int m_idleMs = defaultIdleMs;
 };

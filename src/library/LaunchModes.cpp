@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <unistd.h>
+
 bool LaunchModes::hasUITestingArgument(const QStringList& arguments)
 {
     return arguments.contains(QLatin1String(uiTestingArgument), Qt::CaseSensitive);
@@ -57,4 +59,18 @@ bool isRunningTests()
 std::unique_ptr<Preferences> LaunchModes::openAppDefaults()
 {
     return std::unique_ptr<Preferences>(openDomain(isUITesting() || isRunningTests()));
+}
+
+QString LaunchModes::instanceName(bool uiTesting, bool runningTests, qint64 pid)
+{
+    if (!uiTesting && !runningTests)
+        return QStringLiteral("keyloom");
+    return QStringLiteral("keyloom-%1-%2")
+        .arg(uiTesting ? QStringLiteral("uitesting") : QStringLiteral("tests"))
+        .arg(pid);
+}
+
+QString LaunchModes::instanceName()
+{
+    return instanceName(isUITesting(), isRunningTests(), qint64(::getpid()));
 }

@@ -28,6 +28,13 @@ Preferences* openDomain(bool testMode,
 bool isUITesting();
 bool isRunningTests();
 namespace LaunchModes {
+// The name of the running instance's lock and control socket: "keyloom" for the user's own;
+// in a test mode one of its own, with the mode and the process id, so that a test launch never
+// talks to, hands over to, or takes the lock of the user's Keyloom, nor of another test launch.
+QString instanceName(bool uiTesting, bool runningTests, qint64 pid);
+// The name for this process.
+QString instanceName();
+
 // The domain that every preference and the snippet list live in: the standard domain, or the
 // freshly erased "Keyloom.UITests" suite in a test launch mode. Opened once, by the app's root.
 std::unique_ptr<Preferences> openAppDefaults();

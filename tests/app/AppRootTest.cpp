@@ -5,9 +5,12 @@
 // on the hot key backend travels through the root's chord table, the store, the typing
 // controller and the environment made around the root's settings, to the poster.
 #include "app/AppRoot.h"
+#include "app/ControlWiring.h"
 #include "app/KeyloomApp.h"
+#include "control/ControlServer.h"
 #include "hotkeys/HotKeyCenter.h"
 #include "library/Preferences.h"
+#include "library/QtPrinters.h"
 #include "library/SnippetStore.h"
 #include "library/TypingSettings.h"
 #include "picker/PickerController.h"
@@ -160,3 +163,20 @@ TEST_F(AppRootTest, StartsOnceAndWindsDownBeforeItsObjectsGo)
 }
 
 } // namespace
+
+TEST_F(AppRootTest, AnImportIsAnsweredOnlyOnceTheSnippetsAreInTheFile)
+{
+    ControlServer control(controlHandlers(*root, [] {}));
+    std::vector<ControlProtocol::Reply> replies;
+    control.handle(
+        R"({"version":1,"command":"import","snippets":[{"title":"Imported","text":"on disk"}]})",
+        [&](const ControlProtocol::Reply& reply) { replies.push_back(reply); });
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].status, ControlProtocol::Reply::Status::ok);
+
+    // Read back at once by a reader of its own, as another process would.
+    Preferences file(dir.filePath(QStringLiteral("Keyloom.json")));
+    const SnippetStore stored(file);
+    ASSERT_FALSE(stored.snippets().isEmpty());
+    EXPECT_EQ(stored.snippets().last().title, "Imported");
+}

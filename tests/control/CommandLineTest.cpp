@@ -4,6 +4,7 @@
 #include "control/CommandLine.h"
 
 #include "control/ControlServer.h"
+#include "control/LocalListener.h"
 #include "control/SnippetTransfer.h"
 #include "library/Preferences.h"
 #include "library/QtPrinters.h"
@@ -11,8 +12,8 @@
 #include "support/TestFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
-#include <QLocalServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -196,6 +197,22 @@ TEST_F(CommandLineTest, ListAndExportReadThePreferencesFileWithoutTouchingIt)
     const auto entries = SnippetTransfer::readFile(out.readAll());
     EXPECT_EQ(SnippetTransfer::withIds(std::get<QList<SnippetTransfer::Entry>>(entries), {}), two);
     EXPECT_EQ(run({"export"}).out, SnippetTransfer::exportFile(two));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Hidden | QDir::Files).filter(".keyloom-export"),
+              QStringList())
+        << "no temporary file is left behind";
+
+    // A link planted at the target is refused, and what it leads to is left as it was.
+    const QString victim = dir.filePath("victim");
+    const QString link = dir.filePath("link.json");
+    writeFile(victim, "theirs");
+    ASSERT_TRUE(QFile::link(victim, link));
+    const Result refused = run({"export", link});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.err.contains("symbolic link")) << refused.err.toStdString();
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), victim);
+    QFile victimFile(victim);
+    ASSERT_TRUE(victimFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(victimFile.readAll(), "theirs");
 
     QFile after(env.preferencesPath);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
@@ -206,7 +223,7 @@ TEST_F(CommandLineTest, ListAndExportReadThePreferencesFileWithoutTouchingIt)
 
 TEST_F(CommandLineTest, ExitStatusFollowsTheRunningKeyloomsAnswer)
 {
-    QLocalServer local;
+    LocalListener local;
     ASSERT_TRUE(local.listen(env.socketPath));
     QList<Snippet> list = two;
     std::optional<DeliveryOutcome> outcome;
@@ -214,7 +231,10 @@ TEST_F(CommandLineTest, ExitStatusFollowsTheRunningKeyloomsAnswer)
     QString delivered;
     ControlServer server({
         [&] { return list; },
-        [&](const QList<Snippet>& added) { list += added; },
+        [&](const QList<Snippet>& added) {
+            list += added;
+            return true;
+        },
         [&](const Snippet& s, std::optional<TypingMode>, ControlHandlers::Ended ended) {
             delivered = s.text;
             ended(*outcome, *outcome == DeliveryOutcome::failed

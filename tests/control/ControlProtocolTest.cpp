@@ -44,7 +44,6 @@ TEST(ControlProtocolTest, RequestsAreReadOrRefusedWithAReason)
          delivery(Command::paste, {}, QStringLiteral("Mail"))},
         {R"({"version":1,"command":"deliver","title":""})",
          delivery(Command::deliver, {}, QString())},
-        {R"({"version":1,"command":"stop","extra":true})", stop},
         {R"({"version":1,"command":"import","snippets":[{"title":"a","text":"b"}]})", import},
         // Broken or foreign messages.
         {"", {}, "malformed"},
@@ -65,6 +64,26 @@ TEST(ControlProtocolTest, RequestsAreReadOrRefusedWithAReason)
         {R"({"version":1,"command":"type","position":"2"})", {}, "whole number"},
         {R"({"version":1,"command":"type","title":7})", {}, "title must be a string"},
         {R"({"version":1,"command":"import","snippets":{}})", {}, "snippets array"},
+        // Nothing is read in two ways: a key given twice, a field the command does not take or
+        // a value of the wrong type is refused, by name.
+        {R"({"version":1,"command":"list","command":"quit"})", {}, "\"command\" is given twice"},
+        {R"({"version":1,"version":1,"command":"stop"})", {}, "\"version\" is given twice"},
+        {R"({"version":1,"command":"type","position":1,"position":2})",
+         {},
+         "\"position\" is given twice"},
+        {R"({"version":1,"command":"import","snippets":[{"title":"a","text":"b","text":"c"}]})",
+         {},
+         "\"text\" is given twice"},
+        {R"({"version":1,"command":"stop","extra":true})", {}, "unknown field \"extra\""},
+        {R"({"version":1,"command":"list","position":1})", {}, "unknown field \"position\""},
+        {R"({"version":1,"command":"type","position":1,"snippets":[]})",
+         {},
+         "unknown field \"snippets\""},
+        {R"({"version":1,"command":"import","snippets":[],"title":"x"})",
+         {},
+         "unknown field \"title\""},
+        {R"({"version":1,"command":7})", {}, "the command must be a string"},
+        {R"({"version":1,"command":null})", {}, "the command must be a string"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);

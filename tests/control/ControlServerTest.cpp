@@ -3,15 +3,21 @@
 
 #include "control/ControlServer.h"
 
+#include "control/LocalListener.h"
 #include "library/QtPrinters.h"
 #include "support/FakeTypingEnvironment.h"
 #include "typing/TypingController.h"
 
-#include <QLocalServer>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using ControlProtocol::Reply;
 using Status = Reply::Status;
@@ -32,12 +38,16 @@ struct FakeApp
     };
     std::vector<Delivery> deliveries;
     QStringList calls;
+    bool saves = true; // whether an import reaches the disk
 
     ControlHandlers handlers()
     {
         return {
             [this] { return list; },
-            [this](const QList<Snippet>& added) { list += added; },
+            [this](const QList<Snippet>& added) {
+                list += added;
+                return saves;
+            },
             [this](const Snippet& s, std::optional<TypingMode> mode, ControlHandlers::Ended ended) {
                 deliveries.push_back({s, mode, std::move(ended)});
             },
@@ -74,6 +84,30 @@ QByteArray exchange(const QString& path, const QByteArray& bytes)
         },
         5000);
     return reply;
+}
+
+// A connection that sends nothing, made without the event loop; -1 when none could be made.
+int rawConnection(const QString& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// True once the server has closed `fd` (end of file without a byte).
+bool closedByServer(int fd)
+{
+    char byte;
+    return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
 }
 
 } // namespace
@@ -191,13 +225,21 @@ TEST(ControlServerTest, ImportAppendsAValidListAndRefusesAnInvalidOneWhole)
     EXPECT_EQ(app.list.mid(0, 3), before);
     EXPECT_EQ(app.list[3].title, "new");
     EXPECT_NE(app.list[3].id, before[0].id) << "a taken id is not reused";
+
+    // Not on disk: not done.
+    app.saves = false;
+    const std::vector<Reply> unsaved = answersTo(
+        server, R"({"version":1,"command":"import","snippets":[{"title":"x","text":"y"}]})");
+    ASSERT_EQ(unsaved.size(), 1u);
+    EXPECT_EQ(unsaved[0].status, Status::failed);
+    EXPECT_TRUE(unsaved[0].message.contains("could not be saved"));
 }
 
 TEST(ControlServerTest, OverTheSocketBadRequestsGetAnErrorAndTheServerKeepsAnswering)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("control.socket");
-    QLocalServer local;
+    LocalListener local;
     ASSERT_TRUE(local.listen(path));
     FakeApp app;
     ControlServer server(app.handlers());
@@ -256,4 +298,99 @@ TEST(ControlServerTest, DeliverThroughATypingControllerEndsAsTheControllerSays)
     EXPECT_EQ(ended, (std::vector<E>{{DeliveryOutcome::stopped, {}},
                                      {DeliveryOutcome::finished, {}},
                                      {DeliveryOutcome::failed, "no access to send keystrokes"}}));
+}
+
+TEST(ControlServerTest, ErrorRepliesNeverCarryTheRequestBack)
+{
+    FakeApp app;
+    ControlServer server(app.handlers());
+    const QByteArray big(4 * 1024 * 1024, 'T');
+    const QByteArray rows[] = {
+        R"({"version":1,"command":"paste","title":")" + big + R"("})",
+        R"({"version":1,"command":")" + big + R"("})",
+        R"({"version":1,"command":"list",")" + big + R"(":1})",
+        R"({"version":1,"command":"list",")" + big + R"(":1,")" + big + R"(":2})",
+    };
+    for (const QByteArray& line : rows) {
+        SCOPED_TRACE(line.left(60).toStdString());
+        const std::vector<Reply> replies = answersTo(server, line);
+        ASSERT_EQ(replies.size(), 1u);
+        EXPECT_NE(replies[0].status, Status::ok);
+        EXPECT_LT(replies[0].message.size(), 200) << replies[0].message.left(200).toStdString();
+        EXPECT_TRUE(replies[0].message.contains("TTTT")) << "the reply names what it refused";
+    }
+    EXPECT_TRUE(app.calls.isEmpty());
+    EXPECT_TRUE(app.deliveries.empty());
+}
+
+TEST(ControlServerTest, IdleConnectionsBeyondTheCapAreClosedAtOnceAndTheRestInTime)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("control.socket");
+    LocalListener local;
+    ASSERT_TRUE(local.listen(path));
+    FakeApp app;
+    ControlServer server(app.handlers());
+    server.setLimits(8, 300);
+    server.listen(&local);
+
+    std::vector<int> idle;
+    for (int i = 0; i < 30; ++i)
+        idle.push_back(rawConnection(path));
+    ASSERT_EQ(std::count(idle.begin(), idle.end(), -1), 0);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return std::count_if(idle.begin(), idle.end(), closedByServer) >= 22; }, 5000))
+        << "connections beyond the cap are closed without waiting";
+    EXPECT_EQ(server.connectionCount(), 8);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return std::all_of(idle.begin(), idle.end(), closedByServer); }, 5000))
+        << "connections that send no request are closed after the idle time";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.connectionCount() == 0; }, 5000));
+
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(exchange(path, "{\"version\":1,\"command\":\"stop\"}\n"),
+              "{\"status\":\"ok\",\"version\":1}\n");
+    for (const int fd : idle)
+        ::close(fd);
+}
+
+TEST(ControlServerTest, TheListenerOutlivesRunningOutOfFileDescriptors)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("control.socket");
+    LocalListener local;
+    local.setRetryInterval(20);
+    ASSERT_TRUE(local.listen(path));
+    FakeApp app;
+    ControlServer server(app.handlers());
+    server.listen(&local);
+
+    // Room for a few more descriptors only: the connections below take them all, so accepting
+    // runs out of them.
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    const int lowestFree = ::dup(0);
+    ::close(lowestFree);
+    rlimit tight = before;
+    tight.rlim_cur = rlim_t(lowestFree + 16);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    std::vector<int> clients;
+    for (int i = 0; i < 64; ++i) {
+        const int fd = rawConnection(path);
+        if (fd < 0)
+            break;
+        clients.push_back(fd);
+    }
+    QTest::qWait(200); // the server tries to accept them, and fails for want of descriptors
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+    EXPECT_GE(clients.size(), 8u);
+    EXPECT_TRUE(local.isListening());
+    EXPECT_TRUE(QFileInfo::exists(path)) << "the socket file stays";
+    for (const int fd : clients)
+        ::close(fd);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.connectionCount() == 0; }, 5000));
+
+    EXPECT_EQ(exchange(path, "{\"version\":1,\"command\":\"stop\"}\n"),
+              "{\"status\":\"ok\",\"version\":1}\n");
+    EXPECT_EQ(app.calls, QStringList{"stop"});
 }

@@ -134,6 +134,24 @@ at=$(mark "$out"); cmd type 4
 expect_rc 0 "after bad requests type 4 exits 0"
 expect_appended "$out" "$at" "555 0100" "after bad requests the app still types"
 
+# --- A flood of idle connections (far more than are served at once), with the app short of file
+# descriptors, leaves the socket in place.
+soft=$(prlimit --pid "$app_pid" --nofile -o SOFT --noheadings | tr -d ' ')
+prlimit --pid "$app_pid" --nofile=$(($(ls "/proc/$app_pid/fd" | wc -l) + 10)):
+held=$(perl -MIO::Socket::UNIX -e '
+    my @held;
+    for (1..1100) { my $c = IO::Socket::UNIX->new(Peer => $ARGV[0]) or last; push @held, $c; }
+    print scalar(@held), "\n"; sleep 2;' "$XDG_RUNTIME_DIR/keyloom.socket" &
+    sleep 1; [ -S "$XDG_RUNTIME_DIR/keyloom.socket" ] && echo socket >"$work/flood.socket"; wait)
+[ "$held" = 1100 ] && pass "1100 idle connections are made" || fail "1100 idle connections are made (got '$held')"
+[ -e "$work/flood.socket" ] && pass "the socket file stays during the flood" \
+    || fail "the socket file stays during the flood"
+prlimit --pid "$app_pid" --nofile="$soft":
+sleep 0.5
+at=$(mark "$out"); cmd type 4
+expect_rc 0 "after the flood type 4 exits 0"
+expect_appended "$out" "$at" "555 0100" "after the flood the app still types"
+
 # --- A window manager binding runs the command while its chord is still held.
 "$binder" b "'$keyloom' type 3; echo \$? >'$work/bound.rc'" >"$work/binder.out" &
 pids+=($!)
@@ -185,6 +203,27 @@ printf '[{"title":"ok","text":"fine"},{"title":"no text"}]' >"$work/bad.json"
 cmd import "$work/bad.json"
 expect_rc 2 "an invalid import file exits 2"
 grep -q 'entry 2' "$work/err" && pass "... naming the bad entry" || fail "... naming the bad entry ($(cat "$work/err"))"
+
+# --- A test launch runs beside the user's Keyloom: a lock and a socket of its own, no handover.
+"$keyloom" -uiTesting >"$work/ui-testing.log" 2>&1 &
+test_pid=$!
+pids+=($test_pid)
+test_socket="$XDG_RUNTIME_DIR/keyloom-uitesting-$test_pid.socket"
+for _ in $(seq 100); do [ -S "$test_socket" ] && break; sleep 0.05; done
+[ -S "$test_socket" ] && pass "a test launch listens on a socket of its own" \
+    || fail "a test launch listens on a socket of its own ($(ls "$XDG_RUNTIME_DIR"))"
+kill -0 "$test_pid" 2>/dev/null && pass "a test launch keeps running beside the user's Keyloom" \
+    || fail "a test launch keeps running beside the user's Keyloom"
+[ "$(instance_pid)" = "$app_pid" ] && pass "the user's Keyloom keeps its lock" \
+    || fail "the user's Keyloom keeps its lock"
+"$keyloom" list >"$work/list.txt" 2>"$work/err"; rc=$?
+expect_rc 0 "list beside a test launch exits 0"
+grep -q "Long" "$work/list.txt" && pass "... and lists the user's snippets" \
+    || fail "... and lists the user's snippets ($(cat "$work/list.txt"))"
+kill "$test_pid" 2>/dev/null
+wait "$test_pid" 2>/dev/null
+[ ! -e "$test_socket" ] && pass "the test launch removes its socket as it goes" \
+    || fail "the test launch removes its socket as it goes"
 
 cmd quit
 expect_rc 0 "quit exits 0"

@@ -8,7 +8,7 @@ build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-de
        libwayland-dev qt6-wayland
        qt6-tools-dev qt6-l10n-tools hicolor-icon-theme fonts-dejavu-core)
 test=(libgtest-dev libgmock-dev libbenchmark-dev xvfb jwm xterm xdotool x11-xkb-utils
-      x11-utils x11-xserver-utils xclip sakura xfwm4 xfconf dbus appstream desktop-file-utils
+      x11-utils x11-xserver-utils xclip sakura xfce4-terminal xfwm4 xfconf dbus appstream desktop-file-utils
       dpkg-dev file debootstrap wget lintian reuse
       sway wl-clipboard wtype python3-gi gir1.2-gtk-3.0 kwin-wayland mutter
       xdg-desktop-portal xdg-desktop-portal-gnome

@@ -89,6 +89,34 @@ QString describeFirst(const QString& characters)
     return QStringLiteral("“%1” (%2)").arg(character, codes.join(QLatin1Char(' ')));
 }
 
+// What goes on the clipboard for the receiver: a terminal turns every line feed into a Return,
+// so a Windows line ending is given as one line feed (as typing gives one Return).
+QString forReceiver(QString text, const TypingEnvironment::PasteGesture& gesture)
+{
+    if (gesture.terminal)
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text;
+}
+
+// The first code unit no window can take as text: NUL, or half of a surrogate pair standing
+// alone (a damaged file). Nothing when every character can be delivered as stored.
+std::optional<char16_t> undeliverable(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text.at(i).unicode();
+        if (unit == 0)
+            return unit;
+        if (QChar::isHighSurrogate(unit) && i + 1 < text.size() &&
+            QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            ++i;
+            continue;
+        }
+        if (QChar::isSurrogate(unit))
+            return unit;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 // Receivers' requests for the text a paste put on the clipboard. Only requests after the paste
@@ -124,6 +152,8 @@ struct TypingController::Delivery
     bool interrupted = false; // the failure is a stop with a reason (the window changed)
     bool reported = false;
     std::vector<std::shared_ptr<std::function<void()>>> undo;
+    // Deliveries replaced by this one that were still winding down when it began.
+    std::vector<std::weak_ptr<Delivery>> predecessors;
 
     bool cancelled() const { return handle->isCancelled(); }
     void fail(QString reason)
@@ -215,6 +245,7 @@ DeliveryHandle TypingController::deliver(Snippet snippet, std::optional<TypingMo
     delivery->handle = handle;
     delivery->owner = this;
     std::erase_if(m_live, [](const std::weak_ptr<Delivery>& d) { return d.expired(); });
+    delivery->predecessors = m_live;
     m_live.push_back(delivery);
     run(m_environment, settings, std::move(snippet), targetWindow, std::move(delivery)).start();
     setTask(handle);
@@ -315,6 +346,16 @@ MainLoopTask TypingController::run(TypingEnvironment environment, TypingSettings
     co_await MainLoopTask::Wait([&environment, &delivery](MainLoopTask::Done done) {
         environment.prepare(delivery->handle, std::move(done));
     });
+    // A paste replaced a moment ago may still hold the clipboard: its restore comes first, or
+    // this delivery would keep the replaced snippet as the user's clipboard.
+    const auto replacedRunning = [&delivery] {
+        return std::any_of(delivery->predecessors.begin(), delivery->predecessors.end(),
+                           [](const std::weak_ptr<Delivery>& d) { return !d.expired(); });
+    };
+    for (double waited = 0; replacedRunning() && waited < predecessorLimit && !delivery->cancelled();
+         waited += pasteFetchPoll)
+        co_await sleepFor(environment, pasteFetchPoll, delivery->handle);
+    delivery->predecessors.clear();
     if (targetWindow && environment.awaitActiveWindow) {
         co_await gated(environment.awaitActiveWindow, targetWindow, delivery);
         if (delivery->failure) {
@@ -322,6 +363,18 @@ MainLoopTask TypingController::run(TypingEnvironment environment, TypingSettings
                 delivery->owner->setIsTyping(false);
             co_return;
         }
+    }
+
+    // A character no window can take is never replaced or dropped silently: nothing is sent.
+    if (const auto unit = undeliverable(snippet.text)) {
+        const QString code = QStringLiteral("%1").arg(uint(*unit), 4, 16, QLatin1Char('0')).toUpper();
+        delivery->fail(QCoreApplication::translate(
+                           "Keyloom", "The snippet holds U+%1, which cannot be typed or pasted; "
+                                      "nothing was delivered.")
+                           .arg(code));
+        if (delivery->owner)
+            delivery->owner->setIsTyping(false);
+        co_return;
     }
 
     // No cancellation test here: a delivery stopped while it prepared still enters its routine,
@@ -435,8 +488,8 @@ MainLoopTask TypingController::pasteRun(QString run, const TypingEnvironment& en
     const TypingEnvironment::PasteGesture gesture =
         environment.pasteGesture ? environment.pasteGesture() : TypingEnvironment::PasteGesture{};
     auto fetch = std::make_shared<Fetch>();
-    if (const PostFailure failure =
-            pasteboard->put(run, Fetch::recorder(fetch), gesture.usesPrimary)) {
+    if (const PostFailure failure = pasteboard->put(forReceiver(run, gesture),
+                                                    Fetch::recorder(fetch), gesture.usesPrimary)) {
         delivery->fail(*failure);
         co_return;
     }
@@ -490,7 +543,14 @@ MainLoopTask TypingController::awaitFetch(const TypingEnvironment& environment,
             seen = fetch->count;
             quiet = 0;
         }
-        if (seen > 0 ? quiet >= pasteFetchQuiet - 1e-9 : waited >= pasteFetchTimeout - 1e-9)
+        // A receiver asking the user first (a terminal's confirmation) reads the text to decide
+        // and again once the user agreed: the text stays while it asks, up to a longer limit.
+        const bool asking = environment.receiverAsks && environment.receiverAsks();
+        if (asking)
+            quiet = 0;
+        if (asking ? waited >= pasteAnswerTimeout - 1e-9
+                   : seen > 0 ? quiet >= pasteFetchQuiet - 1e-9
+                              : waited >= pasteFetchTimeout - 1e-9)
             break;
         if (delivery->cancelled() && stoppedAt < 0)
             stoppedAt = waited;
@@ -519,8 +579,8 @@ MainLoopTask TypingController::pasteText(QString text, TypingEnvironment environ
     auto fetch = std::make_shared<Fetch>();
     const TypingEnvironment::PasteGesture gesture =
         environment.pasteGesture ? environment.pasteGesture() : TypingEnvironment::PasteGesture{};
-    if (const PostFailure failure =
-            pasteboard->put(text, Fetch::recorder(fetch), gesture.usesPrimary)) {
+    if (const PostFailure failure = pasteboard->put(forReceiver(text, gesture),
+                                                    Fetch::recorder(fetch), gesture.usesPrimary)) {
         delivery->fail(*failure);
         pasteboard->restore(*saved->contents);
         co_return;
@@ -534,6 +594,9 @@ MainLoopTask TypingController::pasteText(QString text, TypingEnvironment environ
 
     // Restore once the receiver has fetched the text, never earlier than pasteRestoreDelay.
     co_await awaitFetch(environment, fetch, pasteRestoreDelay, delivery);
-    if (!fetch->fetched())
-        qCInfo(lcTyping) << "no receiver fetched the pasted text; restoring the clipboard";
+    if (!fetch->fetched() && !delivery->cancelled()) {
+        qCInfo(lcTyping) << "the receiver did not fetch the pasted text; restoring the clipboard";
+        delivery->fail(
+            QCoreApplication::translate("Keyloom", "The window did not take the paste."));
+    }
 }

@@ -52,8 +52,11 @@ public:
     static constexpr double afterPunctuationFactor = 2.5;
     static constexpr double pasteRestoreDelay = 0.3; // the least time a receiver gets
     static constexpr double pasteFetchTimeout = 3.0;  // restore then even if nothing was fetched
+    static constexpr double pasteAnswerTimeout = 30.0; // ... or this while the receiver asks
     static constexpr double pasteStopGrace = 0.5;     // a stopped paste still lets the fetch land
     static constexpr double pasteFetchPoll = 0.05;
+    // How long a delivery waits for the one it replaced to put the clipboard back.
+    static constexpr double predecessorLimit = 2.0;
     static constexpr double pasteFetchQuiet = 0.75; // no further request: the paste is done
 
 signals:

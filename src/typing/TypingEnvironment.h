@@ -27,6 +27,9 @@ struct TypingEnvironment
     {
         Keystroke keystroke = Keystroke::key(Keystroke::vKey, Keystroke::commandFlag);
         bool usesPrimary = false;
+        // A terminal: it turns each line feed into a Return of its own, so a Windows line
+        // ending would arrive as two.
+        bool terminal = false;
     };
 
     std::shared_ptr<KeystrokePosting> poster;
@@ -47,6 +50,10 @@ struct TypingEnvironment
     std::function<void(quint64 window, CancellationPtr, Cleared)> awaitActiveWindow;
     // Optional: the paste gesture for the window that has the keyboard now (Ctrl+V when unset).
     std::function<PasteGesture()> pasteGesture;
+    // Optional: true while the window a paste went to shows a window of its own instead (a
+    // terminal asking to confirm a multi-line paste). The paste then waits for the user's answer,
+    // up to a limit, before the clipboard is put back.
+    std::function<bool()> receiverAsks;
     // Optional. After the last keystroke of a typing delivery: waits until the system has taken
     // every keystroke posted (a poster that hands them on asynchronously), then calls `done` with
     // nullopt, or with the reason the delivery then fails with. Ends at once on cancellation.

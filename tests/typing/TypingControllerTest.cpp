@@ -172,6 +172,43 @@ TEST(TypingControllerTest, HumanizedPausesCoverTheirRangeForEachKindOfCharacter)
     }
 }
 
+TEST(TypingControllerTest, ACharacterNoWindowCanTakeFailsTheDeliveryByNameAndSendsNothing)
+{
+    const struct
+    {
+        const char* name;
+        QString text;
+        const char* code; // nullptr: delivered as stored
+    } rows[] = {
+        {"NUL", QString::fromUtf16(u"ab\u0000c", 4), "U+0000"},
+        {"lone high surrogate", QString(QChar(0xd800)) + "x", "U+D800"},
+        {"lone low surrogate at the end", "x" + QString(QChar(0xdc01)), "U+DC01"},
+        {"swapped halves", QString(QChar(0xdc00)) + QChar(0xd800), "U+DC00"},
+        {"a whole pair is fine", "\U0001F600", nullptr},
+    };
+    for (const TypingMode mode : {TypingMode::type, TypingMode::paste}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(testing::Message() << row.name << (mode == TypingMode::paste ? " (paste)" : ""));
+            FakeTypingEnvironment fake;
+            fake.setSettings(mode == TypingMode::paste ? pasting : typing(50, false));
+            fake.poster()->setOnPost([&](const Keystroke&) { fake.pasteboard()->fetch(); });
+            TypingController controller(fake.environment());
+            QSignalSpy ended(&controller, &TypingController::deliveryEnded);
+            controller.deliver(snippet(row.text));
+            ASSERT_TRUE(runEventsUntil([&] { return ended.count() == 1; }));
+            if (!row.code) {
+                EXPECT_EQ(ended.at(0).at(1).value<DeliveryOutcome>(), DeliveryOutcome::finished);
+                continue;
+            }
+            EXPECT_EQ(ended.at(0).at(1).value<DeliveryOutcome>(), DeliveryOutcome::failed);
+            EXPECT_TRUE(ended.at(0).at(2).toString().contains(row.code))
+                << ended.at(0).at(2).toString().toStdString();
+            EXPECT_TRUE(fake.poster()->keystrokes().empty());
+            EXPECT_TRUE(fake.pasteboard()->puts().empty());
+        }
+    }
+}
+
 TEST_F(ManualDelivery, SettingsAreReadOncePerDelivery)
 {
     controller.deliver(snippet("abc"));
@@ -387,13 +424,61 @@ TEST_F(ManualDelivery, TheClipboardComesBackOnlyOnceTheReceiverFetchedOrTheWaitR
     fake.clock()->advance(0.2);
     EXPECT_TRUE(fake.pasteboard()->contents() == textAndImage());
 
-    // Nobody ever fetches: restored after the timeout, not before.
+    // Nobody ever fetches: restored after the timeout, not before, and the paste failed.
+    QSignalSpy ended(&controller, &TypingController::deliveryEnded);
     controller.deliver(snippet("secret"));
     drainEvents();
     fake.clock()->advance(TypingController::pasteFetchTimeout - 0.1);
     EXPECT_TRUE(fake.pasteboard()->holdsOurs());
     fake.clock()->advance(0.2);
     EXPECT_TRUE(fake.pasteboard()->contents() == textAndImage());
+    ASSERT_EQ(ended.count(), 1);
+    EXPECT_EQ(ended.at(0).at(1).value<DeliveryOutcome>(), DeliveryOutcome::failed);
+    EXPECT_EQ(ended.at(0).at(2).toString(), QString("The window did not take the paste."));
+}
+
+TEST(TypingControllerTest, APasteIntoATerminalThatAsksFirstWaitsForTheAnswer)
+{
+    // A terminal asks before a multi-line paste; the user answers after 5 s.
+    FakeTypingEnvironment fake{VirtualClock::Mode::manual};
+    fake.setSettings(pasting);
+    fake.pasteboard()->preset(textAndImage());
+    TypingEnvironment environment = fake.environment();
+    bool asking = false;
+    environment.receiverAsks = [&] { return asking; };
+    environment.pasteGesture = [] {
+        TypingEnvironment::PasteGesture gesture;
+        gesture.terminal = true;
+        return gesture;
+    };
+    TypingController controller(environment);
+    QSignalSpy ended(&controller, &TypingController::deliveryEnded);
+
+    controller.deliver(snippet("one\r\ntwo\nthree"));
+    drainEvents();
+    EXPECT_EQ(fake.pasteboard()->puts(), std::vector<QString>{"one\ntwo\nthree"})
+        << "a terminal would make two line breaks of a Windows line ending";
+    asking = true;
+    fake.pasteboard()->fetch(); // the terminal reads the text to decide whether to ask
+    fake.clock()->advance(5.0);
+    EXPECT_TRUE(fake.pasteboard()->holdsOurs()) << "put back while the user read the question";
+    asking = false;
+    fake.pasteboard()->fetch(); // and again once the user said yes
+    fake.clock()->advanceUntilIdle();
+    EXPECT_TRUE(fake.pasteboard()->contents() == textAndImage());
+    ASSERT_EQ(ended.count(), 1);
+    EXPECT_EQ(ended.at(0).at(1).value<DeliveryOutcome>(), DeliveryOutcome::finished);
+
+    // Nobody answers: the clipboard comes back after the longer wait, and the paste failed.
+    asking = true;
+    controller.deliver(snippet("x"));
+    drainEvents();
+    fake.clock()->advance(TypingController::pasteAnswerTimeout - 1);
+    EXPECT_TRUE(fake.pasteboard()->holdsOurs());
+    fake.clock()->advanceUntilIdle();
+    EXPECT_TRUE(fake.pasteboard()->contents() == textAndImage());
+    ASSERT_EQ(ended.count(), 2);
+    EXPECT_EQ(ended.at(1).at(1).value<DeliveryOutcome>(), DeliveryOutcome::failed);
 }
 
 TEST_F(ManualDelivery, AStoppedPasteSendsNoChordAfterwardsAndRestoresAfterAGrace)

@@ -3,15 +3,18 @@
 
 #include "ClipboardPasteboard.h"
 
+#include "PasteChord.h"
 #include "X11Connection.h"
 #include "typing/TypingLog.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMimeData>
 
 #include <X11/Xatom.h>
+#include <xcb/xcb.h>
 #include <X11/Xlib.h>
 
 #include <chrono>
@@ -159,27 +162,58 @@ private:
     bool m_tooLarge = false;
 };
 
-// Tells when a receiver asks for the text; everything else as QMimeData.
+} // namespace
+
+// Notes which window asked for the selection Qt is answering now: Qt reads the text from the
+// mime data while it handles that request.
+class ClipboardPasteboard::RequestorWatch : public QAbstractNativeEventFilter
+{
+public:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type == "xcb_generic_event_t") {
+            const auto* event = static_cast<const xcb_generic_event_t*>(message);
+            if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST)
+                requestor =
+                    reinterpret_cast<const xcb_selection_request_event_t*>(event)->requestor;
+        }
+        return false;
+    }
+    quint64 requestor = 0;
+};
+
+namespace {
+
+// Tells when the receiver asks for the text; everything else as QMimeData. Reads by other
+// programs (a clipboard manager polling) are served but not counted.
 class FetchNotingMimeData : public QMimeData
 {
 public:
-    explicit FetchNotingMimeData(std::function<void()> fetched) : m_fetched(std::move(fetched)) {}
+    FetchNotingMimeData(std::function<void()> fetched, std::function<bool()> byReceiver)
+        : m_fetched(std::move(fetched)), m_byReceiver(std::move(byReceiver))
+    {}
 
 protected:
     QVariant retrieveData(const QString& format, QMetaType type) const override
     {
-        if (m_fetched && format.startsWith(QLatin1String("text/plain")))
-            m_fetched();
+        if (m_fetched && format.startsWith(QLatin1String("text/plain"))) {
+            if (!m_byReceiver || m_byReceiver())
+                m_fetched();
+            else
+                qCDebug(lcTyping) << "the pasted text was read by another program; not counted";
+        }
         return QMimeData::retrieveData(format, type);
     }
 
 private:
     std::function<void()> m_fetched;
+    std::function<bool()> m_byReceiver;
 };
 
-QMimeData* secretText(const QString& text, std::function<void()> fetched)
+QMimeData* secretText(const QString& text, std::function<void()> fetched,
+                      std::function<bool()> byReceiver)
 {
-    auto* data = new FetchNotingMimeData(std::move(fetched));
+    auto* data = new FetchNotingMimeData(std::move(fetched), std::move(byReceiver));
     data->setData(QStringLiteral("text/plain"), text.toUtf8());
     // Clipboard managers leave data marked so out of their history.
     data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
@@ -248,9 +282,12 @@ struct ClipboardPasteboard::Channel
 };
 
 ClipboardPasteboard::ClipboardPasteboard(std::shared_ptr<X11Connection> connection)
-    : m_x11(std::move(connection)), m_channel(std::make_shared<Channel>())
+    : m_x11(std::move(connection)), m_channel(std::make_shared<Channel>()),
+      m_requestors(std::make_shared<RequestorWatch>())
 {
     m_channel->receiver = new QObject;
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->installNativeEventFilter(m_requestors.get());
 }
 
 ClipboardPasteboard::~ClipboardPasteboard()
@@ -261,6 +298,8 @@ ClipboardPasteboard::~ClipboardPasteboard()
         receiver = std::exchange(m_channel->receiver, nullptr);
     }
     delete receiver; // drops a result still queued
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(m_requestors.get());
 }
 
 void ClipboardPasteboard::save(std::function<void(SavedClipboard)> done)
@@ -287,12 +326,21 @@ PostFailure ClipboardPasteboard::put(const QString& text, std::function<void()> 
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard)
         return QCoreApplication::translate("Keyloom", "There is no clipboard to paste through.");
-    m_putClipboard = secretText(text, fetched);
+    // The receiver is the program whose window has the keyboard now; a read by a window of
+    // another program (or one we cannot tell) does not count as its fetch.
+    std::function<bool()> byReceiver;
+    const quint64 receiver = m_x11 ? inputFocus(*m_x11) : 0;
+    if (receiver > PointerRoot) {
+        byReceiver = [x11 = m_x11, watch = m_requestors, receiver] {
+            return !watch->requestor || sameClient(*x11, watch->requestor, receiver);
+        };
+    }
+    m_putClipboard = secretText(text, fetched, byReceiver);
     clipboard->setMimeData(m_putClipboard, QClipboard::Clipboard);
     // A receiver that pastes from PRIMARY (xterm) fetches only from there: its fetch counts too.
     const bool primary = alsoPrimary && clipboard->supportsSelection();
     if (primary) {
-        m_putPrimary = secretText(text, std::move(fetched));
+        m_putPrimary = secretText(text, std::move(fetched), byReceiver);
         clipboard->setMimeData(m_putPrimary, QClipboard::Selection);
     }
     // Without both, the receiver would paste what the selection held before.

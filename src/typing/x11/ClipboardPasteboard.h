@@ -34,8 +34,10 @@ public:
 
 private:
     struct Channel;
+    class RequestorWatch;
     std::shared_ptr<X11Connection> m_x11;
     std::shared_ptr<Channel> m_channel;
+    std::shared_ptr<RequestorWatch> m_requestors;
     QPointer<QMimeData> m_putClipboard;
     QPointer<QMimeData> m_putPrimary;
 };

@@ -7,6 +7,7 @@
 
 #include <QJsonObject>
 
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -65,19 +66,23 @@ TypingEnvironment::PasteGesture pasteGestureFor(const QString& instanceName,
                                                 const QHash<QString, QString>& userChords)
 {
     const QString names[] = {instanceName.toLower(), className.toLower()};
-    for (const QString& name : names) {
-        if (!name.isEmpty() && userChords.contains(name))
-            return gestureOf(userChords.value(name));
-    }
-    for (const QString& name : names) {
-        if (primaryTerminals.contains(name))
-            return gestureOf(shiftInsert);
-    }
-    for (const QString& name : names) {
-        if (terminals.contains(name))
-            return gestureOf(ctrlShiftV);
-    }
-    return gestureOf(ctrlV);
+    const bool terminal = std::any_of(std::begin(names), std::end(names), [](const QString& name) {
+        return primaryTerminals.contains(name) || terminals.contains(name);
+    });
+    const auto chosen = [&]() {
+        for (const QString& name : names) {
+            if (!name.isEmpty() && userChords.contains(name))
+                return gestureOf(userChords.value(name));
+        }
+        for (const QString& name : names) {
+            if (primaryTerminals.contains(name))
+                return gestureOf(shiftInsert);
+        }
+        return gestureOf(terminal ? ctrlShiftV : ctrlV);
+    };
+    TypingEnvironment::PasteGesture gesture = chosen();
+    gesture.terminal = terminal;
+    return gesture;
 }
 
 QHash<QString, QString> userPasteChords(const QJsonValue& value)
@@ -128,6 +133,26 @@ quint64 activeWindowId(const X11Connection& connection)
     const Window window = activeWindow(display);
     trap.sync();
     return window;
+}
+
+quint64 inputFocus(const X11Connection& connection)
+{
+    Display* display = connection.display();
+    if (!display)
+        return 0;
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    return focus;
+}
+
+bool sameClient(const X11Connection& connection, quint64 one, quint64 other)
+{
+    Display* display = connection.display();
+    if (!display || one <= PointerRoot || other <= PointerRoot)
+        return false;
+    const quint64 mask = xcb_get_setup(XGetXCBConnection(display))->resource_id_mask;
+    return (one & ~mask) == (other & ~mask);
 }
 
 QPair<QString, QString> focusedWindowClass(const X11Connection& connection)

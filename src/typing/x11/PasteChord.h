@@ -29,3 +29,9 @@ QPair<QString, QString> focusedWindowClass(const X11Connection& connection);
 
 // The active window (_NET_ACTIVE_WINDOW, else the input focus); 0 when none.
 quint64 activeWindowId(const X11Connection& connection);
+
+// The window with the input focus (1 for PointerRoot); 0 when none.
+quint64 inputFocus(const X11Connection& connection);
+// True when two windows were made by the same X client: the server hands each client its own
+// range of ids, so their bits above the server's id mask agree.
+bool sameClient(const X11Connection& connection, quint64 one, quint64 other);

@@ -66,17 +66,6 @@ QString keyName(const X11Connection& connection, unsigned keycode)
     return name ? QString::fromLatin1(name) : QString::number(keycode);
 }
 
-quint64 inputFocus(const X11Connection& connection)
-{
-    Display* display = connection.display();
-    if (!display)
-        return 0;
-    Window focus = None;
-    int revert = 0;
-    XGetInputFocus(display, &focus, &revert);
-    return focus;
-}
-
 // True while another client holds the keyboard grabbed (a launcher or window manager still
 // handling the key that started us): keystrokes would go to it. Asked by trying a grab of our
 // own, let go at once.
@@ -390,6 +379,11 @@ TypingEnvironment makeX11TypingEnvironment(std::shared_ptr<X11Connection> connec
     environment.awaitActiveWindow = [connection](quint64 window, CancellationPtr cancellation,
                                                  TypingEnvironment::Cleared done) {
         waitForActiveWindow(connection, window, std::move(cancellation), std::move(done));
+    };
+    // A terminal that asks before a multi-line paste shows its question in a window of its own.
+    environment.receiverAsks = [connection, pin] {
+        const quint64 focus = inputFocus(*connection);
+        return pin->focus && focus != pin->focus && sameClient(*connection, focus, pin->focus);
     };
     environment.pasteGesture = [connection, pasteChords] {
         const auto [instance, className] = focusedWindowClass(*connection);

@@ -28,7 +28,8 @@ write_config() {
     local json
     json=$(printf '[{"id":"11111111-1111-4111-8111-111111111111","title":"Slow","text":"%s"},
  {"id":"22222222-2222-4222-8222-222222222222","title":"Two","text":"%s"},
- {"id":"33333333-3333-4333-8333-333333333333","title":"Off","text":"%s"}]' "$slow" "$second" "$off")
+ {"id":"33333333-3333-4333-8333-333333333333","title":"Off","text":"%s"},
+ {"id":"44444444-4444-4444-8444-444444444444","title":"Lines","text":"one\\r\\ntwo"}]' "$slow" "$second" "$off")
     printf '{"snippets":{"$data":"%s"},"typingSpeed":15,"humanize":false,"typingMode":"%s"}' \
         "$(b64 "$json")" "$mode" >"$XDG_CONFIG_HOME/keyloom/Keyloom.json"
 }
@@ -285,6 +286,58 @@ vte_win=$(xdotool search --sync --name '^vteterm$' | head -n1)
 sleep 1
 [ -n "$vte_win" ] && paste_into "$vte_out" "$vte_win" "a VTE terminal (sakura)" \
     || fail "VTE terminal started"
+
+# --- A Windows line ending pasted into a terminal arrives as one line break, as typed.
+focus_terminal
+at=$(mark "$out"); xdotool key ctrl+alt+4
+expect_appended "$out" "$at" "$(printf 'one\ntwo')" "paste of a Windows line ending into xterm: one line break"
+
+# --- A program reading the clipboard every 0.25 s (as clipboard managers do) is not the
+# receiver: it neither counts as the paste's fetch nor keeps the user's clipboard away.
+printf 'the user copied this' | xclip -selection clipboard; sleep 0.3
+( while :; do xclip -o -selection clipboard >/dev/null 2>&1; sleep 0.25; done ) &
+poller=$!
+back=0; slowest=0
+for i in 1 2 3 4 5; do
+    at=$(mark "$out"); xdotool key ctrl+alt+2
+    for _ in $(seq 100); do [ "$(appended "$out" "$at")" = "$second" ] && break; sleep 0.02; done
+    arrived=$(date +%s%N)
+    for _ in $(seq 200); do
+        [ "$(xclip -o -selection clipboard 2>/dev/null)" = "the user copied this" ] && break
+        sleep 0.05
+    done
+    took=$((($(date +%s%N) - arrived) / 1000000))
+    [ "$took" -gt "$slowest" ] && slowest=$took
+    [ "$(appended "$out" "$at")" = "$second" ] && [ "$took" -le 3000 ] && back=$((back + 1))
+done
+kill "$poller" 2>/dev/null; wait "$poller" 2>/dev/null
+[ "$back" = 5 ] && pass "clipboard polled meanwhile: exact, the user's clipboard back within 3 s (5 of 5, slowest ${slowest} ms)" \
+    || fail "clipboard polled meanwhile: exact, the user's clipboard back within 3 s ($back of 5, slowest ${slowest} ms)"
+
+# --- A terminal that asks before a multi-line paste: the user answers after 5 s and the text
+# arrives; the user's clipboard comes back afterwards.
+xfce_out="$work/xfce"
+: >"$xfce_out"
+dbus-run-session -- xfce4-terminal --disable-server -T xfceterm \
+    -x sh -c "stty -icanon -echo; exec cat > '$xfce_out'" >/dev/null 2>&1 &
+pids+=($!)
+xfce_win=$(xdotool search --sync --name '^xfceterm$' | head -n1)
+sleep 1.5
+xdotool windowactivate --sync "$xfce_win" >/dev/null 2>&1; sleep 0.4
+printf 'the user copied this' | xclip -selection clipboard; sleep 0.3
+xdotool key ctrl+alt+4
+asked=
+for _ in $(seq 60); do
+    case "$(xdotool getactivewindow getwindowname 2>/dev/null)" in *Unsafe*) asked=1; break ;; esac
+    sleep 0.1
+done
+[ -n "$asked" ] && pass "setup: xfce4-terminal asks before the paste" \
+    || fail "setup: xfce4-terminal asks before the paste"
+sleep 5
+xdotool key Return
+expect_appended "$xfce_out" 0 "$(printf 'one\ntwo')" "paste confirmed after 5 s in xfce4-terminal: exact"
+# (xfce4-terminal takes the clipboard itself with the text it pasted from its question, so what
+# the clipboard holds afterwards is the terminal's doing.)
 stop_keyloom
 
 finish

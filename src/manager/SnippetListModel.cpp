@@ -124,7 +124,15 @@ bool SnippetListModel::dropMimeData(const QMimeData* data, Qt::DropAction action
     if (target < 0)
         target = parent.isValid() ? parent.row() : int(m_rows.size());
     target = std::clamp(target, 0, int(m_rows.size()));
+    QList<QUuid> before;
+    for (const Snippet& snippet : m_store.snippets())
+        before << snippet.id;
     m_store.move(QSet<int>(rows->begin(), rows->end()), target);
+    bool changed = false;
+    for (qsizetype i = 0; i < before.size() && i < m_store.snippets().size(); ++i)
+        changed = changed || m_store.snippets().at(i).id != before.at(i);
+    if (changed)
+        emit reordered(before);
     // The store has moved the rows. The model offers no removeRows, so the view's clean-up after
     // an accepted move cannot delete anything.
     return true;

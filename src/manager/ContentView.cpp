@@ -58,6 +58,7 @@ QAction* widgetCommand(QWidget* owner, const QString& text, const QList<QKeySequ
 
 ContentView::ContentView(SnippetStore& store, QWidget* parent) : QWidget(parent), m_store(store)
 {
+    setAccessibleName(tr("Snippets"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -130,6 +131,10 @@ ContentView::ContentView(SnippetStore& store, QWidget* parent) : QWidget(parent)
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
     m_menuButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_menuButton->setFocusPolicy(Qt::TabFocus);
+    // The overflow button Qt adds when the window is too narrow for every tool.
+    for (QToolButton* overflow : toolbar->findChildren<QToolButton*>(
+             QStringLiteral("qt_toolbar_ext_button"), Qt::FindDirectChildrenOnly))
+        overflow->setAccessibleName(tr("More tools"));
     toolbar->addWidget(m_menuButton);
     layout->addWidget(toolbar);
 
@@ -170,6 +175,8 @@ ContentView::ContentView(SnippetStore& store, QWidget* parent) : QWidget(parent)
     m_search = new QLineEdit(listColumn);
     m_search->setObjectName(QStringLiteral("snippetSearch"));
     m_search->setClearButtonEnabled(true);
+    for (QToolButton* clear : m_search->findChildren<QToolButton*>())
+        clear->setAccessibleName(tr("Clear search"));
     m_search->setPlaceholderText(tr("Search"));
     m_search->setAccessibleName(tr("Search snippets"));
     m_search->setToolTip(withKey(tr("Search snippets"), QKeySequence(QKeySequence::Find)));

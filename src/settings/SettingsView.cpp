@@ -7,6 +7,7 @@
 #include "library/TypingSettings.h"
 #include "settings/AboutRow.h"
 #include "settings/AppIcons.h"
+#include "ui/AccessibleRoles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -99,6 +100,9 @@ void SettingsView::buildTypingSection(QFormLayout* form)
         m_defaults.setString(QLatin1String(TypingKeys::mode),
                              m_modePicker->itemData(index).toString());
     });
+    // Named by its label: a combo box otherwise reads as the value it shows.
+    AccessibleRoles::nameComboBoxByLabel(m_modePicker);
+    m_modePicker->setAccessibleName(tr("Mode"));
     form->addRow(tr("Mode"), m_modePicker);
 
     m_speedRow = new QWidget(this);

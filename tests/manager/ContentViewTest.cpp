@@ -27,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include "support/AccessibleNames.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -662,4 +664,13 @@ TEST_F(ContentViewTest, SearchShowsMatchesOnlyAndStopsDragging)
         EXPECT_FALSE(view.listView()->isRowHidden(row));
     EXPECT_TRUE(view.listView()->dragEnabled());
     EXPECT_FALSE(view.matchCount()->isVisibleTo(&view));
+}
+
+TEST_F(ContentViewTest, EveryControlHasAnAccessibleName)
+{
+    SnippetStore& store = storeWith(makeSnippets(3));
+    ContentView view(store);
+    view.setSelection({store.snippets()[0].id});
+    const QStringList unnamed = unnamedControls(&view);
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QLatin1String("; ")).toStdString();
 }

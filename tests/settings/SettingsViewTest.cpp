@@ -17,6 +17,8 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include "support/AccessibleNames.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -377,3 +379,20 @@ TEST_F(SettingsViewTest, AboutRowShowsVersionAndOpensTheWebsite)
 }
 
 #include "SettingsViewTest.moc"
+
+TEST_F(SettingsViewTest, EveryControlHasAnAccessibleName)
+{
+    SettingsView view(m_prefs, environment());
+    const QStringList unnamed = unnamedControls(&view);
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QLatin1String("; ")).toStdString();
+    // A combo box is named by its label, not by the value it shows; the value stays its value.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(child<QComboBox>(view, "modePicker"))
+                  ->text(QAccessible::Value),
+              QStringLiteral("Type character by character"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(child<QComboBox>(view, "modePicker"))
+                  ->text(QAccessible::Name),
+              QStringLiteral("Mode"))
+        << QAccessible::queryAccessibleInterface(child<QComboBox>(view, "modePicker"))
+               ->text(QAccessible::Name)
+               .toStdString();
+}

@@ -14,6 +14,7 @@
 #include "ui/CommandKeys.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QFrame>
 #include <QHash>
 #include <QHBoxLayout>
@@ -66,6 +67,7 @@ ContentView::ContentView(SnippetStore& store, QWidget* parent) : QWidget(parent)
     auto* toolbar = new QToolBar(this);
     toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     QAction* add = toolbar->addAction(AppIcons::addIcon(), tr("Add Snippet"));
+    m_addAction = add;
     add->setShortcut(QKeySequence::New);
     add->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(add);
@@ -163,7 +165,8 @@ ContentView::ContentView(SnippetStore& store, QWidget* parent) : QWidget(parent)
     connect(m_undoButton, &QPushButton::clicked, this, &ContentView::undo);
 
     m_split = new QSplitter(Qt::Horizontal, this);
-    m_split->setMinimumSize(600, 360);
+    // Small enough for a 1280x720 screen at 2x scale (640x360, less the desktop's panels).
+    m_split->setMinimumSize(440, 200);
     m_split->setAccessibleName(tr("Snippet manager"));
     m_split->setChildrenCollapsible(false);
     layout->addWidget(m_split, 1);
@@ -195,7 +198,7 @@ ContentView::ContentView(SnippetStore& store, QWidget* parent) : QWidget(parent)
     listLayout->addWidget(m_list, 1);
     m_list->setObjectName(QStringLiteral("snippetList"));
     m_list->setAccessibleName(tr("Snippets"));
-    m_list->setMinimumWidth(200);
+    m_list->setMinimumWidth(160);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new SnippetRowDelegate(m_list));
     m_list->setUniformItemSizes(true);
@@ -257,6 +260,16 @@ ContentView::ContentView(SnippetStore& store, QWidget* parent) : QWidget(parent)
 
     updateDetail();
     updateActions();
+}
+
+void ContentView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The bundled symbols are drawn in the palette's colours: a dark theme needs light ones.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+        m_addAction->setIcon(AppIcons::addIcon());
+        m_deleteAction->setIcon(AppIcons::deleteIcon());
+    }
 }
 
 bool ContentView::isEditing() const

@@ -71,6 +71,9 @@ signals:
     void settingsRequested();
     void quitRequested();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     struct UndoStep
     {
@@ -99,6 +102,7 @@ private:
     QToolButton* m_addButton = nullptr;
     QToolButton* m_deleteButton = nullptr;
     QToolButton* m_menuButton = nullptr;
+    QAction* m_addAction = nullptr;
     QAction* m_deleteAction = nullptr;
     QAction* m_upAction = nullptr;
     QAction* m_downAction = nullptr;

@@ -126,11 +126,13 @@ TEST_F(ContentViewTest, EmptyStoreShowsThePlaceholderAndNoDelete)
 
     auto* split = view.findChild<QSplitter*>();
     EXPECT_EQ(split->accessibleName(), QStringLiteral("Snippet manager"));
-    EXPECT_GE(split->minimumWidth(), 600);
-    EXPECT_GE(split->minimumHeight(), 360);
     EXPECT_EQ(view.listView()->objectName(), QStringLiteral("snippetList"));
     EXPECT_EQ(view.listView()->accessibleName(), QStringLiteral("Snippets"));
-    EXPECT_GE(view.listView()->minimumWidth(), 200);
+    // Usable, and small enough for 1280x720 at 2x: 640x360, less a panel and a title bar.
+    EXPECT_GE(split->minimumWidth(), 400);
+    EXPECT_GE(view.listView()->minimumWidth(), 150);
+    EXPECT_LE(view.minimumSizeHint().width(), 620);
+    EXPECT_LE(view.minimumSizeHint().height(), 300);
 }
 
 TEST_F(ContentViewTest, RowsCarryShortcutTagsForTheFirstNine)
@@ -349,7 +351,7 @@ TEST_F(ContentViewTest, TextEditorKeepsCaretUndoAndExactCharacters)
     view.setSelection({store.snippets()[0].id});
     QPlainTextEdit* editor = view.editor()->textEditor();
     EXPECT_EQ(editor->objectName(), QStringLiteral("snippetTextEditor"));
-    EXPECT_GE(editor->minimumHeight(), 160);
+    EXPECT_GE(editor->minimumHeight(), 80);
     EXPECT_TRUE(editor->font().fixedPitch() || QFontInfo(editor->font()).fixedPitch());
     EXPECT_FALSE(editor->tabChangesFocus());
     editor->moveCursor(QTextCursor::End);

@@ -4,6 +4,7 @@
 #include "settings/SettingsView.h"
 
 #include "library/Preferences.h"
+#include "settings/AppIcons.h"
 #include "settings/VersionInfo.h"
 
 #include <QCheckBox>
@@ -11,6 +12,9 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -395,4 +399,31 @@ TEST_F(SettingsViewTest, EveryControlHasAnAccessibleName)
         << QAccessible::queryAccessibleInterface(child<QComboBox>(view, "modePicker"))
                ->text(QAccessible::Name)
                .toStdString();
+}
+
+TEST_F(SettingsViewTest, BundledSymbolsFollowThePalette)
+{
+    if (QIcon::hasThemeIcon(QStringLiteral("list-add")))
+        GTEST_SKIP() << "the icon theme draws these";
+    const QPalette saved = QGuiApplication::palette();
+    for (QColor text : {QColor(Qt::white), QColor(Qt::black)}) {
+        QPalette palette = saved;
+        palette.setColor(QPalette::ButtonText, text);
+        QGuiApplication::setPalette(palette);
+        for (const QIcon& icon : {AppIcons::addIcon(), AppIcons::deleteIcon()}) {
+            const QImage image = icon.pixmap(16, 16).toImage();
+            int drawn = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    if (pixel.alpha() < 128)
+                        continue;
+                    ++drawn;
+                    EXPECT_NEAR(pixel.lightness(), text.lightness(), 8) << x << "," << y;
+                }
+            }
+            EXPECT_GT(drawn, 0);
+        }
+    }
+    QGuiApplication::setPalette(saved);
 }

@@ -7,6 +7,7 @@
 
 #include <QDataStream>
 #include <QIODevice>
+#include <QKeySequence>
 #include <QMimeData>
 #include <QSet>
 
@@ -37,7 +38,10 @@ QVariant SnippetListModel::data(const QModelIndex& index, int role) const
     case IdRole:
         return snippet.id;
     case ShortcutRole:
-        return tagged ? QVariant(tr("Ctrl+Alt+%1").arg(row + 1)) : QVariant();
+        // As this desktop writes keys, the same text as in the tray menu.
+        return tagged ? QVariant(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key(Qt::Key_1 + row))
+                                     .toString(QKeySequence::NativeText))
+                      : QVariant();
     case ShortcutAccessibleRole:
     case Qt::AccessibleDescriptionRole:
         return tagged ? QVariant(tr("Shortcut Control Alt %1").arg(row + 1)) : QVariant();

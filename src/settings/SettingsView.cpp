@@ -16,6 +16,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -175,9 +176,13 @@ void SettingsView::buildGeneralSection(QFormLayout* form)
     accessLayout->addStretch(1);
     form->addRow(tr("Accessibility"), access);
 
-    auto* hotkeys =
-        new QLabel(tr("Ctrl+Alt+Space picker \u00B7 Ctrl+Alt+1\u2026" "9 type snippet"), this);
+    auto* hotkeys = new QLabel(
+        tr("%1 picker \u00B7 %2\u2026" "9 type snippet")
+            .arg(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Space).toString(QKeySequence::NativeText),
+                 QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_1).toString(QKeySequence::NativeText)),
+        this);
     hotkeys->setObjectName(QStringLiteral("hotkeysReminder"));
+    hotkeys->setWordWrap(true); // long key names at a large scale would be cut off
     form->addRow(tr("Hotkeys"), hotkeys);
     const QString hotKeyStatus =
         m_environment.hotKeyStatus ? m_environment.hotKeyStatus() : QString();

@@ -119,8 +119,8 @@ TEST_F(ContentViewTest, EmptyStoreShowsThePlaceholderAndNoDelete)
     // The placeholder is one element named by its texts.
     EXPECT_EQ(
         view.findChild<SnippetPlaceholder*>()->accessibleName(),
-        QStringLiteral("No Snippet Selected, Drag to reorder \u2014 the first nine snippets get "
-                       "Ctrl+Alt+1\u20269."));
+        QStringLiteral("No Snippet Selected, Drag or press Alt+Up / Alt+Down to reorder \u2014 "
+                       "the first nine snippets get Ctrl+Alt+1\u20269."));
     EXPECT_TRUE(view.findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size() > 0);
     EXPECT_TRUE(view.findChild<SnippetPlaceholder*>()->findChildren<QWidget*>().isEmpty());
 

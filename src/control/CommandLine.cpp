@@ -91,6 +91,7 @@ private:
     bool m_json = false;
     bool m_export = false;
     QString m_exportFile;
+    qsizetype m_importCount = 0;
 };
 
 QString systemError()
@@ -273,6 +274,7 @@ std::optional<Request> Run::parse(const QStringList& arguments, int& status)
             return std::nullopt;
         }
         request.snippets = QJsonDocument::fromJson(bytes).array();
+        m_importCount = std::get<QList<SnippetTransfer::Entry>>(entries).size();
     } else if (m_export) {
         if (words.size() > 1)
             return refuse(QStringLiteral("export takes at most one FILE"));
@@ -352,6 +354,15 @@ int Run::answered(const Request& request, const Reply& reply)
 {
     if (reply.status == Status::ok && reply.snippets)
         return show(*reply.snippets);
+    if (reply.status == Status::ok && request.command == Command::import) {
+        // The file was checked before it was sent: every entry in it is now a snippet.
+        const int count = int(m_importCount);
+        m_env.out((count == 1 ? QCoreApplication::translate("CommandLine", "Imported 1 snippet.")
+                              : QCoreApplication::translate("CommandLine", "Imported %n snippets.",
+                                                            nullptr, count))
+                      .toUtf8() +
+                  '\n');
+    }
     if (!reply.message.isEmpty() && reply.status != Status::ok && reply.status != Status::finished)
         say(reply.message);
     return ControlProtocol::exitCode(reply.status, request.isDelivery());

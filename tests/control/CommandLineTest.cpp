@@ -280,7 +280,9 @@ TEST_F(CommandLineTest, ExitStatusFollowsTheRunningKeyloomsAnswer)
     const QString file = dir.filePath("list.json");
     ASSERT_EQ(run({"export", file}).status, 0);
     list.clear();
-    ASSERT_EQ(run({"import", file}).status, 0);
+    const Result imported = run({"import", file});
+    ASSERT_EQ(imported.status, 0);
+    EXPECT_EQ(imported.out, QByteArray("Imported 2 snippets.\n"));
     EXPECT_EQ(list, two);
     EXPECT_EQ(QJsonDocument::fromJson(run({"list", "--json"}).out).array(),
               SnippetTransfer::toJson(two));

@@ -23,10 +23,14 @@ struct Text
 const Text samples[] = {
     {"MenuContent", "Settings\u2026"},
     {"MenuContent", "Quit"},
-    {"SettingsView", "Ctrl+Alt+Space picker \u00B7 Ctrl+Alt+1\u2026"
+    {"SettingsView", "%1 picker \u00B7 %2\u2026"
                      "9 type snippet"},
-    {"SnippetPlaceholder", "Drag to reorder \u2014 the first nine snippets get Ctrl+Alt+1\u2026"
+    {"SnippetPlaceholder", "Drag or press %1 / %2 to reorder \u2014 the first nine snippets get "
+                           "%3\u2026"
                            "9."},
+    {"ContentView", "Undo"},
+    {"MenuContent", "Snippets %1\u2013%2"},
+    {"PickerView", "Matching snippets"},
     {"SnippetEditor", "A tab moves to the next form field and a newline presses Return, so "
                       "\u201C"
                       "email\u21E5password\u23CE\u201D fills and submits a login form."},

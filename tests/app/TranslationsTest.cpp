@@ -74,6 +74,30 @@ TEST_F(TranslationsTest, OtherLanguagesKeepTheEnglishTexts)
     }
 }
 
+TEST_F(TranslationsTest, AReplySpeaksTheCallersLanguageForAsLongAsItTakes)
+{
+    const auto quit = [] { return QCoreApplication::translate("MenuContent", "Quit"); };
+    ASSERT_TRUE(Translations::install(*qApp, QLocale(QStringLiteral("de_DE")), folders));
+    ASSERT_EQ(quit(), QStringLiteral("Beenden"));
+    const struct
+    {
+        const char* language;
+        const char* quit;
+    } cases[] = {{"ru-RU", "\u0412\u044B\u0439\u0442\u0438"}, // Выйти
+                 {"en-US", "Quit"},
+                 {"fr_FR", "Quit"}, // no French: English, never the app's German
+                 {"C", "Quit"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        {
+            const std::shared_ptr<void> scope =
+                Translations::speak(QLocale(QString::fromLatin1(c.language)), folders);
+            EXPECT_EQ(quit(), QString::fromUtf8(c.quit));
+        }
+        EXPECT_EQ(quit(), QStringLiteral("Beenden"));
+    }
+}
+
 TEST_F(TranslationsTest, NoTranslationFilesMeansEnglish)
 {
     EXPECT_FALSE(Translations::install(*qApp, QLocale(QStringLiteral("de_DE")),

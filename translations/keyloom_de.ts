@@ -25,6 +25,78 @@
             <numerusform>%n Textbausteine importiert.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Try &apos;keyloom --help&apos;.</source>
+        <translation>Siehe „keyloom --help“.</translation>
+    </message>
+    <message>
+        <source>no command given</source>
+        <translation>kein Befehl angegeben</translation>
+    </message>
+    <message>
+        <source>unknown command &quot;%1&quot;</source>
+        <translation>unbekannter Befehl „%1“</translation>
+    </message>
+    <message>
+        <source>--title goes with type, paste and deliver</source>
+        <translation>--title gehört zu type, paste und deliver</translation>
+    </message>
+    <message>
+        <source>--json goes with list</source>
+        <translation>--json gehört zu list</translation>
+    </message>
+    <message>
+        <source>give either N or --title, not both</source>
+        <translation>entweder N oder --title angeben, nicht beides</translation>
+    </message>
+    <message>
+        <source>%1 needs the snippet&apos;s position N (1 is the first)</source>
+        <translation>%1 braucht die Position N des Textbausteins (1 ist der erste)</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a position (1 is the first)</source>
+        <translation>„%1“ ist keine Position (1 ist der erste)</translation>
+    </message>
+    <message>
+        <source>import needs one FILE</source>
+        <translation>import braucht eine DATEI</translation>
+    </message>
+    <message>
+        <source>cannot read %1: %2</source>
+        <translation>%1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 is too large to import (more than %2 bytes)</source>
+        <translation>%1 ist zu groß für den Import (mehr als %2 Bytes)</translation>
+    </message>
+    <message>
+        <source>%1 refused, nothing imported: %2</source>
+        <translation>%1 abgelehnt, nichts importiert: %2</translation>
+    </message>
+    <message>
+        <source>export takes at most one FILE</source>
+        <translation>export nimmt höchstens eine DATEI</translation>
+    </message>
+    <message>
+        <source>%1 takes no argument</source>
+        <translation>%1 nimmt kein Argument</translation>
+    </message>
+    <message>
+        <source>Keyloom is not running</source>
+        <translation>Keyloom läuft nicht</translation>
+    </message>
+    <message>
+        <source>no private runtime folder to reach Keyloom through</source>
+        <translation>kein privater Laufzeitordner, über den Keyloom erreichbar wäre</translation>
+    </message>
+    <message>
+        <source>Keyloom did not start</source>
+        <translation>Keyloom ist nicht gestartet</translation>
+    </message>
+    <message>
+        <source>cannot write %1: %2</source>
+        <translation>%1 kann nicht geschrieben werden: %2</translation>
+    </message>
 </context>
 <context>
     <name>ContentView</name>

@@ -26,6 +26,78 @@
             <numerusform>Импортировано %n фрагментов.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Try &apos;keyloom --help&apos;.</source>
+        <translation>Справка: «keyloom --help».</translation>
+    </message>
+    <message>
+        <source>no command given</source>
+        <translation>не указана команда</translation>
+    </message>
+    <message>
+        <source>unknown command &quot;%1&quot;</source>
+        <translation>неизвестная команда «%1»</translation>
+    </message>
+    <message>
+        <source>--title goes with type, paste and deliver</source>
+        <translation>--title используется с type, paste и deliver</translation>
+    </message>
+    <message>
+        <source>--json goes with list</source>
+        <translation>--json используется с list</translation>
+    </message>
+    <message>
+        <source>give either N or --title, not both</source>
+        <translation>укажите либо N, либо --title, но не оба</translation>
+    </message>
+    <message>
+        <source>%1 needs the snippet&apos;s position N (1 is the first)</source>
+        <translation>%1 требует номер фрагмента N (1 — первый)</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a position (1 is the first)</source>
+        <translation>«%1» — не номер (1 — первый)</translation>
+    </message>
+    <message>
+        <source>import needs one FILE</source>
+        <translation>import требует один ФАЙЛ</translation>
+    </message>
+    <message>
+        <source>cannot read %1: %2</source>
+        <translation>не удаётся прочитать %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 is too large to import (more than %2 bytes)</source>
+        <translation>%1 слишком велик для импорта (больше %2 байт)</translation>
+    </message>
+    <message>
+        <source>%1 refused, nothing imported: %2</source>
+        <translation>%1 отклонён, ничего не импортировано: %2</translation>
+    </message>
+    <message>
+        <source>export takes at most one FILE</source>
+        <translation>export принимает не больше одного ФАЙЛА</translation>
+    </message>
+    <message>
+        <source>%1 takes no argument</source>
+        <translation>%1 не принимает аргументов</translation>
+    </message>
+    <message>
+        <source>Keyloom is not running</source>
+        <translation>Keyloom не запущен</translation>
+    </message>
+    <message>
+        <source>no private runtime folder to reach Keyloom through</source>
+        <translation>нет личной папки времени выполнения для связи с Keyloom</translation>
+    </message>
+    <message>
+        <source>Keyloom did not start</source>
+        <translation>Keyloom не запустился</translation>
+    </message>
+    <message>
+        <source>cannot write %1: %2</source>
+        <translation>не удаётся записать %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>ContentView</name>

@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -33,8 +34,9 @@
 
 namespace {
 
-// How long the bar offering to undo a delete stays.
+// How long the bar offering to undo a delete stays, and how many steps back Undo goes.
 constexpr int undoBarMilliseconds = 8000;
+constexpr qsizetype maxUndoSteps = 100;
 
 // "Text (Ctrl+N)": the tooltip names the action's first key, as this desktop writes it.
 QString withKey(const QString& text, const QKeySequence& key)
@@ -194,6 +196,7 @@ ContentView::ContentView(SnippetStore& store, QWidget* parent) : QWidget(parent)
         m_search->selectAll();
     });
     connect(m_search, &QLineEdit::textChanged, this, &ContentView::applyFilter);
+    m_search->installEventFilter(this);
     m_list = new SnippetListView(listColumn);
     listLayout->addWidget(m_list, 1);
     m_list->setObjectName(QStringLiteral("snippetList"));
@@ -351,8 +354,29 @@ void ContentView::moveSelection(int step)
 
 void ContentView::pushUndo(UndoStep step)
 {
+    // The bar's Undo takes back the newest step: after a reorder that is no longer the delete
+    // it tells of.
+    if (step.deleted.isEmpty())
+        m_undoBar->hide();
     m_undo.append(std::move(step));
+    if (m_undo.size() > maxUndoSteps)
+        m_undo.removeFirst();
     updateActions();
+}
+
+bool ContentView::eventFilter(QObject* watched, QEvent* event)
+{
+    // Escape in a search with text clears it; in an empty one it is the window's (it closes).
+    if (watched == m_search && !m_search->text().isEmpty() &&
+        (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        event->accept();
+        if (event->type() == QEvent::KeyPress)
+            m_search->clear();
+        return event->type() == QEvent::KeyPress;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool ContentView::undo()

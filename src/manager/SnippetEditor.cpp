@@ -33,6 +33,7 @@ SnippetEditor::SnippetEditor(SnippetStore& store, QWidget* parent) : QWidget(par
     m_text = new SnippetTextEdit(section);
     m_text->setObjectName(QStringLiteral("snippetTextEditor"));
     m_text->setAccessibleName(tr("Text"));
+    m_text->setAccessibleDescription(helpText());
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(font().pointSizeF() > 0 ? font().pointSizeF() : mono.pointSizeF());
     m_text->setFont(mono);

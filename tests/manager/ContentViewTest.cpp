@@ -661,7 +661,11 @@ TEST_F(ContentViewTest, SearchShowsMatchesOnlyAndStopsDragging)
     EXPECT_EQ(store.snippets().size(), 3);
     EXPECT_EQ(store.snippets()[0].id, snippets[0].id);
 
-    view.searchField()->clear();
+    // Escape clears the search first (only an empty one leaves it to the window, which closes).
+    view.show();
+    view.searchField()->setFocus();
+    QTest::keyClick(view.searchField(), Qt::Key_Escape);
+    EXPECT_TRUE(view.searchField()->text().isEmpty());
     for (int row = 0; row < 3; ++row)
         EXPECT_FALSE(view.listView()->isRowHidden(row));
     EXPECT_TRUE(view.listView()->dragEnabled());

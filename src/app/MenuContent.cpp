@@ -197,11 +197,11 @@ void MenuContent::addSnippetRange(QMenu* into, const QList<Snippet>& snippets, q
         if (m_keys)
             m_keys->watch(sub);
         into->addMenu(sub);
-        connect(sub, &QMenu::aboutToShow, sub, [self, sub, snippets, start, end, page, fanout,
-                                                width] {
-            if (self && sub->actions().isEmpty())
-                self->addSnippetRange(sub, snippets, start, end, page, fanout, width);
-        });
+        connect(sub, &QMenu::aboutToShow, sub,
+                [self, sub, snippets, start, end, page, fanout, width] {
+                    if (self && sub->actions().isEmpty())
+                        self->addSnippetRange(sub, snippets, start, end, page, fanout, width);
+                });
     }
 }
 

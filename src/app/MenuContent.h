@@ -63,10 +63,9 @@ public:
 
 private:
     void refreshIfVisible();
-    void addSnippetItem(QMenu* into, const QList<Snippet>& snippets, qsizetype i,
-                        int width) const;
-    void addSnippetRange(QMenu* into, const QList<Snippet>& snippets, qsizetype from,
-                         qsizetype to, int page, int fanout, int width) const;
+    void addSnippetItem(QMenu* into, const QList<Snippet>& snippets, qsizetype i, int width) const;
+    void addSnippetRange(QMenu* into, const QList<Snippet>& snippets, qsizetype from, qsizetype to,
+                         int page, int fanout, int width) const;
     // How many rows the menu's screen has room for, fixed items aside.
     int snippetRowsThatFit(const QMenu* menu, int fixedRows) const;
 

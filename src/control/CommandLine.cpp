@@ -247,11 +247,9 @@ std::optional<Request> Run::parse(const QStringList& arguments, int& status)
                 return refuse(tr("give either N or --title, not both"));
             request.title = parser.value(title);
         } else if (words.size() != 1) {
-            return refuse(
-                tr("%1 needs the snippet's position N (1 is the first)").arg(verb));
+            return refuse(tr("%1 needs the snippet's position N (1 is the first)").arg(verb));
         } else if (!(request.position = positionFrom(words.first()))) {
-            return refuse(
-                tr("\"%1\" is not a position (1 is the first)").arg(words.first()));
+            return refuse(tr("\"%1\" is not a position (1 is the first)").arg(words.first()));
         }
     } else if (request.command == Command::import) {
         if (words.size() != 1)

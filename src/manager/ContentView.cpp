@@ -16,8 +16,8 @@
 #include <QAction>
 #include <QEvent>
 #include <QFrame>
-#include <QHash>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QIcon>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -25,9 +25,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QTimer>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -83,8 +83,7 @@ ContentView::ContentView(SnippetStore& store, QWidget* parent) : QWidget(parent)
     m_upAction->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Up));
     m_upAction->setShortcutContext(Qt::WidgetShortcut);
     connect(m_upAction, &QAction::triggered, this, [this] { moveSelection(-1); });
-    m_downAction =
-        toolbar->addAction(QIcon::fromTheme(QStringLiteral("go-down")), tr("Move Down"));
+    m_downAction = toolbar->addAction(QIcon::fromTheme(QStringLiteral("go-down")), tr("Move Down"));
     m_downAction->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Down));
     m_downAction->setShortcutContext(Qt::WidgetShortcut);
     connect(m_downAction, &QAction::triggered, this, [this] { moveSelection(1); });
@@ -214,16 +213,18 @@ ContentView::ContentView(SnippetStore& store, QWidget* parent) : QWidget(parent)
 
     // The list's own keys. Delete works on the list even with nothing selected (the store still
     // saves).
-    auto* deleteCommand = widgetCommand(m_list, tr("Delete"), QKeySequence::keyBindings(QKeySequence::Delete));
+    auto* deleteCommand =
+        widgetCommand(m_list, tr("Delete"), QKeySequence::keyBindings(QKeySequence::Delete));
     connect(deleteCommand, &QAction::triggered, this, &ContentView::deleteSelection);
     m_list->addAction(m_upAction);
     m_list->addAction(m_downAction);
-    QAction* rename = widgetCommand(m_list, tr("Edit Title"),
-                                    {QKeySequence(Qt::Key_F2), QKeySequence(Qt::Key_Return),
-                                     QKeySequence(Qt::Key_Enter)});
+    QAction* rename = widgetCommand(
+        m_list, tr("Edit Title"),
+        {QKeySequence(Qt::Key_F2), QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
     connect(rename, &QAction::triggered, this, &ContentView::editTitle);
-    connect(m_model, &SnippetListModel::reordered, this,
-            [this](const QList<QUuid>& before) { pushUndo({{}, before}); });
+    connect(m_model, &SnippetListModel::reordered, this, [this](const QList<QUuid>& before) {
+        pushUndo({{}, before});
+    });
 
     m_detail = new QStackedWidget(m_split);
     m_placeholder = new SnippetPlaceholder(m_detail);
@@ -252,11 +253,10 @@ ContentView::ContentView(SnippetStore& store, QWidget* parent) : QWidget(parent)
     QWidget::setTabOrder(m_list, m_editor->titleField());
     QWidget::setTabOrder(m_editor->titleField(), m_editor->textEditor());
     QWidget* previous = m_editor->textEditor();
-    for (QWidget* button : {static_cast<QWidget*>(m_addButton), static_cast<QWidget*>(m_deleteButton),
-                            toolbar->widgetForAction(m_upAction),
-                            toolbar->widgetForAction(m_downAction),
-                            toolbar->widgetForAction(m_undoAction),
-                            static_cast<QWidget*>(m_menuButton)}) {
+    for (QWidget* button :
+         {static_cast<QWidget*>(m_addButton), static_cast<QWidget*>(m_deleteButton),
+          toolbar->widgetForAction(m_upAction), toolbar->widgetForAction(m_downAction),
+          toolbar->widgetForAction(m_undoAction), static_cast<QWidget*>(m_menuButton)}) {
         QWidget::setTabOrder(previous, button);
         previous = button;
     }
@@ -310,12 +310,12 @@ void ContentView::deleteSelection()
     if (step.deleted.isEmpty())
         return;
     const qsizetype count = step.deleted.size();
-    m_undoText->setText(count == 1
-                            ? tr("\u201C%1\u201D deleted.")
-                                  .arg(m_undoText->fontMetrics().elidedText(
-                                      visibleLineBreaks(step.deleted.first().second.title.left(200)),
-                                      Qt::ElideRight, 300))
-                            : tr("%n snippets deleted.", nullptr, int(count)));
+    m_undoText->setText(
+        count == 1 ? tr("\u201C%1\u201D deleted.")
+                         .arg(m_undoText->fontMetrics().elidedText(
+                             visibleLineBreaks(step.deleted.first().second.title.left(200)),
+                             Qt::ElideRight, 300))
+                   : tr("%n snippets deleted.", nullptr, int(count)));
     m_undoBar->setAccessibleDescription(m_undoText->text());
     pushUndo(std::move(step));
     m_undoBar->show();

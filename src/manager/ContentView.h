@@ -79,7 +79,7 @@ private:
     struct UndoStep
     {
         QList<std::pair<int, Snippet>> deleted; // positions before the delete, ascending
-        QList<QUuid> order;                      // for a reorder: the ids before it
+        QList<QUuid> order;                     // for a reorder: the ids before it
     };
 
     void takeSelectionFromList();

@@ -33,7 +33,8 @@ QString SnippetPlaceholder::hint()
     const auto key = [](QKeyCombination keys) {
         return QKeySequence(keys).toString(QKeySequence::NativeText);
     };
-    return tr("Drag or press %1 / %2 to reorder \u2014 the first nine snippets get %3\u2026" "9.")
+    return tr("Drag or press %1 / %2 to reorder \u2014 the first nine snippets get %3\u2026"
+              "9.")
         .arg(key(Qt::ALT | Qt::Key_Up), key(Qt::ALT | Qt::Key_Down),
              key(Qt::CTRL | Qt::ALT | Qt::Key_1));
 }

@@ -177,9 +177,11 @@ void SettingsView::buildGeneralSection(QFormLayout* form)
     form->addRow(tr("Accessibility"), access);
 
     auto* hotkeys = new QLabel(
-        tr("%1 picker \u00B7 %2\u2026" "9 type snippet")
-            .arg(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Space).toString(QKeySequence::NativeText),
-                 QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_1).toString(QKeySequence::NativeText)),
+        tr("%1 picker \u00B7 %2\u2026"
+           "9 type snippet")
+            .arg(
+                QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Space).toString(QKeySequence::NativeText),
+                QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_1).toString(QKeySequence::NativeText)),
         this);
     hotkeys->setObjectName(QStringLiteral("hotkeysReminder"));
     hotkeys->setWordWrap(true); // long key names at a large scale would be cut off

@@ -10,24 +10,24 @@
 #include "manager/SnippetPlaceholder.h"
 #include "manager/SnippetRowDelegate.h"
 
+#include "support/AccessibleNames.h"
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPushButton>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
-#include <QStandardItemModel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-#include "support/AccessibleNames.h"
 
 #include <gtest/gtest.h>
 

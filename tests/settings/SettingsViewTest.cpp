@@ -7,6 +7,7 @@
 #include "settings/AppIcons.h"
 #include "settings/VersionInfo.h"
 
+#include "support/AccessibleNames.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -21,7 +22,6 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
-#include "support/AccessibleNames.h"
 
 #include <gtest/gtest.h>
 

@@ -14,11 +14,11 @@
 inline QStringList unnamedControls(QWidget* root)
 {
     static const QList<QAccessible::Role> controls = {
-        QAccessible::Window,      QAccessible::Dialog,       QAccessible::PushButton,
-        QAccessible::CheckBox,    QAccessible::RadioButton,  QAccessible::ComboBox,
+        QAccessible::Window,       QAccessible::Dialog,      QAccessible::PushButton,
+        QAccessible::CheckBox,     QAccessible::RadioButton, QAccessible::ComboBox,
         QAccessible::EditableText, QAccessible::List,        QAccessible::Slider,
-        QAccessible::SpinBox,     QAccessible::ButtonMenu,   QAccessible::ButtonDropDown,
-        QAccessible::Table,       QAccessible::Tree,         QAccessible::Grouping,
+        QAccessible::SpinBox,      QAccessible::ButtonMenu,  QAccessible::ButtonDropDown,
+        QAccessible::Table,        QAccessible::Tree,        QAccessible::Grouping,
         QAccessible::Client,
     };
     QStringList out;

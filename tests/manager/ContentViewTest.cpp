@@ -577,6 +577,18 @@ TEST_F(ContentViewTest, UndoBringsBackDeletesAndReordersWithTheirIds)
     EXPECT_EQ(ids(store), before);
     EXPECT_FALSE(view.undo());
     EXPECT_FALSE(button(view, "undoSnippets")->isEnabled());
+
+    // The bar that tells of a delete goes at the next reorder: its Undo would take back the move.
+    const QList<QUuid> beforeBoth = ids(store);
+    view.setSelection({beforeBoth[0]});
+    view.deleteSelection();
+    ASSERT_TRUE(view.undoBar()->isVisible());
+    view.setSelection({beforeBoth[2]});
+    view.moveSelection(-1);
+    EXPECT_FALSE(view.undoBar()->isVisible());
+    EXPECT_TRUE(view.undo());
+    EXPECT_TRUE(view.undo());
+    EXPECT_EQ(ids(store), beforeBoth);
 }
 
 TEST_F(ContentViewTest, EveryCommandHasAKey)

@@ -232,6 +232,7 @@ void SettingsView::render()
         m_humanize->setChecked(humanize);
     }
     m_speedLabel->setText(speedLabelText(speed));
+    m_speedSlider->setAccessibleDescription(m_speedLabel->text()); // the reading, not a position
 
     const bool typing = mode != rawValue(TypingMode::paste);
     m_speedRow->setEnabled(typing);

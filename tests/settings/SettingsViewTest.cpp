@@ -389,6 +389,8 @@ TEST_F(SettingsViewTest, EveryControlHasAnAccessibleName)
     SettingsView view(m_prefs, environment());
     const QStringList unnamed = unnamedControls(&view);
     EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QLatin1String("; ")).toStdString();
+    EXPECT_EQ(child<QSlider>(view, "speedSlider")->accessibleDescription(),
+              QStringLiteral("25 chars/s"));
     // A combo box is named by its label, not by the value it shows; the value stays its value.
     EXPECT_EQ(QAccessible::queryAccessibleInterface(child<QComboBox>(view, "modePicker"))
                   ->text(QAccessible::Value),

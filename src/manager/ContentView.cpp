@@ -194,7 +194,7 @@ ContentView::ContentView(SnippetStore& store, QWidget* parent) : QWidget(parent)
         m_search->setFocus(Qt::ShortcutFocusReason);
         m_search->selectAll();
     });
-    connect(m_search, &QLineEdit::textChanged, this, &ContentView::applyFilter);
+    connect(m_search, &QLineEdit::textChanged, this, [this] { applyFilter(true); });
     m_search->installEventFilter(this);
     m_list = new SnippetListView(listColumn);
     listLayout->addWidget(m_list, 1);
@@ -243,7 +243,7 @@ ContentView::ContentView(SnippetStore& store, QWidget* parent) : QWidget(parent)
     // A reset clears the list's selection without telling anyone; put the ids' rows back.
     connect(m_model, &QAbstractItemModel::modelReset, this, &ContentView::showSelectionInList);
     connect(&m_store, &SnippetStore::snippetsChanged, this, [this] {
-        applyFilter();
+        applyFilter(false);
         updateDetail();
         updateActions();
     });
@@ -425,7 +425,7 @@ void ContentView::editTitle()
     title->selectAll();
 }
 
-void ContentView::applyFilter()
+void ContentView::applyFilter(bool queryChanged)
 {
     const QString query = m_search->text();
     const bool filtered = !query.trimmed().isEmpty();
@@ -436,10 +436,14 @@ void ContentView::applyFilter()
     }
     for (int row = 0; row < m_model->rowCount(); ++row) {
         const QUuid id = m_model->index(row).data(SnippetListModel::IdRole).toUuid();
-        m_list->setRowHidden(row, filtered && !shown.contains(id));
+        // A snippet being edited stays in sight even when the edit makes it stop matching.
+        const bool hide = filtered && !shown.contains(id) &&
+                          (queryChanged || !m_selection.contains(id));
+        if (m_list->isRowHidden(row) != hide)
+            m_list->setRowHidden(row, hide);
     }
-    // Rows out of sight leave the selection, so Delete never takes what the user cannot see.
-    if (filtered) {
+    // Rows a new query hides leave the selection, so Delete never takes what the user cannot see.
+    if (filtered && queryChanged) {
         QSet<QUuid> kept;
         for (const QUuid& id : std::as_const(m_selection)) {
             if (shown.contains(id))

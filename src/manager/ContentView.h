@@ -83,7 +83,9 @@ private:
     };
 
     void takeSelectionFromList();
-    void applyFilter();
+    // Shows the rows that match the search. `queryChanged`: the search itself changed, so
+    // selected rows that no longer match leave the selection; else they stay in sight.
+    void applyFilter(bool queryChanged);
     void pushUndo(UndoStep step);
     void editTitle();
     void showSelectionInList();

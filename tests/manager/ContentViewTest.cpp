@@ -669,6 +669,11 @@ TEST_F(ContentViewTest, SearchShowsMatchesOnlyAndStopsDragging)
     EXPECT_FALSE(view.listView()->dragEnabled());
     // A hidden snippet leaves the selection, so Delete cannot take it unseen.
     EXPECT_EQ(view.selection(), QSet<QUuid>{snippets[1].id});
+    // The snippet being edited stays, even once its title no longer matches.
+    view.editor()->titleField()->setText(QStringLiteral("Tea order"));
+    EXPECT_FALSE(view.listView()->isRowHidden(1));
+    EXPECT_EQ(view.selection(), QSet<QUuid>{snippets[1].id});
+    EXPECT_TRUE(view.isEditing());
     view.deleteSelection();
     EXPECT_EQ(store.snippets().size(), 3);
     EXPECT_EQ(store.snippets()[0].id, snippets[0].id);

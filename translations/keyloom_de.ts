@@ -13,6 +13,92 @@
     </message>
 </context>
 <context>
+    <name>CommandLine</name>
+    <message>
+        <source>Imported 1 snippet.</source>
+        <translation>1 Textbaustein importiert.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Imported %n snippets.</source>
+        <translation>
+            <numerusform>%n Textbaustein importiert.</numerusform>
+            <numerusform>%n Textbausteine importiert.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Try &apos;keyloom --help&apos;.</source>
+        <translation>Siehe „keyloom --help“.</translation>
+    </message>
+    <message>
+        <source>no command given</source>
+        <translation>kein Befehl angegeben</translation>
+    </message>
+    <message>
+        <source>unknown command &quot;%1&quot;</source>
+        <translation>unbekannter Befehl „%1“</translation>
+    </message>
+    <message>
+        <source>--title goes with type, paste and deliver</source>
+        <translation>--title gehört zu type, paste und deliver</translation>
+    </message>
+    <message>
+        <source>--json goes with list</source>
+        <translation>--json gehört zu list</translation>
+    </message>
+    <message>
+        <source>give either N or --title, not both</source>
+        <translation>entweder N oder --title angeben, nicht beides</translation>
+    </message>
+    <message>
+        <source>%1 needs the snippet&apos;s position N (1 is the first)</source>
+        <translation>%1 braucht die Position N des Textbausteins (1 ist der erste)</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a position (1 is the first)</source>
+        <translation>„%1“ ist keine Position (1 ist der erste)</translation>
+    </message>
+    <message>
+        <source>import needs one FILE</source>
+        <translation>import braucht eine DATEI</translation>
+    </message>
+    <message>
+        <source>cannot read %1: %2</source>
+        <translation>%1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 is too large to import (more than %2 bytes)</source>
+        <translation>%1 ist zu groß für den Import (mehr als %2 Bytes)</translation>
+    </message>
+    <message>
+        <source>%1 refused, nothing imported: %2</source>
+        <translation>%1 abgelehnt, nichts importiert: %2</translation>
+    </message>
+    <message>
+        <source>export takes at most one FILE</source>
+        <translation>export nimmt höchstens eine DATEI</translation>
+    </message>
+    <message>
+        <source>%1 takes no argument</source>
+        <translation>%1 nimmt kein Argument</translation>
+    </message>
+    <message>
+        <source>Keyloom is not running</source>
+        <translation>Keyloom läuft nicht</translation>
+    </message>
+    <message>
+        <source>no private runtime folder to reach Keyloom through</source>
+        <translation>kein privater Laufzeitordner, über den Keyloom erreichbar wäre</translation>
+    </message>
+    <message>
+        <source>Keyloom did not start</source>
+        <translation>Keyloom ist nicht gestartet</translation>
+    </message>
+    <message>
+        <source>cannot write %1: %2</source>
+        <translation>%1 kann nicht geschrieben werden: %2</translation>
+    </message>
+</context>
+<context>
     <name>ContentView</name>
     <message>
         <source>Add Snippet</source>
@@ -50,6 +136,57 @@
         <source>Keyloom menu</source>
         <translation>Keyloom-Menü</translation>
     </message>
+    <message>
+        <source>Move Up</source>
+        <translation>Nach oben</translation>
+    </message>
+    <message>
+        <source>Move Down</source>
+        <translation>Nach unten</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>Rückgängig</translation>
+    </message>
+    <message>
+        <source>More tools</source>
+        <translation>Weitere Werkzeuge</translation>
+    </message>
+    <message>
+        <source>Snippets deleted</source>
+        <translation>Textbausteine gelöscht</translation>
+    </message>
+    <message>
+        <source>Clear search</source>
+        <translation>Suche leeren</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Suchen</translation>
+    </message>
+    <message>
+        <source>Search snippets</source>
+        <translation>Textbausteine durchsuchen</translation>
+    </message>
+    <message>
+        <source>Edit Title</source>
+        <translation>Titel bearbeiten</translation>
+    </message>
+    <message>
+        <source>“%1” deleted.</source>
+        <translation>„%1“ gelöscht.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n snippets deleted.</source>
+        <translation>
+            <numerusform>%n Textbaustein gelöscht.</numerusform>
+            <numerusform>%n Textbausteine gelöscht.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Matches: %1</source>
+        <translation>Treffer: %1</translation>
+    </message>
 </context>
 <context>
     <name>ControlServer</name>
@@ -76,6 +213,10 @@
     <message>
         <source>stopped</source>
         <translation>gestoppt</translation>
+    </message>
+    <message>
+        <source>the snippets were added but could not be saved</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -245,6 +386,14 @@
         <source>The clipboard holds more than can be kept during a paste; nothing was pasted, so it is left as it is.</source>
         <translation>Die Zwischenablage enthält mehr, als während des Einfügens aufbewahrt werden kann; es wurde nichts eingefügt, sie bleibt, wie sie ist.</translation>
     </message>
+    <message>
+        <source>Typing stopped: the window changed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Typing stopped: a Keyloom menu kept the keyboard.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>KeyloomApp</name>
@@ -295,6 +444,10 @@
         <source>Search All Snippets…</source>
         <translation>Alle Textbausteine durchsuchen…</translation>
     </message>
+    <message>
+        <source>Snippets %1–%2</source>
+        <translation>Textbausteine %1–%2</translation>
+    </message>
 </context>
 <context>
     <name>MutterRemoteDesktop</name>
@@ -304,10 +457,17 @@
     </message>
 </context>
 <context>
+    <name>PickerPanel</name>
+    <message>
+        <source>Pick a Snippet</source>
+        <translation>Textbaustein auswählen</translation>
+    </message>
+</context>
+<context>
     <name>PickerRow</name>
     <message>
         <source>Ctrl+%1</source>
-        <translation>Strg+%1</translation>
+        <translation type="vanished">Strg+%1</translation>
     </message>
 </context>
 <context>
@@ -319,6 +479,14 @@
     <message>
         <source>No matches</source>
         <translation>Keine Treffer</translation>
+    </message>
+    <message>
+        <source>Up and Down choose, Return types the snippet, Escape closes</source>
+        <translation>Auf und Ab wählen, Eingabe tippt den Textbaustein, Escape schließt</translation>
+    </message>
+    <message>
+        <source>Matching snippets</source>
+        <translation>Passende Textbausteine</translation>
     </message>
 </context>
 <context>
@@ -454,6 +622,10 @@
         <source>no access to send keystrokes</source>
         <translation>kein Zugriff zum Senden von Tastendrücken</translation>
     </message>
+    <message>
+        <source>Keyloom ended unexpectedly last time and left the keyboard changed; the keys and Caps Lock are as they were again.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>RemoteDesktopSession</name>
@@ -538,7 +710,7 @@
     </message>
     <message>
         <source>Ctrl+Alt+Space picker · Ctrl+Alt+1…9 type snippet</source>
-        <translation>Strg+Alt+Leertaste Auswahl · Strg+Alt+1…9 tippen</translation>
+        <translation type="vanished">Strg+Alt+Leertaste Auswahl · Strg+Alt+1…9 tippen</translation>
     </message>
     <message>
         <source>Hotkeys</source>
@@ -547,6 +719,10 @@
     <message>
         <source>%1 chars/s</source>
         <translation>%1 Zeichen/s</translation>
+    </message>
+    <message>
+        <source>%1 picker · %2…9 type snippet</source>
+        <translation>%1 Auswahl · %2…9 Textbaustein tippen</translation>
     </message>
 </context>
 <context>
@@ -572,7 +748,7 @@
     </message>
     <message>
         <source>Ctrl+Alt+%1</source>
-        <translation>Strg+Alt+%1</translation>
+        <translation type="vanished">Strg+Alt+%1</translation>
     </message>
 </context>
 <context>
@@ -583,7 +759,11 @@
     </message>
     <message>
         <source>Drag to reorder — the first nine snippets get Ctrl+Alt+1…9.</source>
-        <translation>Zum Umsortieren ziehen – die ersten neun Textbausteine erhalten Strg+Alt+1…9.</translation>
+        <translation type="vanished">Zum Umsortieren ziehen – die ersten neun Textbausteine erhalten Strg+Alt+1…9.</translation>
+    </message>
+    <message>
+        <source>Drag or press %1 / %2 to reorder — the first nine snippets get %3…9.</source>
+        <translation>Zum Umsortieren ziehen oder %1 / %2 drücken – die ersten neun Textbausteine erhalten %3…9.</translation>
     </message>
 </context>
 <context>

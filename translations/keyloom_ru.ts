@@ -13,6 +13,93 @@
     </message>
 </context>
 <context>
+    <name>CommandLine</name>
+    <message>
+        <source>Imported 1 snippet.</source>
+        <translation>Импортирован 1 фрагмент.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Imported %n snippets.</source>
+        <translation>
+            <numerusform>Импортирован %n фрагмент.</numerusform>
+            <numerusform>Импортировано %n фрагмента.</numerusform>
+            <numerusform>Импортировано %n фрагментов.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Try &apos;keyloom --help&apos;.</source>
+        <translation>Справка: «keyloom --help».</translation>
+    </message>
+    <message>
+        <source>no command given</source>
+        <translation>не указана команда</translation>
+    </message>
+    <message>
+        <source>unknown command &quot;%1&quot;</source>
+        <translation>неизвестная команда «%1»</translation>
+    </message>
+    <message>
+        <source>--title goes with type, paste and deliver</source>
+        <translation>--title используется с type, paste и deliver</translation>
+    </message>
+    <message>
+        <source>--json goes with list</source>
+        <translation>--json используется с list</translation>
+    </message>
+    <message>
+        <source>give either N or --title, not both</source>
+        <translation>укажите либо N, либо --title, но не оба</translation>
+    </message>
+    <message>
+        <source>%1 needs the snippet&apos;s position N (1 is the first)</source>
+        <translation>%1 требует номер фрагмента N (1 — первый)</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a position (1 is the first)</source>
+        <translation>«%1» — не номер (1 — первый)</translation>
+    </message>
+    <message>
+        <source>import needs one FILE</source>
+        <translation>import требует один ФАЙЛ</translation>
+    </message>
+    <message>
+        <source>cannot read %1: %2</source>
+        <translation>не удаётся прочитать %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 is too large to import (more than %2 bytes)</source>
+        <translation>%1 слишком велик для импорта (больше %2 байт)</translation>
+    </message>
+    <message>
+        <source>%1 refused, nothing imported: %2</source>
+        <translation>%1 отклонён, ничего не импортировано: %2</translation>
+    </message>
+    <message>
+        <source>export takes at most one FILE</source>
+        <translation>export принимает не больше одного ФАЙЛА</translation>
+    </message>
+    <message>
+        <source>%1 takes no argument</source>
+        <translation>%1 не принимает аргументов</translation>
+    </message>
+    <message>
+        <source>Keyloom is not running</source>
+        <translation>Keyloom не запущен</translation>
+    </message>
+    <message>
+        <source>no private runtime folder to reach Keyloom through</source>
+        <translation>нет личной папки времени выполнения для связи с Keyloom</translation>
+    </message>
+    <message>
+        <source>Keyloom did not start</source>
+        <translation>Keyloom не запустился</translation>
+    </message>
+    <message>
+        <source>cannot write %1: %2</source>
+        <translation>не удаётся записать %1: %2</translation>
+    </message>
+</context>
+<context>
     <name>ContentView</name>
     <message>
         <source>Add Snippet</source>
@@ -50,6 +137,58 @@
         <source>Keyloom menu</source>
         <translation>Меню Keyloom</translation>
     </message>
+    <message>
+        <source>Move Up</source>
+        <translation>Переместить вверх</translation>
+    </message>
+    <message>
+        <source>Move Down</source>
+        <translation>Переместить вниз</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>Отменить</translation>
+    </message>
+    <message>
+        <source>More tools</source>
+        <translation>Другие инструменты</translation>
+    </message>
+    <message>
+        <source>Snippets deleted</source>
+        <translation>Фрагменты удалены</translation>
+    </message>
+    <message>
+        <source>Clear search</source>
+        <translation>Очистить поиск</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Поиск</translation>
+    </message>
+    <message>
+        <source>Search snippets</source>
+        <translation>Поиск фрагментов</translation>
+    </message>
+    <message>
+        <source>Edit Title</source>
+        <translation>Изменить название</translation>
+    </message>
+    <message>
+        <source>“%1” deleted.</source>
+        <translation>«%1» удалён.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n snippets deleted.</source>
+        <translation>
+            <numerusform>Удалён %n фрагмент.</numerusform>
+            <numerusform>Удалено %n фрагмента.</numerusform>
+            <numerusform>Удалено %n фрагментов.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Matches: %1</source>
+        <translation>Совпадений: %1</translation>
+    </message>
 </context>
 <context>
     <name>ControlServer</name>
@@ -76,6 +215,10 @@
     <message>
         <source>stopped</source>
         <translation>остановлено</translation>
+    </message>
+    <message>
+        <source>the snippets were added but could not be saved</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -245,6 +388,14 @@
         <source>The clipboard holds more than can be kept during a paste; nothing was pasted, so it is left as it is.</source>
         <translation>В буфере обмена больше данных, чем можно сохранить на время вставки; ничего не вставлено, буфер оставлен как есть.</translation>
     </message>
+    <message>
+        <source>Typing stopped: the window changed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Typing stopped: a Keyloom menu kept the keyboard.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>KeyloomApp</name>
@@ -295,6 +446,10 @@
         <source>Search All Snippets…</source>
         <translation>Искать во всех фрагментах…</translation>
     </message>
+    <message>
+        <source>Snippets %1–%2</source>
+        <translation>Фрагменты %1–%2</translation>
+    </message>
 </context>
 <context>
     <name>MutterRemoteDesktop</name>
@@ -304,10 +459,17 @@
     </message>
 </context>
 <context>
+    <name>PickerPanel</name>
+    <message>
+        <source>Pick a Snippet</source>
+        <translation>Выбор фрагмента</translation>
+    </message>
+</context>
+<context>
     <name>PickerRow</name>
     <message>
         <source>Ctrl+%1</source>
-        <translation>Ctrl+%1</translation>
+        <translation type="vanished">Ctrl+%1</translation>
     </message>
 </context>
 <context>
@@ -319,6 +481,14 @@
     <message>
         <source>No matches</source>
         <translation>Ничего не найдено</translation>
+    </message>
+    <message>
+        <source>Up and Down choose, Return types the snippet, Escape closes</source>
+        <translation>Вверх и Вниз выбирают, Enter вводит фрагмент, Escape закрывает</translation>
+    </message>
+    <message>
+        <source>Matching snippets</source>
+        <translation>Подходящие фрагменты</translation>
     </message>
 </context>
 <context>
@@ -454,6 +624,10 @@
         <source>no access to send keystrokes</source>
         <translation>нет доступа для отправки нажатий клавиш</translation>
     </message>
+    <message>
+        <source>Keyloom ended unexpectedly last time and left the keyboard changed; the keys and Caps Lock are as they were again.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>RemoteDesktopSession</name>
@@ -538,7 +712,7 @@
     </message>
     <message>
         <source>Ctrl+Alt+Space picker · Ctrl+Alt+1…9 type snippet</source>
-        <translation>Ctrl+Alt+Space выбор · Ctrl+Alt+1…9 ввод</translation>
+        <translation type="vanished">Ctrl+Alt+Space выбор · Ctrl+Alt+1…9 ввод</translation>
     </message>
     <message>
         <source>Hotkeys</source>
@@ -547,6 +721,10 @@
     <message>
         <source>%1 chars/s</source>
         <translation>%1 симв./с</translation>
+    </message>
+    <message>
+        <source>%1 picker · %2…9 type snippet</source>
+        <translation>%1 выбор · %2…9 ввод фрагмента</translation>
     </message>
 </context>
 <context>
@@ -572,7 +750,7 @@
     </message>
     <message>
         <source>Ctrl+Alt+%1</source>
-        <translation>Ctrl+Alt+%1</translation>
+        <translation type="vanished">Ctrl+Alt+%1</translation>
     </message>
 </context>
 <context>
@@ -583,7 +761,11 @@
     </message>
     <message>
         <source>Drag to reorder — the first nine snippets get Ctrl+Alt+1…9.</source>
-        <translation>Перетащите, чтобы изменить порядок: первые девять фрагментов получают Ctrl+Alt+1…9.</translation>
+        <translation type="vanished">Перетащите, чтобы изменить порядок: первые девять фрагментов получают Ctrl+Alt+1…9.</translation>
+    </message>
+    <message>
+        <source>Drag or press %1 / %2 to reorder — the first nine snippets get %3…9.</source>
+        <translation>Перетащите или нажмите %1 / %2, чтобы изменить порядок — первые девять фрагментов получают %3…9.</translation>
     </message>
 </context>
 <context>

@@ -5,6 +5,7 @@
 
 #include "AppRoot.h"
 #include "KeyloomApp.h"
+#include "Translations.h"
 #include "library/SnippetStore.h"
 #include "typing/TypingController.h"
 
@@ -23,5 +24,6 @@ ControlHandlers controlHandlers(AppRoot& root, std::function<void()> quit)
         [&root] { root.togglePicker(); },
         [&root](const QString& windowId) { root.app().openAppWindow(windowId); },
         std::move(quit),
+        [](const QString& language) { return Translations::speak(QLocale(language)); },
     };
 }

@@ -11,6 +11,7 @@
 #include "settings/AppIcons.h"
 #include "settings/SettingsView.h"
 #include "typing/TypingController.h"
+#include "ui/AccessibleRoles.h"
 #include "ui/CommandKeys.h"
 
 #include <QApplication>
@@ -30,6 +31,12 @@ QIcon trayImage()
 {
     return AppIcons::keyboardIcon();
 }
+
+// Where a window's size and place are kept between runs.
+QString geometryKey(const QString& windowId)
+{
+    return windowId + QStringLiteral("WindowGeometry");
+}
 } // namespace
 
 KeyloomApp::KeyloomApp(SnippetStore& store, TypingController& typing, Preferences& defaults,
@@ -40,6 +47,12 @@ KeyloomApp::KeyloomApp(SnippetStore& store, TypingController& typing, Preference
 
 KeyloomApp::~KeyloomApp()
 {
+    for (QWidget* w : {m_snippets.data(), m_settings.data()}) {
+        if (w && w->isVisible()) {
+            saveGeometry(w);
+            w->removeEventFilter(this); // no second save from the hide that deletion brings
+        }
+    }
     delete m_snippets;
     delete m_settings;
     delete m_menu;
@@ -145,9 +158,16 @@ void KeyloomApp::showDeliveryFailure(const QString& reason)
 
 bool KeyloomApp::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Hide && (watched == m_snippets || watched == m_settings))
+    if (event->type() == QEvent::Hide && (watched == m_snippets || watched == m_settings)) {
+        saveGeometry(static_cast<QWidget*>(watched));
         m_store.flush();
+    }
     return QObject::eventFilter(watched, event);
+}
+
+void KeyloomApp::saveGeometry(QWidget* window)
+{
+    m_defaults.setData(geometryKey(window->objectName()), window->saveGeometry());
 }
 
 QWidget* KeyloomApp::window(const QString& windowId) const
@@ -202,5 +222,11 @@ QWidget* KeyloomApp::makeWindow(const QString& windowId)
                                 m_hotKeyStatus}));
         layout->setSizeConstraint(QLayout::SetFixedSize); // the content has a fixed size
     }
+    AccessibleRoles::setWindowRole(w, windowId == snippetsId ? QAccessible::Window
+                                                             : QAccessible::Dialog);
+    w->setAccessibleName(w->windowTitle());
+    // Where the user left it; Qt moves it onto a screen if that one is gone.
+    if (const std::optional<QByteArray> geometry = m_defaults.data(geometryKey(windowId)))
+        w->restoreGeometry(*geometry);
     return w;
 }

@@ -61,6 +61,8 @@ protected:
 
 private:
     QWidget* makeWindow(const QString& windowId);
+    // Keeps the window's size and place in the preferences, under its id.
+    void saveGeometry(QWidget* window);
 
     SnippetStore& m_store;
     TypingController& m_typing;

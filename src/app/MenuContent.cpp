@@ -152,6 +152,59 @@ void MenuContent::refreshIfVisible()
         Qt::QueuedConnection);
 }
 
+QString MenuContent::pageItemText(qsizetype first, qsizetype last)
+{
+    return tr("Snippets %1\u2013%2").arg(first).arg(last);
+}
+
+void MenuContent::addSnippetItem(QMenu* into, const QList<Snippet>& snippets, qsizetype i,
+                                 int width) const
+{
+    const Snippet& snippet = snippets.at(i);
+    const QString label = preview(snippet);
+    const QString line = menuLine(label);
+    const QString shown = into->fontMetrics().elidedText(line, Qt::ElideRight, width);
+    TypingController* typing = &m_typing;
+    QAction* item =
+        into->addAction(verbatim(shown), into, [typing, snippet] { typing->deliver(snippet); });
+    item->setData(snippet.id);
+    if (shown != label)
+        item->setToolTip(tooltipFor(label));
+    if (i < 9)
+        showShortcut(item, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key(Qt::Key_1 + i)));
+}
+
+void MenuContent::addSnippetRange(QMenu* into, const QList<Snippet>& snippets, qsizetype from,
+                                  qsizetype to, int page, int fanout, int width) const
+{
+    const qsizetype count = to - from;
+    if (count <= page) {
+        for (qsizetype i = from; i < to; ++i)
+            addSnippetItem(into, snippets, i, width);
+        return;
+    }
+    // The smallest chunk (a page times a power of the fan-out) that needs no more submenus than
+    // fit on the screen.
+    qsizetype chunk = page;
+    while ((count + chunk - 1) / chunk > fanout)
+        chunk *= fanout;
+    QPointer<const MenuContent> self(this);
+    for (qsizetype start = from; start < to; start += chunk) {
+        const qsizetype end = std::min(to, start + chunk);
+        auto* sub = new QMenu(pageItemText(start + 1, end), into);
+        sub->setObjectName(QStringLiteral("snippetPage"));
+        sub->setToolTipsVisible(true);
+        if (m_keys)
+            m_keys->watch(sub);
+        into->addMenu(sub);
+        connect(sub, &QMenu::aboutToShow, sub,
+                [self, sub, snippets, start, end, page, fanout, width] {
+                    if (self && sub->actions().isEmpty())
+                        self->addSnippetRange(sub, snippets, start, end, page, fanout, width);
+                });
+    }
+}
+
 void MenuContent::populate(QMenu* menu) const
 {
     menu->clear();
@@ -186,21 +239,8 @@ void MenuContent::populate(QMenu* menu) const
     if (topLevel < count)
         topLevel = std::min<qsizetype>(topLevel, std::max(0, fitting - 1));
     const int width = labelWidth(menu);
-    const auto addSnippet = [this, width](QMenu* into, const Snippet& snippet, qsizetype i) {
-        const QString label = preview(snippet);
-        const QString line = menuLine(label);
-        const QString shown = into->fontMetrics().elidedText(line, Qt::ElideRight, width);
-        TypingController* typing = &m_typing;
-        QAction* item =
-            into->addAction(verbatim(shown), into, [typing, snippet] { typing->deliver(snippet); });
-        item->setData(snippet.id);
-        if (shown != label)
-            item->setToolTip(tooltipFor(label));
-        if (i < 9)
-            showShortcut(item, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key(Qt::Key_1 + i)));
-    };
     for (qsizetype i = 0; i < topLevel; ++i)
-        addSnippet(menu, snippets.at(i), i);
+        addSnippetItem(menu, snippets, i, width);
 
     if (topLevel < count) {
         auto* more = new QMenu(moreItemText(), menu);
@@ -209,25 +249,22 @@ void MenuContent::populate(QMenu* menu) const
         if (m_keys)
             m_keys->watch(more);
         menu->addMenu(more);
-        // The submenu has the screen's height to itself, less the search row and its separator.
-        const qsizetype inSubmenu = std::min<qsizetype>(
-            count - topLevel, std::max(1, std::min(submenuLimit, snippetRowsThatFit(more, 2))));
-        const qsizetype end = topLevel + inSubmenu;
-        for (qsizetype i = topLevel; i < end; ++i)
-            addSnippet(more, snippets.at(i), i);
-        if (end < count) {
-            more->addSeparator();
-            auto pick = m_actions.openPicker;
-            auto open = m_actions.openAppWindow;
-            QAction* search = more->addAction(searchAllItemText(), more, [pick, open] {
-                if (pick)
-                    pick();
-                else if (open)
-                    open(QStringLiteral("snippets"));
-            });
-            search->setObjectName(QStringLiteral("searchAllSnippets"));
-            showShortcut(search, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Space));
-        }
+        // Every further snippet is in here: directly when they fit one page, else in pages (and
+        // pages of pages), each filled when it opens. The search row and its separator stay.
+        const int fitting = std::max(2, snippetRowsThatFit(more, 2));
+        const int page = std::min(submenuLimit, fitting);
+        addSnippetRange(more, snippets, topLevel, count, page, fitting, width);
+        more->addSeparator();
+        auto pick = m_actions.openPicker;
+        auto open = m_actions.openAppWindow;
+        QAction* search = more->addAction(searchAllItemText(), more, [pick, open] {
+            if (pick)
+                pick();
+            else if (open)
+                open(QStringLiteral("snippets"));
+        });
+        search->setObjectName(QStringLiteral("searchAllSnippets"));
+        showShortcut(search, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Space));
     }
     menu->addSeparator();
 

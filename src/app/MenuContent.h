@@ -3,8 +3,10 @@
 
 #pragma once
 
+#include "library/Snippet.h"
 #include "ui/CommandKeys.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -20,10 +22,12 @@ class TypingController;
 // each time it opens, and again while it is open when the store or the typing state changes, so
 // it always shows the current list.
 //
-// The menu always fits its screen: the first snippets (at most topLevelLimit, fewer on a short
-// screen) are listed in order, the next ones (at most submenuLimit) in "More Snippets", and a
-// longer list ends there with "Search All Snippets…", which opens the picker. Labels are cut to
-// a readable width, the whole label in the tooltip. Ctrl+, and Ctrl+Q work while it is open.
+// The menu always fits its screen and reaches every snippet: the first ones (at most
+// topLevelLimit, fewer on a short screen) are listed in order, the rest in "More Snippets" —
+// directly when they fit one page (at most submenuLimit), else in pages of that size ("Snippets
+// 21–50"), grouped again when the pages would not fit. Pages fill when they open. "More
+// Snippets" ends with "Search All Snippets…", which opens the picker. Labels are cut to a
+// readable width, the whole label in the tooltip. Ctrl+, and Ctrl+Q work while it is open.
 class MenuContent : public QObject
 {
     Q_OBJECT
@@ -52,11 +56,16 @@ public:
     static QString grantItemText();
     static QString moreItemText();
     static QString searchAllItemText();
+    // The title of the submenu that holds snippets `first` to `last` (counted from 1).
+    static QString pageItemText(qsizetype first, qsizetype last);
     // The widest a snippet label may be in `menu` before it is cut with "…".
     static int labelWidth(const QMenu* menu);
 
 private:
     void refreshIfVisible();
+    void addSnippetItem(QMenu* into, const QList<Snippet>& snippets, qsizetype i, int width) const;
+    void addSnippetRange(QMenu* into, const QList<Snippet>& snippets, qsizetype from, qsizetype to,
+                         int page, int fanout, int width) const;
     // How many rows the menu's screen has room for, fixed items aside.
     int snippetRowsThatFit(const QMenu* menu, int fixedRows) const;
 

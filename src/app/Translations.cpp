@@ -41,4 +41,42 @@ bool install(QCoreApplication& app, const QLocale& locale, const QStringList& se
     return installed;
 }
 
+namespace {
+
+// Answers every text with its English source, hiding the translations installed below it.
+class SourceTexts : public QTranslator
+{
+public:
+    using QTranslator::QTranslator;
+    QString translate(const char*, const char* sourceText, const char*, int) const override
+    {
+        return QString::fromUtf8(sourceText);
+    }
+    bool isEmpty() const override { return false; }
+};
+
+} // namespace
+
+std::shared_ptr<void> speak(const QLocale& locale, const QStringList& searchFolders)
+{
+    QTranslator* translator = nullptr;
+    auto* own = new QTranslator;
+    for (const QString& folder : searchFolders) {
+        if (own->load(locale, QStringLiteral("keyloom"), QStringLiteral("_"), folder)) {
+            translator = own;
+            break;
+        }
+    }
+    if (!translator) {
+        delete own;
+        translator = new SourceTexts;
+    }
+    QCoreApplication::installTranslator(translator);
+    return std::shared_ptr<void>(translator, [](void* installed) {
+        auto* t = static_cast<QTranslator*>(installed);
+        QCoreApplication::removeTranslator(t);
+        delete t;
+    });
+}
+
 } // namespace Translations

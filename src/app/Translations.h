@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <QStringList>
 
+#include <memory>
+
 class QCoreApplication;
 
 namespace Translations {
@@ -19,5 +21,10 @@ QStringList folders();
 // language, needs none. Returns whether Keyloom's own translation was installed.
 bool install(QCoreApplication& app, const QLocale& locale = QLocale::system(),
              const QStringList& searchFolders = folders());
+
+// While the returned object lives, Keyloom's texts come in the locale's language (English when
+// Keyloom has no translation for it), over whatever install() chose: a reply to a caller who
+// speaks another language than the app. Main thread only.
+std::shared_ptr<void> speak(const QLocale& locale, const QStringList& searchFolders = folders());
 
 } // namespace Translations

@@ -81,9 +81,13 @@ int runCommand(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Keyloom"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KEYLOOM_VERSION));
+    // The caller's language (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), here and in the replies.
+    Translations::install(app);
+    const QStringList languages = QLocale::system().uiLanguages();
 
     const QString folder = SingleInstance::runtimeFolder();
     CommandLine::Environment environment;
+    environment.language = languages.value(0);
     environment.socketPath = folder.isEmpty() ? QString() : ControlProtocol::socketPath(folder);
     environment.preferencesPath = Preferences::configDirectory() + QLatin1Char('/') +
                                   QLatin1String(Preferences::standardDomainName) +

@@ -67,6 +67,8 @@ socket belongs to another user's program (nothing is sent to it).
 
 class Run
 {
+    Q_DECLARE_TR_FUNCTIONS(CommandLine)
+
 public:
     explicit Run(const CommandLine::Environment& environment) : m_env(environment) {}
 
@@ -75,7 +77,7 @@ public:
 private:
     int usage(const QString& message)
     {
-        say(message + QStringLiteral("\nTry 'keyloom --help'."));
+        say(message + QLatin1Char('\n') + tr("Try 'keyloom --help'."));
         return usageStatus;
     }
     void say(const QString& message) { m_env.err("keyloom: " + message.toUtf8() + '\n'); }
@@ -91,6 +93,7 @@ private:
     bool m_json = false;
     bool m_export = false;
     QString m_exportFile;
+    qsizetype m_importCount = 0;
 };
 
 QString systemError()
@@ -210,17 +213,19 @@ std::optional<Request> Run::parse(const QStringList& arguments, int& status)
 
     QStringList words = parser.positionalArguments();
     if (words.isEmpty()) {
-        status = usage(QStringLiteral("no command given"));
+        status = usage(tr("no command given"));
         return std::nullopt;
     }
     const QString verb = words.takeFirst();
     Request request;
+    if (!m_env.language.isEmpty())
+        request.language = m_env.language;
     const std::optional<Command> command = ControlProtocol::commandNamed(verb);
     m_export = verb == QLatin1String("export");
     if (m_export) {
         request.command = Command::list;
     } else if (!command || *command == Command::snippets) {
-        status = usage(QStringLiteral("unknown command \"%1\"").arg(verb));
+        status = usage(tr("unknown command \"%1\"").arg(verb));
         return std::nullopt;
     } else {
         request.command = *command;
@@ -231,36 +236,34 @@ std::optional<Request> Run::parse(const QStringList& arguments, int& status)
         return std::nullopt;
     };
     if (parser.isSet(title) && !request.isDelivery())
-        return refuse(QStringLiteral("--title goes with type, paste and deliver"));
+        return refuse(tr("--title goes with type, paste and deliver"));
     m_json = parser.isSet(json);
     if (m_json && (request.command != Command::list || m_export))
-        return refuse(QStringLiteral("--json goes with list"));
+        return refuse(tr("--json goes with list"));
 
     if (request.isDelivery()) {
         if (parser.isSet(title)) {
             if (!words.isEmpty())
-                return refuse(QStringLiteral("give either N or --title, not both"));
+                return refuse(tr("give either N or --title, not both"));
             request.title = parser.value(title);
         } else if (words.size() != 1) {
-            return refuse(
-                QStringLiteral("%1 needs the snippet's position N (1 is the first)").arg(verb));
+            return refuse(tr("%1 needs the snippet's position N (1 is the first)").arg(verb));
         } else if (!(request.position = positionFrom(words.first()))) {
-            return refuse(
-                QStringLiteral("\"%1\" is not a position (1 is the first)").arg(words.first()));
+            return refuse(tr("\"%1\" is not a position (1 is the first)").arg(words.first()));
         }
     } else if (request.command == Command::import) {
         if (words.size() != 1)
-            return refuse(QStringLiteral("import needs one FILE"));
+            return refuse(tr("import needs one FILE"));
         QFile file(words.first());
         if (!file.open(QIODevice::ReadOnly)) {
-            say(QStringLiteral("cannot read %1: %2").arg(words.first(), file.errorString()));
+            say(tr("cannot read %1: %2").arg(words.first(), file.errorString()));
             status = usageStatus;
             return std::nullopt;
         }
         // The whole list goes to Keyloom in one request, so it must fit in one.
         const QByteArray bytes = file.read(ControlProtocol::maxRequestBytes / 2 + 1);
         if (bytes.size() > ControlProtocol::maxRequestBytes / 2) {
-            say(QStringLiteral("%1 is too large to import (more than %2 bytes)")
+            say(tr("%1 is too large to import (more than %2 bytes)")
                     .arg(words.first())
                     .arg(ControlProtocol::maxRequestBytes / 2));
             status = usageStatus;
@@ -268,17 +271,18 @@ std::optional<Request> Run::parse(const QStringList& arguments, int& status)
         }
         const auto entries = SnippetTransfer::readFile(bytes);
         if (const auto* reason = std::get_if<QString>(&entries)) {
-            say(QStringLiteral("%1 refused, nothing imported: %2").arg(words.first(), *reason));
+            say(tr("%1 refused, nothing imported: %2").arg(words.first(), *reason));
             status = usageStatus;
             return std::nullopt;
         }
         request.snippets = QJsonDocument::fromJson(bytes).array();
+        m_importCount = std::get<QList<SnippetTransfer::Entry>>(entries).size();
     } else if (m_export) {
         if (words.size() > 1)
-            return refuse(QStringLiteral("export takes at most one FILE"));
+            return refuse(tr("export takes at most one FILE"));
         m_exportFile = words.value(0);
     } else if (!words.isEmpty()) {
-        return refuse(QStringLiteral("%1 takes no argument").arg(verb));
+        return refuse(tr("%1 takes no argument").arg(verb));
     }
     return request;
 }
@@ -308,7 +312,7 @@ int Run::exchange(const Request& request)
     case Command::list:
         return offline(request);
     default:
-        say(QStringLiteral("Keyloom is not running"));
+        say(tr("Keyloom is not running"));
         return failureStatus;
     }
 }
@@ -316,7 +320,7 @@ int Run::exchange(const Request& request)
 int Run::startAndSend(const Request& request)
 {
     if (m_env.socketPath.isEmpty()) {
-        say(QStringLiteral("no private runtime folder to reach Keyloom through"));
+        say(tr("no private runtime folder to reach Keyloom through"));
         return failureStatus;
     }
     const std::optional<qint64> pid = m_env.startInstance();
@@ -344,7 +348,7 @@ int Run::startAndSend(const Request& request)
             graceAfterExit = QDeadlineTimer(2000);
         QThread::msleep(50);
     }
-    say(QStringLiteral("Keyloom did not start"));
+    say(tr("Keyloom did not start"));
     return failureStatus;
 }
 
@@ -352,6 +356,15 @@ int Run::answered(const Request& request, const Reply& reply)
 {
     if (reply.status == Status::ok && reply.snippets)
         return show(*reply.snippets);
+    if (reply.status == Status::ok && request.command == Command::import) {
+        // The file was checked before it was sent: every entry in it is now a snippet.
+        const int count = int(m_importCount);
+        m_env.out((count == 1 ? QCoreApplication::translate("CommandLine", "Imported 1 snippet.")
+                              : QCoreApplication::translate("CommandLine", "Imported %n snippets.",
+                                                            nullptr, count))
+                      .toUtf8() +
+                  '\n');
+    }
     if (!reply.message.isEmpty() && reply.status != Status::ok && reply.status != Status::finished)
         say(reply.message);
     return ControlProtocol::exitCode(reply.status, request.isDelivery());
@@ -375,7 +388,7 @@ int Run::show(const QList<Snippet>& snippets)
             return 0;
         }
         if (const QString why = writePrivately(m_exportFile, text); !why.isEmpty()) {
-            say(QStringLiteral("cannot write %1: %2").arg(m_exportFile, why));
+            say(tr("cannot write %1: %2").arg(m_exportFile, why));
             return failureStatus;
         }
         return 0;

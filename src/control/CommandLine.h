@@ -30,6 +30,10 @@ struct Environment
     std::function<std::optional<qint64>()> startInstance;
     std::function<void(const QByteArray&)> out;
     std::function<void(const QByteArray&)> err;
+    // The caller's language (a tag such as "de-DE"), sent with each request so that the running
+    // app answers in it; empty sends none. The command line's own messages follow the
+    // translation installed in the process.
+    QString language;
     // How long a started Keyloom may take to answer.
     int startTimeoutMs = 20000;
 };

@@ -22,6 +22,23 @@ const QString versionKey = QStringLiteral("version");
 const QString commandKey = QStringLiteral("command");
 const QString positionKey = QStringLiteral("position");
 const QString titleKey = QStringLiteral("title");
+const QString languageKey = QStringLiteral("language");
+
+// A language tag or locale name ("de", "de-DE", "sr_RS@latin", "C"): short, and of the
+// characters such names use.
+bool isLanguageTag(const QString& tag)
+{
+    if (tag.isEmpty() || tag.size() > 64)
+        return false;
+    for (const QChar c : tag) {
+        const char16_t u = c.unicode();
+        const bool alphanumeric =
+            (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9');
+        if (!alphanumeric && u != '-' && u != '_' && u != '@' && u != '.')
+            return false;
+    }
+    return true;
+}
 const QString snippetsKey = QStringLiteral("snippets");
 const QString statusKey = QStringLiteral("status");
 const QString messageKey = QStringLiteral("message");
@@ -188,6 +205,8 @@ QByteArray encode(const Request& request)
         o.insert(titleKey, *request.title);
     if (request.command == Command::import)
         o.insert(snippetsKey, request.snippets);
+    if (request.language)
+        o.insert(languageKey, *request.language);
     return line(o);
 }
 
@@ -232,7 +251,7 @@ std::variant<Request, QString> parseRequest(const QByteArray& text)
 
     Request request;
     request.command = *command;
-    QStringList known{versionKey, commandKey};
+    QStringList known{versionKey, commandKey, languageKey};
     if (request.isDelivery())
         known << positionKey << titleKey;
     else if (request.command == Command::import)
@@ -241,6 +260,12 @@ std::variant<Request, QString> parseRequest(const QByteArray& text)
         if (!known.contains(it.key()))
             return QStringLiteral("malformed request: unknown field %1 for %2")
                 .arg(quoted(it.key()), name.toString());
+    }
+
+    if (const QJsonValue language = o.value(languageKey); !language.isUndefined()) {
+        if (!language.isString() || !isLanguageTag(language.toString()))
+            return QStringLiteral("malformed request: the language must be a language tag");
+        request.language = language.toString();
     }
 
     if (request.isDelivery()) {

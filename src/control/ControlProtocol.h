@@ -59,6 +59,9 @@ struct Request
     std::optional<QString> title;
     // For import: the entries as the file holds them, checked by the receiver.
     QJsonArray snippets;
+    // Any command: the caller's language (a tag such as "de-DE" or "ru_RU"), so that the reply's
+    // message comes in it. Absent: the app's own language.
+    std::optional<QString> language;
 
     bool isDelivery() const
     {

@@ -138,6 +138,10 @@ void ControlServer::handle(const QByteArray& line, Answer answer)
 
 void ControlServer::run(const Request& request, const Answer& answer)
 {
+    // The reply speaks the caller's language (what is answered at once; a delivery's end comes
+    // later, in the words its reason was given in).
+    const std::shared_ptr<void> language =
+        request.language && m_handlers.speak ? m_handlers.speak(*request.language) : nullptr;
     const Reply done{Status::ok, {}, std::nullopt};
     switch (request.command) {
     case Command::type:

@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class LocalListener;
@@ -38,6 +39,9 @@ struct ControlHandlers
     // "snippets" or "settings".
     std::function<void(const QString& windowId)> openWindow;
     std::function<void()> quit;
+    // Makes messages come in `language` (a request's tag) while the returned object lives;
+    // without it, replies come in the app's own language.
+    std::function<std::shared_ptr<void>(const QString& language)> speak;
 
     // `deliver` over a typing controller: a delivery the controller refuses to start has
     // failed; one it starts ends when the controller reports its end.

@@ -33,10 +33,11 @@ SnippetEditor::SnippetEditor(SnippetStore& store, QWidget* parent) : QWidget(par
     m_text = new SnippetTextEdit(section);
     m_text->setObjectName(QStringLiteral("snippetTextEditor"));
     m_text->setAccessibleName(tr("Text"));
+    m_text->setAccessibleDescription(helpText());
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(font().pointSizeF() > 0 ? font().pointSizeF() : mono.pointSizeF());
     m_text->setFont(mono);
-    m_text->setMinimumHeight(160);
+    m_text->setMinimumHeight(80);
     // Tab belongs to the snippet: it moves to the next field when the snippet is delivered.
     m_text->setTabChangesFocus(false);
     sectionLayout->addWidget(m_text);

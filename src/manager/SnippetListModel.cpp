@@ -7,6 +7,7 @@
 
 #include <QDataStream>
 #include <QIODevice>
+#include <QKeySequence>
 #include <QMimeData>
 #include <QSet>
 
@@ -37,7 +38,10 @@ QVariant SnippetListModel::data(const QModelIndex& index, int role) const
     case IdRole:
         return snippet.id;
     case ShortcutRole:
-        return tagged ? QVariant(tr("Ctrl+Alt+%1").arg(row + 1)) : QVariant();
+        // As this desktop writes keys, the same text as in the tray menu.
+        return tagged ? QVariant(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key(Qt::Key_1 + row))
+                                     .toString(QKeySequence::NativeText))
+                      : QVariant();
     case ShortcutAccessibleRole:
     case Qt::AccessibleDescriptionRole:
         return tagged ? QVariant(tr("Shortcut Control Alt %1").arg(row + 1)) : QVariant();
@@ -124,7 +128,15 @@ bool SnippetListModel::dropMimeData(const QMimeData* data, Qt::DropAction action
     if (target < 0)
         target = parent.isValid() ? parent.row() : int(m_rows.size());
     target = std::clamp(target, 0, int(m_rows.size()));
+    QList<QUuid> before;
+    for (const Snippet& snippet : m_store.snippets())
+        before << snippet.id;
     m_store.move(QSet<int>(rows->begin(), rows->end()), target);
+    bool changed = false;
+    for (qsizetype i = 0; i < before.size() && i < m_store.snippets().size(); ++i)
+        changed = changed || m_store.snippets().at(i).id != before.at(i);
+    if (changed)
+        emit reordered(before);
     // The store has moved the rows. The model offers no removeRows, so the view's clean-up after
     // an accepted move cannot delete anything.
     return true;

@@ -47,6 +47,10 @@ public:
     // The row of the first snippet with `id`, or -1.
     int rowOf(const QUuid& id) const;
 
+signals:
+    // A drop changed the order; `previousOrder` is the ids as they stood before it.
+    void reordered(const QList<QUuid>& previousOrder);
+
 private:
     void followStore();
     static std::optional<QList<int>> decodeRows(const QMimeData* data);

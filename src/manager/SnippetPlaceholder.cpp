@@ -5,6 +5,7 @@
 
 #include "settings/AppIcons.h"
 
+#include <QKeySequence>
 #include <QPainter>
 #include <QStyle>
 
@@ -29,7 +30,13 @@ QString SnippetPlaceholder::title()
 
 QString SnippetPlaceholder::hint()
 {
-    return tr("Drag to reorder \u2014 the first nine snippets get Ctrl+Alt+1\u2026" "9.");
+    const auto key = [](QKeyCombination keys) {
+        return QKeySequence(keys).toString(QKeySequence::NativeText);
+    };
+    return tr("Drag or press %1 / %2 to reorder \u2014 the first nine snippets get %3\u2026"
+              "9.")
+        .arg(key(Qt::ALT | Qt::Key_Up), key(Qt::ALT | Qt::Key_Down),
+             key(Qt::CTRL | Qt::ALT | Qt::Key_1));
 }
 
 QFont SnippetPlaceholder::titleFont() const

@@ -122,6 +122,13 @@ void SnippetTextEdit::keyPressEvent(QKeyEvent* event)
     QTextCursor cursor = textCursor();
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     const bool plain = mods == Qt::NoModifier;
+    // Tab is a character of the snippet; Ctrl+Tab (Ctrl+Shift+Tab back) leaves the editor.
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
+        (mods & Qt::ControlModifier)) {
+        // The editor refuses focusNextPrevChild() while Tab types; the widget default moves on.
+        QWidget::focusNextPrevChild(event->key() == Qt::Key_Tab && !(mods & Qt::ShiftModifier));
+        return;
+    }
     if (isReadOnly() || !plain) {
         QPlainTextEdit::keyPressEvent(event);
         return;

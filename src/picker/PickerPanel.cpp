@@ -3,17 +3,23 @@
 
 #include "PickerPanel.h"
 
+#include "ui/AccessibleRoles.h"
+
 #include <QEvent>
 #include <QPainter>
 
 PickerPanel::PickerPanel(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
+    AccessibleRoles::setWindowRole(this, QAccessible::Dialog);
     // The controller owns the panel; closing only hides it.
     setAttribute(Qt::WA_DeleteOnClose, false);
     setAttribute(Qt::WA_QuitOnClose, false);
     // Room for the edge that paintEvent draws around the content.
     setContentsMargins(frameWidth, frameWidth, frameWidth, frameWidth);
+    // A dialog to assistive technology, named like the window it would have had.
+    setWindowTitle(tr("Pick a Snippet"));
+    setAccessibleName(tr("Pick a Snippet"));
 }
 
 QColor PickerPanel::frameColor() const

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QKeySequence>
 #include <QPainter>
 #include <QStyle>
 
@@ -40,7 +41,8 @@ std::optional<int> PickerRow::shortcutIndexFor(int position)
 
 QString PickerRow::badgeText(int shortcutIndex)
 {
-    return QApplication::translate("PickerRow", "Ctrl+%1").arg(shortcutIndex);
+    return QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + shortcutIndex))
+        .toString(QKeySequence::NativeText);
 }
 
 QString PickerRow::previewLine() const

@@ -21,7 +21,11 @@ PickerView::PickerView(PickAction onPick, CancelAction onCancel, SnippetStore& s
     setMinimumSize(320, 240);
 
     m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("pickerSearch"));
     m_search->setPlaceholderText(tr("Search snippets"));
+    m_search->setAccessibleName(tr("Search snippets"));
+    m_search->setAccessibleDescription(
+        tr("Up and Down choose, Return types the snippet, Escape closes"));
     m_search->setFrame(false);
     QFont searchFont = m_search->font();
     searchFont.setPointSizeF(searchFont.pointSizeF() * 1.35);
@@ -34,6 +38,8 @@ PickerView::PickerView(PickAction onPick, CancelAction onCancel, SnippetStore& s
 
     m_model = new PickerModel(this);
     m_list = new QListView(this);
+    m_list->setObjectName(QStringLiteral("pickerMatches"));
+    m_list->setAccessibleName(tr("Matching snippets"));
     m_list->setModel(m_model);
     m_list->setItemDelegate(new PickerRowDelegate(m_list));
     // Every row has the same height: layout stays constant-time for long lists.

@@ -3,6 +3,12 @@
 
 #include "settings/AppIcons.h"
 
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
+
 namespace {
 
 QIcon bundled(const QString& name, std::initializer_list<int> sizes)
@@ -11,6 +17,27 @@ QIcon bundled(const QString& name, std::initializer_list<int> sizes)
     for (int size : sizes)
         icon.addFile(QStringLiteral(":/keyloom/ui/%1-%2.png").arg(name).arg(size),
                      QSize(size, size));
+    return icon;
+}
+
+// The bundled symbol in one colour, its shape kept: dark on a light palette, light on a dark one.
+// Disabled buttons get the palette's disabled text colour.
+QIcon bundledSymbol(const QString& name, std::initializer_list<int> sizes)
+{
+    const QPalette palette = QGuiApplication::palette();
+    QIcon icon;
+    for (int size : sizes) {
+        const QImage shape(QStringLiteral(":/keyloom/ui/%1-%2.png").arg(name).arg(size));
+        for (auto [mode, group] : {std::pair{QIcon::Normal, QPalette::Active},
+                                   std::pair{QIcon::Disabled, QPalette::Disabled}}) {
+            QImage tinted = shape.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            QPainter painter(&tinted);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            painter.fillRect(tinted.rect(), palette.color(group, QPalette::ButtonText));
+            painter.end();
+            icon.addPixmap(QPixmap::fromImage(tinted), mode);
+        }
+    }
     return icon;
 }
 
@@ -35,12 +62,13 @@ QIcon appIcon()
 
 QIcon addIcon()
 {
-    return themed(QStringLiteral("list-add"), bundled(QStringLiteral("list-add"), {16, 32}));
+    return themed(QStringLiteral("list-add"), bundledSymbol(QStringLiteral("list-add"), {16, 32}));
 }
 
 QIcon deleteIcon()
 {
-    return themed(QStringLiteral("edit-delete"), bundled(QStringLiteral("edit-delete"), {16, 32}));
+    return themed(QStringLiteral("edit-delete"),
+                  bundledSymbol(QStringLiteral("edit-delete"), {16, 32}));
 }
 
 QIcon keyboardIcon()

@@ -7,6 +7,7 @@
 #include "library/TypingSettings.h"
 #include "settings/AboutRow.h"
 #include "settings/AppIcons.h"
+#include "ui/AccessibleRoles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -99,6 +101,9 @@ void SettingsView::buildTypingSection(QFormLayout* form)
         m_defaults.setString(QLatin1String(TypingKeys::mode),
                              m_modePicker->itemData(index).toString());
     });
+    // Named by its label: a combo box otherwise reads as the value it shows.
+    AccessibleRoles::nameComboBoxByLabel(m_modePicker);
+    m_modePicker->setAccessibleName(tr("Mode"));
     form->addRow(tr("Mode"), m_modePicker);
 
     m_speedRow = new QWidget(this);
@@ -171,9 +176,15 @@ void SettingsView::buildGeneralSection(QFormLayout* form)
     accessLayout->addStretch(1);
     form->addRow(tr("Accessibility"), access);
 
-    auto* hotkeys =
-        new QLabel(tr("Ctrl+Alt+Space picker \u00B7 Ctrl+Alt+1\u2026" "9 type snippet"), this);
+    auto* hotkeys = new QLabel(
+        tr("%1 picker \u00B7 %2\u2026"
+           "9 type snippet")
+            .arg(
+                QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Space).toString(QKeySequence::NativeText),
+                QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_1).toString(QKeySequence::NativeText)),
+        this);
     hotkeys->setObjectName(QStringLiteral("hotkeysReminder"));
+    hotkeys->setWordWrap(true); // long key names at a large scale would be cut off
     form->addRow(tr("Hotkeys"), hotkeys);
     const QString hotKeyStatus =
         m_environment.hotKeyStatus ? m_environment.hotKeyStatus() : QString();
@@ -221,6 +232,7 @@ void SettingsView::render()
         m_humanize->setChecked(humanize);
     }
     m_speedLabel->setText(speedLabelText(speed));
+    m_speedSlider->setAccessibleDescription(m_speedLabel->text()); // the reading, not a position
 
     const bool typing = mode != rawValue(TypingMode::paste);
     m_speedRow->setEnabled(typing);

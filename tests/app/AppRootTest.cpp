@@ -19,6 +19,7 @@
 #include "support/FakeTypingEnvironment.h"
 #include "typing/TypingController.h"
 
+#include <QAccessible>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -180,3 +181,36 @@ TEST_F(AppRootTest, AnImportIsAnsweredOnlyOnceTheSnippetsAreInTheFile)
     ASSERT_FALSE(stored.snippets().isEmpty());
     EXPECT_EQ(stored.snippets().last().title, "Imported");
 }
+
+namespace {
+
+TEST_F(AppRootTest, WindowsAreNamedAndComeBackWhereTheyWereLeft)
+{
+    KeyloomApp& app = root->app();
+    app.openAppWindow(QStringLiteral("snippets"));
+    QWidget* snippets = app.window(QStringLiteral("snippets"));
+    ASSERT_NE(snippets, nullptr);
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(snippets);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(window->text(QAccessible::Name), snippets->windowTitle());
+    app.openAppWindow(QStringLiteral("settings"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(app.window(QStringLiteral("settings")))->role(),
+              QAccessible::Dialog);
+
+    const QRect placed(QPoint(40, 50), snippets->size() + QSize(30, 20));
+    snippets->setGeometry(placed);
+    snippets->hide();
+    const QRect kept = snippets->geometry();
+
+    // A new run over the same preferences opens the window where it was left.
+    Preferences& defaults = root->defaults();
+    defaults.flush();
+    Preferences reread(defaults.filePath());
+    SnippetStore store(reread);
+    KeyloomApp again(store, root->typing(), reread, nullptr);
+    again.openAppWindow(QStringLiteral("snippets"));
+    EXPECT_EQ(again.window(QStringLiteral("snippets"))->geometry().size(), kept.size());
+    EXPECT_EQ(again.window(QStringLiteral("snippets"))->geometry().topLeft(), kept.topLeft());
+}
+
+} // namespace

@@ -168,10 +168,26 @@ TEST_F(MenuContentTest, ItemsRunTheirCommands)
     EXPECT_EQ(quits, 1);
 }
 
-TEST_F(MenuContentTest, LongListsFitTheScreenWithEverySnippetInOrder)
+// Every snippet item under `menu`, in menu order, opening each submenu as a user would; and the
+// tallest menu met on the way.
+void collectSnippetItems(QMenu* menu, QList<QAction*>& items, int& tallest, int depth = 0)
+{
+    ASSERT_LE(depth, 4) << "too deep to reach by hand";
+    tallest = std::max(tallest, menu->sizeHint().height());
+    for (QAction* a : menu->actions()) {
+        if (a->menu()) {
+            emit a->menu()->aboutToShow();
+            collectSnippetItems(a->menu(), items, tallest, depth + 1);
+        } else if (a->data().isValid()) {
+            items << a;
+        }
+    }
+}
+
+TEST_F(MenuContentTest, LongListsFitTheScreenAndReachEverySnippetInOrder)
 {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    for (int count : {3, 40, 10'000}) {
+    for (int count : {3, 40, 1'000, 10'000}) {
         SCOPED_TRACE(count);
         QList<Snippet> list;
         for (int i = 0; i < count; ++i)
@@ -181,42 +197,56 @@ TEST_F(MenuContentTest, LongListsFitTheScreenWithEverySnippetInOrder)
         MenuContent c = content();
         c.populate(&menu);
 
-        // The snippets come first, in order, the nine chords on the first nine wherever they are.
-        QList<QAction*> snippetItems;
+        QList<QAction*> topItems;
         QMenu* more = nullptr;
         for (QAction* a : menu.actions()) {
             if (a->menu())
                 more = a->menu();
             else if (a->data().isValid())
-                snippetItems << a;
+                topItems << a;
         }
-        EXPECT_LE(snippetItems.size(), MenuContent::topLevelLimit);
-        if (more) {
-            EXPECT_EQ(more->title(), MenuContent::moreItemText());
-            for (QAction* a : more->actions()) {
-                if (a->data().isValid())
-                    snippetItems << a;
-            }
-            EXPECT_LE(more->sizeHint().height(), screen.height());
-        }
-        if (count <= 40) { // the offscreen screen has room for 40 between menu and submenu
-            EXPECT_EQ(snippetItems.size(), count);
-        }
-        for (int i = 0; i < snippetItems.size(); ++i) {
-            EXPECT_EQ(snippetItems[i]->data().toUuid(), list[i].id) << i;
-            EXPECT_EQ(snippetItems[i]->shortcut().toString(QKeySequence::PortableText),
-                      i < 9 ? QStringLiteral("Ctrl+Alt+%1").arg(i + 1) : QString());
-        }
-        // Whatever is not listed is one click away through the picker.
-        const bool searchOffered =
-            more && !more->findChildren<QAction*>(QStringLiteral("searchAllSnippets")).isEmpty();
-        EXPECT_EQ(snippetItems.size() < count, searchOffered);
+        EXPECT_LE(topItems.size(), MenuContent::topLevelLimit);
         if (count == 3)
             EXPECT_EQ(more, nullptr);
         else
-            EXPECT_LE(snippetItems.size(), MenuContent::topLevelLimit + MenuContent::submenuLimit);
+            ASSERT_NE(more, nullptr);
 
-        // The fixed items close the menu, and the whole menu fits in one column on the screen.
+        // Every snippet once, in order, the nine chords on the first nine wherever they are; no
+        // menu on the way is taller than the screen or holds more than a page of snippets.
+        QList<QAction*> snippetItems;
+        int tallest = 0;
+        collectSnippetItems(&menu, snippetItems, tallest);
+        EXPECT_LE(tallest, screen.height());
+        ASSERT_EQ(snippetItems.size(), count);
+        for (int i = 0; i < snippetItems.size(); ++i) {
+            ASSERT_EQ(snippetItems[i]->data().toUuid(), list[i].id) << i;
+            ASSERT_EQ(snippetItems[i]->shortcut().toString(QKeySequence::PortableText),
+                      i < 9 ? QStringLiteral("Ctrl+Alt+%1").arg(i + 1) : QString());
+        }
+        for (QMenu* sub : menu.findChildren<QMenu*>()) {
+            int direct = 0;
+            for (QAction* a : sub->actions())
+                direct += a->data().isValid() ? 1 : 0;
+            EXPECT_LE(direct, MenuContent::submenuLimit) << sub->title().toStdString();
+        }
+        if (count == 1'000) {
+            QList<QMenu*> pages = more->findChildren<QMenu*>(QStringLiteral("snippetPage"),
+                                                             Qt::FindDirectChildrenOnly);
+            ASSERT_FALSE(pages.isEmpty());
+            EXPECT_EQ(pages.first()->title(),
+                      MenuContent::pageItemText(topItems.size() + 1, topItems.size() + 30));
+            EXPECT_TRUE(pages.last()->title().endsWith(QStringLiteral("\u2013%1").arg(count)));
+        }
+
+        // The search stays at the end of "More Snippets"; the fixed items close the menu.
+        if (more) {
+            EXPECT_EQ(more->title(), MenuContent::moreItemText());
+            QAction* search = more->actions().last();
+            EXPECT_EQ(search->objectName(), QStringLiteral("searchAllSnippets"));
+            search->trigger();
+            EXPECT_EQ(pickerOpenings, 1);
+            pickerOpenings = 0;
+        }
         const QList<QAction*> actions = menu.actions();
         ASSERT_GE(actions.size(), 5);
         EXPECT_EQ(actions.last()->text(), QStringLiteral("Quit"));
@@ -224,12 +254,6 @@ TEST_F(MenuContentTest, LongListsFitTheScreenWithEverySnippetInOrder)
         EXPECT_EQ(actions[actions.size() - 4]->text(), QStringLiteral("Manage Snippets\u2026"));
         EXPECT_LE(menu.sizeHint().height(), screen.height());
         EXPECT_LE(menu.sizeHint().width(), screen.width() / 2);
-        if (searchOffered) {
-            QAction* search = more->findChild<QAction*>(QStringLiteral("searchAllSnippets"));
-            search->trigger();
-            EXPECT_EQ(pickerOpenings, 1);
-            pickerOpenings = 0;
-        }
     }
 }
 

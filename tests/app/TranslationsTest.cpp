@@ -23,10 +23,14 @@ struct Text
 const Text samples[] = {
     {"MenuContent", "Settings\u2026"},
     {"MenuContent", "Quit"},
-    {"SettingsView", "Ctrl+Alt+Space picker \u00B7 Ctrl+Alt+1\u2026"
+    {"SettingsView", "%1 picker \u00B7 %2\u2026"
                      "9 type snippet"},
-    {"SnippetPlaceholder", "Drag to reorder \u2014 the first nine snippets get Ctrl+Alt+1\u2026"
+    {"SnippetPlaceholder", "Drag or press %1 / %2 to reorder \u2014 the first nine snippets get "
+                           "%3\u2026"
                            "9."},
+    {"ContentView", "Undo"},
+    {"MenuContent", "Snippets %1\u2013%2"},
+    {"PickerView", "Matching snippets"},
     {"SnippetEditor", "A tab moves to the next form field and a newline presses Return, so "
                       "\u201C"
                       "email\u21E5password\u23CE\u201D fills and submits a login form."},
@@ -67,6 +71,30 @@ TEST_F(TranslationsTest, OtherLanguagesKeepTheEnglishTexts)
         SCOPED_TRACE(name);
         EXPECT_FALSE(Translations::install(*qApp, QLocale(QString::fromLatin1(name)), folders));
         EXPECT_EQ(QCoreApplication::translate("MenuContent", "Quit"), QStringLiteral("Quit"));
+    }
+}
+
+TEST_F(TranslationsTest, AReplySpeaksTheCallersLanguageForAsLongAsItTakes)
+{
+    const auto quit = [] { return QCoreApplication::translate("MenuContent", "Quit"); };
+    ASSERT_TRUE(Translations::install(*qApp, QLocale(QStringLiteral("de_DE")), folders));
+    ASSERT_EQ(quit(), QStringLiteral("Beenden"));
+    const struct
+    {
+        const char* language;
+        const char* quit;
+    } cases[] = {{"ru-RU", "\u0412\u044B\u0439\u0442\u0438"}, // Выйти
+                 {"en-US", "Quit"},
+                 {"fr_FR", "Quit"}, // no French: English, never the app's German
+                 {"C", "Quit"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        {
+            const std::shared_ptr<void> scope =
+                Translations::speak(QLocale(QString::fromLatin1(c.language)), folders);
+            EXPECT_EQ(quit(), QString::fromUtf8(c.quit));
+        }
+        EXPECT_EQ(quit(), QStringLiteral("Beenden"));
     }
 }
 

@@ -229,6 +229,7 @@ TEST_F(CommandLineTest, ExitStatusFollowsTheRunningKeyloomsAnswer)
     std::optional<DeliveryOutcome> outcome;
     QString reason;
     QString delivered;
+    QStringList languages; // that the running app was asked to answer in
     ControlServer server({
         [&] { return list; },
         [&](const QList<Snippet>& added) {
@@ -245,6 +246,10 @@ TEST_F(CommandLineTest, ExitStatusFollowsTheRunningKeyloomsAnswer)
         [] {},
         [](const QString&) {},
         [] {},
+        [&](const QString& language) {
+            languages << language;
+            return std::shared_ptr<void>();
+        },
     });
     server.listen(&local);
 
@@ -280,7 +285,12 @@ TEST_F(CommandLineTest, ExitStatusFollowsTheRunningKeyloomsAnswer)
     const QString file = dir.filePath("list.json");
     ASSERT_EQ(run({"export", file}).status, 0);
     list.clear();
-    ASSERT_EQ(run({"import", file}).status, 0);
+    EXPECT_TRUE(languages.isEmpty()) << "no language given, none sent";
+    env.language = QStringLiteral("de-DE");
+    const Result imported = run({"import", file});
+    EXPECT_EQ(languages, QStringList{QStringLiteral("de-DE")});
+    ASSERT_EQ(imported.status, 0);
+    EXPECT_EQ(imported.out, QByteArray("Imported 2 snippets.\n"));
     EXPECT_EQ(list, two);
     EXPECT_EQ(QJsonDocument::fromJson(run({"list", "--json"}).out).array(),
               SnippetTransfer::toJson(two));

@@ -21,6 +21,11 @@ Request delivery(Command command, std::optional<int> position, std::optional<QSt
     r.title = std::move(title);
     return r;
 }
+Request inLanguage(Request request, const char* language)
+{
+    request.language = QString::fromLatin1(language);
+    return request;
+}
 } // namespace
 
 TEST(ControlProtocolTest, RequestsAreReadOrRefusedWithAReason)
@@ -45,6 +50,9 @@ TEST(ControlProtocolTest, RequestsAreReadOrRefusedWithAReason)
         {R"({"version":1,"command":"deliver","title":""})",
          delivery(Command::deliver, {}, QString())},
         {R"({"version":1,"command":"import","snippets":[{"title":"a","text":"b"}]})", import},
+        {R"({"version":1,"command":"stop","language":"de-DE"})", inLanguage(stop, "de-DE")},
+        {R"({"language":"sr_RS@latin","version":1,"command":"stop"})",
+         inLanguage(stop, "sr_RS@latin")},
         // Broken or foreign messages.
         {"", {}, "malformed"},
         {"not json", {}, "malformed"},
@@ -83,6 +91,13 @@ TEST(ControlProtocolTest, RequestsAreReadOrRefusedWithAReason)
          {},
          "unknown field \"title\""},
         {R"({"version":1,"command":7})", {}, "the command must be a string"},
+        // The caller's language is a tag, never text to show or a path to load.
+        {R"({"version":1,"command":"stop","language":7})", {}, "language must be a language tag"},
+        {R"({"version":1,"command":"stop","language":""})", {}, "language must be a language tag"},
+        {R"({"version":1,"command":"stop","language":"../../etc/x"})", {}, "language tag"},
+        {R"({"version":1,"command":"stop","language":"de","language":"ru"})",
+         {},
+         "\"language\" is given twice"},
         {R"({"version":1,"command":null})", {}, "the command must be a string"},
     };
     for (const Row& row : rows) {
@@ -103,6 +118,7 @@ TEST(ControlProtocolTest, RequestsAreReadOrRefusedWithAReason)
 TEST(ControlProtocolTest, MessagesAreOneLineAndReadBackEqual)
 {
     Request request = delivery(Command::type, {}, QStringLiteral("two\nlines \"quoted\""));
+    request.language = QStringLiteral("ru-RU");
     const QByteArray line = encode(request);
     ASSERT_TRUE(line.endsWith('\n'));
     EXPECT_EQ(line.count('\n'), 1);

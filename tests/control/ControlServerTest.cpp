@@ -202,6 +202,32 @@ TEST(ControlServerTest, CommandsReachTheirHandlers)
     EXPECT_EQ(listed[0].snippets, app.list);
 }
 
+TEST(ControlServerTest, ARefusalIsWordedInTheCallersLanguage)
+{
+    FakeApp app;
+    ControlHandlers handlers = app.handlers();
+    // A stand-in translation: while a language is spoken, the server's words are marked with it.
+    QString speaking;
+    QStringList asked;
+    handlers.speak = [&](const QString& language) {
+        asked << language;
+        speaking = language;
+        return std::shared_ptr<void>(nullptr, [&](void*) { speaking.clear(); });
+    };
+    ControlServer server(std::move(handlers));
+    std::vector<QString> spokenAtAnswer;
+    server.handle(R"({"version":1,"command":"type","position":9,"language":"ru-RU"})",
+                  [&](const Reply& r) {
+                      EXPECT_EQ(r.status, Status::usage);
+                      spokenAtAnswer.push_back(speaking);
+                  });
+    EXPECT_EQ(spokenAtAnswer, std::vector<QString>{QStringLiteral("ru-RU")});
+    EXPECT_TRUE(speaking.isEmpty()) << "the app's own language is back after the reply";
+    // Without a language the app's own is kept.
+    answersTo(server, R"({"version":1,"command":"stop"})");
+    EXPECT_EQ(asked, QStringList{QStringLiteral("ru-RU")});
+}
+
 TEST(ControlServerTest, ImportAppendsAValidListAndRefusesAnInvalidOneWhole)
 {
     FakeApp app;

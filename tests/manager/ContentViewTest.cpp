@@ -10,21 +10,25 @@
 #include "manager/SnippetPlaceholder.h"
 #include "manager/SnippetRowDelegate.h"
 
+#include "support/AccessibleNames.h"
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
-#include <QStandardItemModel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -115,18 +119,20 @@ TEST_F(ContentViewTest, EmptyStoreShowsThePlaceholderAndNoDelete)
     // The placeholder is one element named by its texts.
     EXPECT_EQ(
         view.findChild<SnippetPlaceholder*>()->accessibleName(),
-        QStringLiteral("No Snippet Selected, Drag to reorder \u2014 the first nine snippets get "
-                       "Ctrl+Alt+1\u20269."));
+        QStringLiteral("No Snippet Selected, Drag or press Alt+Up / Alt+Down to reorder \u2014 "
+                       "the first nine snippets get Ctrl+Alt+1\u20269."));
     EXPECT_TRUE(view.findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size() > 0);
     EXPECT_TRUE(view.findChild<SnippetPlaceholder*>()->findChildren<QWidget*>().isEmpty());
 
     auto* split = view.findChild<QSplitter*>();
     EXPECT_EQ(split->accessibleName(), QStringLiteral("Snippet manager"));
-    EXPECT_GE(split->minimumWidth(), 600);
-    EXPECT_GE(split->minimumHeight(), 360);
     EXPECT_EQ(view.listView()->objectName(), QStringLiteral("snippetList"));
     EXPECT_EQ(view.listView()->accessibleName(), QStringLiteral("Snippets"));
-    EXPECT_GE(view.listView()->minimumWidth(), 200);
+    // Usable, and small enough for 1280x720 at 2x: 640x360, less a panel and a title bar.
+    EXPECT_GE(split->minimumWidth(), 400);
+    EXPECT_GE(view.listView()->minimumWidth(), 150);
+    EXPECT_LE(view.minimumSizeHint().width(), 620);
+    EXPECT_LE(view.minimumSizeHint().height(), 300);
 }
 
 TEST_F(ContentViewTest, RowsCarryShortcutTagsForTheFirstNine)
@@ -345,7 +351,7 @@ TEST_F(ContentViewTest, TextEditorKeepsCaretUndoAndExactCharacters)
     view.setSelection({store.snippets()[0].id});
     QPlainTextEdit* editor = view.editor()->textEditor();
     EXPECT_EQ(editor->objectName(), QStringLiteral("snippetTextEditor"));
-    EXPECT_GE(editor->minimumHeight(), 160);
+    EXPECT_GE(editor->minimumHeight(), 80);
     EXPECT_TRUE(editor->font().fixedPitch() || QFontInfo(editor->font()).fixedPitch());
     EXPECT_FALSE(editor->tabChangesFocus());
     editor->moveCursor(QTextCursor::End);
@@ -500,4 +506,194 @@ TEST_F(ContentViewTest, HelpTextReadsAsWritten)
         SnippetEditor::helpText(),
         QStringLiteral("A tab moves to the next form field and a newline presses Return, so "
                        "\u201Cemail\u21E5password\u23CE\u201D fills and submits a login form."));
+}
+
+namespace {
+
+QList<QUuid> ids(const SnippetStore& store)
+{
+    QList<QUuid> out;
+    for (const Snippet& s : store.snippets())
+        out << s.id;
+    return out;
+}
+
+void activate(ContentView& view)
+{
+    view.show();
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+}
+
+} // namespace
+
+TEST_F(ContentViewTest, UndoBringsBackDeletesAndReordersWithTheirIds)
+{
+    SnippetStore& store = storeWith(makeSnippets(6));
+    ContentView view(store);
+    activate(view);
+    const QList<Snippet> original = store.snippets();
+    ASSERT_FALSE(view.canUndo());
+
+    // Three deleted with the Delete key, back with Ctrl+Z: same snippets, same places, same ids.
+    view.setSelection({original[0].id, original[2].id, original[5].id});
+    view.listView()->setFocus();
+    QTest::keyClick(view.listView(), Qt::Key_Delete);
+    ASSERT_EQ(titles(store), (QStringList{"S1", "S3", "S4"}));
+    EXPECT_TRUE(view.undoBar()->isVisible());
+    EXPECT_TRUE(view.undoBar()->findChild<QLabel*>()->text().contains(QLatin1String("3")));
+    QTest::keyClick(view.listView(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(store.snippets(), original);
+    EXPECT_EQ(storedSnippets(m_prefs), original);
+    EXPECT_FALSE(view.undoBar()->isVisible());
+    EXPECT_EQ(selectedRows(view), (QList<int>{0, 2, 5}));
+
+    // One deleted, an edit elsewhere, then the bar's button: the edit stays.
+    view.setSelection({original[3].id});
+    view.deleteSelection();
+    store.update(original[4].id, QStringLiteral("edited"), original[4].text);
+    view.undoBar()->findChild<QPushButton*>()->click();
+    QList<QUuid> originalIds;
+    for (const Snippet& s : original)
+        originalIds << s.id;
+    EXPECT_EQ(ids(store), originalIds);
+    EXPECT_EQ(store.snippets()[3], original[3]);
+    EXPECT_EQ(store.snippets()[4].title, QStringLiteral("edited"));
+
+    // Reorders, by drop and by Alt+Down, come back one at a time, newest first.
+    const QList<QUuid> before = ids(store);
+    SnippetListModel& model = *view.listModel();
+    std::unique_ptr<QMimeData> mime(model.mimeData({model.index(5)}));
+    model.dropMimeData(mime.get(), Qt::MoveAction, 0, 0, {});
+    const QList<QUuid> dropped = ids(store);
+    ASSERT_NE(dropped, before);
+    view.setSelection({dropped[0]});
+    view.listView()->setFocus();
+    QTest::keyClick(view.listView(), Qt::Key_Down, Qt::AltModifier);
+    ASSERT_EQ(ids(store)[1], dropped[0]);
+    EXPECT_TRUE(view.undo());
+    EXPECT_EQ(ids(store), dropped);
+    EXPECT_TRUE(view.undo());
+    EXPECT_EQ(ids(store), before);
+    EXPECT_FALSE(view.undo());
+    EXPECT_FALSE(button(view, "undoSnippets")->isEnabled());
+
+    // The bar that tells of a delete goes at the next reorder: its Undo would take back the move.
+    const QList<QUuid> beforeBoth = ids(store);
+    view.setSelection({beforeBoth[0]});
+    view.deleteSelection();
+    ASSERT_TRUE(view.undoBar()->isVisible());
+    view.setSelection({beforeBoth[2]});
+    view.moveSelection(-1);
+    EXPECT_FALSE(view.undoBar()->isVisible());
+    EXPECT_TRUE(view.undo());
+    EXPECT_TRUE(view.undo());
+    EXPECT_EQ(ids(store), beforeBoth);
+}
+
+TEST_F(ContentViewTest, EveryCommandHasAKey)
+{
+    SnippetStore& store = storeWith(makeSnippets(3));
+    ContentView view(store);
+    activate(view);
+    QWidget* list = view.listView();
+
+    // Ctrl+N adds and puts the keyboard in the new title.
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(store.snippets().size(), 4);
+    EXPECT_EQ(QApplication::focusWidget(), view.editor()->titleField());
+
+    // Alt+Up / Alt+Down move the selected snippet; its Ctrl+Alt+N tag follows the place.
+    const QUuid last = store.snippets()[3].id;
+    view.setSelection({last});
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Up, Qt::AltModifier);
+    QTest::keyClick(list, Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(ids(store)[1], last);
+    EXPECT_EQ(view.listModel()->index(1).data(SnippetListModel::ShortcutRole).toString(),
+              QStringLiteral("Ctrl+Alt+2"));
+    EXPECT_EQ(selectedRows(view), QList<int>{1});
+    QTest::keyClick(list, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(ids(store)[2], last);
+
+    // F2 and Return edit the title; Ctrl+F goes to the search.
+    for (Qt::Key key : {Qt::Key_F2, Qt::Key_Return}) {
+        list->setFocus();
+        QTest::keyClick(list, key);
+        EXPECT_EQ(QApplication::focusWidget(), view.editor()->titleField()) << key;
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), view.searchField());
+
+    // Tab is a character of the text; Ctrl+Tab leaves it, Tab leaves the title.
+    QPlainTextEdit* text = view.editor()->textEditor();
+    view.editor()->titleField()->setFocus();
+    QTest::keyClick(view.editor()->titleField(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), text);
+    QTest::keyClick(text, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), text);
+    EXPECT_TRUE(store.snippets()[2].text.contains(QLatin1Char('\t')));
+    QTest::keyClick(text, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), button(view, "addSnippet"));
+
+    // Every toolbar command names its key in its tooltip.
+    for (const char* name :
+         {"addSnippet", "deleteSnippet", "moveSnippetUp", "moveSnippetDown", "undoSnippets"}) {
+        QToolButton* b = button(view, name);
+        ASSERT_TRUE(b) << name;
+        const QKeySequence key = b->defaultAction()->shortcut();
+        EXPECT_FALSE(key.isEmpty()) << name;
+        EXPECT_TRUE(b->toolTip().contains(key.toString(QKeySequence::NativeText))) << name;
+        EXPECT_NE(b->focusPolicy(), Qt::NoFocus) << name;
+    }
+}
+
+TEST_F(ContentViewTest, SearchShowsMatchesOnlyAndStopsDragging)
+{
+    QList<Snippet> snippets = makeSnippets(4);
+    snippets[1].title = QStringLiteral("Café order");
+    snippets[3].text = QStringLiteral("see the CAFE");
+    SnippetStore& store = storeWith(snippets);
+    ContentView view(store);
+    view.setSelection({snippets[0].id, snippets[1].id});
+
+    view.searchField()->setText(QStringLiteral("cafe"));
+    QList<int> shown;
+    for (int row = 0; row < 4; ++row) {
+        if (!view.listView()->isRowHidden(row))
+            shown << row;
+    }
+    EXPECT_EQ(shown, (QList<int>{1, 3}));
+    EXPECT_TRUE(view.matchCount()->text().contains(QLatin1String("2")));
+    EXPECT_FALSE(view.listView()->dragEnabled());
+    // A hidden snippet leaves the selection, so Delete cannot take it unseen.
+    EXPECT_EQ(view.selection(), QSet<QUuid>{snippets[1].id});
+    // The snippet being edited stays, even once its title no longer matches.
+    view.editor()->titleField()->setText(QStringLiteral("Tea order"));
+    EXPECT_FALSE(view.listView()->isRowHidden(1));
+    EXPECT_EQ(view.selection(), QSet<QUuid>{snippets[1].id});
+    EXPECT_TRUE(view.isEditing());
+    view.deleteSelection();
+    EXPECT_EQ(store.snippets().size(), 3);
+    EXPECT_EQ(store.snippets()[0].id, snippets[0].id);
+
+    // Escape clears the search first (only an empty one leaves it to the window, which closes).
+    view.show();
+    view.searchField()->setFocus();
+    QTest::keyClick(view.searchField(), Qt::Key_Escape);
+    EXPECT_TRUE(view.searchField()->text().isEmpty());
+    for (int row = 0; row < 3; ++row)
+        EXPECT_FALSE(view.listView()->isRowHidden(row));
+    EXPECT_TRUE(view.listView()->dragEnabled());
+    EXPECT_FALSE(view.matchCount()->isVisibleTo(&view));
+}
+
+TEST_F(ContentViewTest, EveryControlHasAnAccessibleName)
+{
+    SnippetStore& store = storeWith(makeSnippets(3));
+    ContentView view(store);
+    view.setSelection({store.snippets()[0].id});
+    const QStringList unnamed = unnamedControls(&view);
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QLatin1String("; ")).toStdString();
 }

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/AccessibleNames.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -153,3 +155,17 @@ TEST_F(PickerControllerTest, ActionArrivingAfterTheControllerIsGoneDeliversNothi
 }
 
 } // namespace
+
+TEST_F(PickerControllerTest, ThePanelIsANamedDialogWithNamedControls)
+{
+    store.setSnippets({first, second});
+    auto picker = makeController();
+    showAndWait(*picker);
+    PickerPanel* panel = picker->panel();
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(panel);
+    EXPECT_EQ(window->role(), QAccessible::Dialog);
+    EXPECT_FALSE(window->text(QAccessible::Name).isEmpty());
+    const QStringList unnamed = unnamedControls(panel);
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QLatin1String("; ")).toStdString();
+    EXPECT_TRUE(viewOf(panel)->searchField()->hasFocus());
+}

@@ -4,19 +4,25 @@
 #include "settings/SettingsView.h"
 
 #include "library/Preferences.h"
+#include "settings/AppIcons.h"
 #include "settings/VersionInfo.h"
 
+#include "support/AccessibleNames.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFile>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -377,3 +383,49 @@ TEST_F(SettingsViewTest, AboutRowShowsVersionAndOpensTheWebsite)
 }
 
 #include "SettingsViewTest.moc"
+
+TEST_F(SettingsViewTest, EveryControlHasAnAccessibleName)
+{
+    SettingsView view(m_prefs, environment());
+    const QStringList unnamed = unnamedControls(&view);
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QLatin1String("; ")).toStdString();
+    EXPECT_EQ(child<QSlider>(view, "speedSlider")->accessibleDescription(),
+              QStringLiteral("25 chars/s"));
+    // A combo box is named by its label, not by the value it shows; the value stays its value.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(child<QComboBox>(view, "modePicker"))
+                  ->text(QAccessible::Value),
+              QStringLiteral("Type character by character"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(child<QComboBox>(view, "modePicker"))
+                  ->text(QAccessible::Name),
+              QStringLiteral("Mode"))
+        << QAccessible::queryAccessibleInterface(child<QComboBox>(view, "modePicker"))
+               ->text(QAccessible::Name)
+               .toStdString();
+}
+
+TEST_F(SettingsViewTest, BundledSymbolsFollowThePalette)
+{
+    if (QIcon::hasThemeIcon(QStringLiteral("list-add")))
+        GTEST_SKIP() << "the icon theme draws these";
+    const QPalette saved = QGuiApplication::palette();
+    for (QColor text : {QColor(Qt::white), QColor(Qt::black)}) {
+        QPalette palette = saved;
+        palette.setColor(QPalette::ButtonText, text);
+        QGuiApplication::setPalette(palette);
+        for (const QIcon& icon : {AppIcons::addIcon(), AppIcons::deleteIcon()}) {
+            const QImage image = icon.pixmap(16, 16).toImage();
+            int drawn = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    if (pixel.alpha() < 128)
+                        continue;
+                    ++drawn;
+                    EXPECT_NEAR(pixel.lightness(), text.lightness(), 8) << x << "," << y;
+                }
+            }
+            EXPECT_GT(drawn, 0);
+        }
+    }
+    QGuiApplication::setPalette(saved);
+}

@@ -216,7 +216,7 @@
     </message>
     <message>
         <source>the snippets were added but could not be saved</source>
-        <translation type="unfinished"></translation>
+        <translation>die Textbausteine wurden hinzugefügt, konnten aber nicht gespeichert werden</translation>
     </message>
 </context>
 <context>
@@ -388,11 +388,19 @@
     </message>
     <message>
         <source>Typing stopped: the window changed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Tippen gestoppt: Das Fenster hat gewechselt.</translation>
     </message>
     <message>
         <source>Typing stopped: a Keyloom menu kept the keyboard.</source>
-        <translation type="unfinished"></translation>
+        <translation>Tippen gestoppt: Ein Menü von Keyloom hat die Tastatur behalten.</translation>
+    </message>
+    <message>
+        <source>The snippet holds U+%1, which cannot be typed or pasted; nothing was delivered.</source>
+        <translation>Der Textbaustein enthält U+%1, das weder getippt noch eingefügt werden kann; es wurde nichts übertragen.</translation>
+    </message>
+    <message>
+        <source>The window did not take the paste.</source>
+        <translation>Das Fenster hat das Einfügen nicht übernommen.</translation>
     </message>
 </context>
 <context>
@@ -624,7 +632,7 @@
     </message>
     <message>
         <source>Keyloom ended unexpectedly last time and left the keyboard changed; the keys and Caps Lock are as they were again.</source>
-        <translation type="unfinished"></translation>
+        <translation>Keyloom wurde beim letzten Mal unerwartet beendet und hat die Tastatur verändert hinterlassen; Tasten und Feststelltaste sind wieder wie zuvor.</translation>
     </message>
 </context>
 <context>

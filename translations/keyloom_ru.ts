@@ -218,7 +218,7 @@
     </message>
     <message>
         <source>the snippets were added but could not be saved</source>
-        <translation type="unfinished"></translation>
+        <translation>фрагменты добавлены, но их не удалось сохранить</translation>
     </message>
 </context>
 <context>
@@ -390,11 +390,19 @@
     </message>
     <message>
         <source>Typing stopped: the window changed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ввод остановлен: окно сменилось.</translation>
     </message>
     <message>
         <source>Typing stopped: a Keyloom menu kept the keyboard.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ввод остановлен: меню Keyloom удерживало клавиатуру.</translation>
+    </message>
+    <message>
+        <source>The snippet holds U+%1, which cannot be typed or pasted; nothing was delivered.</source>
+        <translation>Фрагмент содержит U+%1, который нельзя ни напечатать, ни вставить; ничего не передано.</translation>
+    </message>
+    <message>
+        <source>The window did not take the paste.</source>
+        <translation>Окно не приняло вставку.</translation>
     </message>
 </context>
 <context>
@@ -626,7 +634,7 @@
     </message>
     <message>
         <source>Keyloom ended unexpectedly last time and left the keyboard changed; the keys and Caps Lock are as they were again.</source>
-        <translation type="unfinished"></translation>
+        <translation>В прошлый раз Keyloom завершился неожиданно и оставил клавиатуру изменённой; клавиши и Caps Lock снова такие, как были.</translation>
     </message>
 </context>
 <context>

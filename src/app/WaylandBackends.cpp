@@ -8,12 +8,54 @@
 
 #include "hotkeys/HotKeyCenter.h"
 #include "hotkeys/wayland/SwayHotKeyBackend.h"
+#include "hotkeys/wayland/SwayIpc.h"
 #include "typing/TypingEnvironment.h"
+#include "typing/TypingLog.h"
 #include "typing/wayland/VirtualKeyboardPoster.h"
 #include "typing/wayland/WaylandTypingEnvironment.h"
 #include "wayland/WaylandConnection.h"
 
 #include <memory>
+
+namespace {
+
+// Under sway a delivery belongs to the window that has the keyboard when its first keystroke is
+// cleared; once sway reports another window focused, nothing more is sent and the delivery
+// stops. Other wlroots compositors tell a client nothing of the focus.
+void pinToSwayFocus(TypingEnvironment& environment)
+{
+    std::shared_ptr<SwayIpc> sway = SwayIpc::connect();
+    if (!sway)
+        return;
+    struct Pin
+    {
+        std::weak_ptr<Cancellation> delivery;
+        qint64 focus = -1;
+    };
+    auto pin = std::make_shared<Pin>();
+    auto inner = environment.whenKeyboardFree;
+    environment.whenKeyboardFree = [sway, pin, inner](CancellationPtr cancellation,
+                                                      TypingEnvironment::Cleared done) {
+        auto check = [sway, pin, cancellation, done](PostFailure reason) {
+            if (reason || !cancellation)
+                return done(std::move(reason));
+            const std::optional<qint64> focus = sway->focusedContainer();
+            if (focus && pin->delivery.lock() != cancellation) {
+                *pin = Pin{cancellation, *focus};
+            } else if (focus && *focus != pin->focus) {
+                qCInfo(lcTyping) << "sway focused another window; the delivery stops";
+                return done(TypingEnvironment::windowChanged());
+            }
+            done(std::nullopt);
+        };
+        if (inner)
+            inner(std::move(cancellation), std::move(check));
+        else
+            check(std::nullopt);
+    };
+}
+
+} // namespace
 
 PlatformBackends waylandBackends(std::function<void(const QString& reason)> notice)
 {
@@ -29,6 +71,7 @@ PlatformBackends waylandBackends(std::function<void(const QString& reason)> noti
         TypingEnvironment environment =
             makeWaylandTypingEnvironment(connection, notice, std::move(settings));
         *poster = environment.poster;
+        pinToSwayFocus(environment);
         return environment;
     };
     // Under sway each default chord becomes a binding that runs our command line; elsewhere the

@@ -85,6 +85,17 @@ bool SwayIpc::run(const QString& command)
     return !results.isEmpty();
 }
 
+std::optional<qint64> SwayIpc::focusedContainer()
+{
+    const auto reply = request(Message::getSeats);
+    if (!reply || !reply->isArray() || reply->array().isEmpty())
+        return std::nullopt;
+    const QJsonValue focus = reply->array().first().toObject().value(QLatin1String("focus"));
+    if (!focus.isDouble())
+        return std::nullopt;
+    return qint64(focus.toDouble());
+}
+
 QString SwayIpc::config()
 {
     const auto reply = request(Message::getConfig);

@@ -17,7 +17,7 @@ class QLocalSocket;
 class SwayIpc
 {
 public:
-    enum class Message : quint32 { runCommand = 0, getConfig = 9 };
+    enum class Message : quint32 { runCommand = 0, getConfig = 9, getSeats = 101 };
 
     // nullptr when not running under sway (no SWAYSOCK, or nobody listens there).
     static std::unique_ptr<SwayIpc> connect(const QString& socketPath = {});
@@ -28,6 +28,9 @@ public:
     bool run(const QString& command);
     // The text of the configuration sway was started with.
     QString config();
+    // The id of the window (container) that has the first seat's keyboard; nullopt when sway
+    // does not say.
+    std::optional<qint64> focusedContainer();
 
 private:
     explicit SwayIpc(std::unique_ptr<QLocalSocket> socket);

@@ -69,7 +69,8 @@ expect_text() {
 }
 
 GDK_BACKEND=wayland python3 "$receiver" "$out" &
-pids+=($!)
+recv1=$!
+pids+=($recv1)
 for _ in $(seq 200); do [ -e "$out.focused" ] && break; sleep 0.05; done
 [ -e "$out.focused" ] || { fail "GTK receiver has the keyboard"; finish; exit; }
 
@@ -130,6 +131,36 @@ if [ "$(cat "$out")" = "$at_stop" ] && [ $typed -gt 20 ] && [ $typed -lt ${#long
 else
     fail "Stop Typing ends the delivery ($typed of ${#long} typed, then $(( $(cat "$out" | wc -m) - ${#before} )))"
 fi
+
+# The keyboard moves to another window mid-delivery: sway tells, and the delivery stops there.
+# Sway has no grab, so a key already on its way when the focus moves can still land: at most one.
+out2="$work/gtk2.txt"
+GDK_BACKEND=wayland python3 "$receiver" "$out2" &
+recv2=$!
+pids+=($recv2)
+for _ in $(seq 200); do [ -e "$out2.focused" ] && break; sleep 0.05; done
+swaymsg "[pid=$recv1] focus" >/dev/null
+for _ in $(seq 100); do [ -e "$out.focused" ] && break; sleep 0.05; done
+[ -e "$out.focused" ] && [ ! -e "$out2.focused" ] && pass "setup: the first GTK window has the keyboard" \
+    || fail "setup: the first GTK window has the keyboard"
+before=$(cat "$out")
+"$keyloom" type 6 >"$work/type.out" 2>&1 &
+typer=$!
+sleep 1.5
+swaymsg "[pid=$recv2] focus" >/dev/null
+wait $typer
+rc=$?
+sleep 1.5
+typed=$(( $(cat "$out" | wc -m) - ${#before} ))
+if [ $rc -eq 1 ] && [ "$(cat "$out2" 2>/dev/null | wc -m)" -le 1 ] && [ $typed -gt 20 ] && [ $typed -lt ${#long} ] \
+    && grep -q 'the window changed' "$work/type.out"; then
+    pass "focus moved mid-delivery: it stops, at most one key in the new window ($(cat "$out2" | wc -m)), exit 1 ($typed of ${#long} typed)"
+else
+    fail "focus moved mid-delivery: it stops, at most one key in the new window, exit 1 (rc $rc, $typed typed, new window got '$(cat "$out2" 2>/dev/null)', said '$(cat "$work/type.out")')"
+fi
+kill "$recv2" 2>/dev/null
+swaymsg "[pid=$recv1] focus" >/dev/null
+for _ in $(seq 100); do [ -e "$out.focused" ] && break; sleep 0.05; done
 
 : # The picker: opens with the keyboard, Return picks the first snippet, which goes to the
 : # window that had the keyboard before.

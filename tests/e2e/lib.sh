@@ -95,3 +95,13 @@ expect_appended() {
     done
     fail "$name (got '$(tail -c +$((from + 1)) "$file")', wanted '$expected')"
 }
+
+# With KEYLOOM_E2E_BUSY set, one busy loop per core for the rest of the test (stopped with it).
+busy_loops_if_asked() {
+    [ -n "${KEYLOOM_E2E_BUSY:-}" ] || return 0
+    for _ in $(seq "$(nproc)"); do
+        (while :; do :; done) &
+        pids+=($!)
+    done
+    echo "busy loops: $(nproc)"
+}

@@ -9,13 +9,7 @@ keyloom=$1
 source "$(dirname "$0")/../lib.sh"
 export QT_LOGGING_RULES="keyloom.typing.info=true"
 
-if [ -n "${KEYLOOM_E2E_BUSY:-}" ]; then
-    for _ in $(seq "$(nproc)"); do
-        (while :; do :; done) &
-        pids+=($!)
-    done
-    echo "busy loops: $(nproc)"
-fi
+busy_loops_if_asked
 
 slow="the quick brown fox jumps over the lazy dog and runs on across the field"
 second="second"

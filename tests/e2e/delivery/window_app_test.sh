@@ -15,13 +15,7 @@ source "$(dirname "$0")/../lib.sh"
 export QT_LOGGING_RULES="keyloom.typing.info=true"
 repeat=${KEYLOOM_E2E_REPEAT:-4}
 
-if [ -n "${KEYLOOM_E2E_BUSY:-}" ]; then
-    for _ in $(seq "$(nproc)"); do
-        (while :; do :; done) &
-        pids+=($!)
-    done
-    echo "busy loops: $(nproc)"
-fi
+busy_loops_if_asked
 
 slow="the quick brown fox jumps over the lazy dog and runs on across the field"
 # Off the us layout: each of these needs a spare key bound and pressed.

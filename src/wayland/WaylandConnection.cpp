@@ -5,6 +5,7 @@
 
 #include "WaylandLog.h"
 
+#include "ext-data-control-v1-client-protocol.h"
 #include "fake-input-client-protocol.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
@@ -81,6 +82,8 @@ WaylandConnection::~WaylandConnection()
         zwp_virtual_keyboard_manager_v1_destroy(m_keyboards);
     if (m_dataControl)
         zwlr_data_control_manager_v1_destroy(m_dataControl);
+    if (m_extDataControl)
+        ext_data_control_manager_v1_destroy(m_extDataControl);
     if (m_fakeInput)
         org_kde_kwin_fake_input_destroy(m_fakeInput);
     if (m_seat)
@@ -179,6 +182,10 @@ void WaylandConnection::onGlobal(void* data, wl_registry* registry, uint32_t nam
         self->m_dataControl = static_cast<zwlr_data_control_manager_v1*>(
             wl_registry_bind(registry, name, &zwlr_data_control_manager_v1_interface,
                              std::min<uint32_t>(version, 2)));
+    } else if (std::strcmp(interface, ext_data_control_manager_v1_interface.name) == 0 &&
+               !self->m_extDataControl) {
+        self->m_extDataControl = static_cast<ext_data_control_manager_v1*>(
+            wl_registry_bind(registry, name, &ext_data_control_manager_v1_interface, 1));
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 
 #include <wayland-client.h>
@@ -233,8 +234,20 @@ void WaylandConnection::onKeymap(void* data, wl_keyboard*, uint32_t format, int3
     // While we type, the seat's keyboard is our own virtual keyboard: its keymap is not the user's.
     if (text.contains(QByteArray("xkb_symbols \"") + ownKeymapName))
         return;
+    if (!namesLayout(text)) {
+        qCDebug(lcWayland) << "a keymap that names no layout (another program's virtual keyboard) "
+                              "is not taken for the user's";
+        return;
+    }
     if (text == self->m_seatKeymap)
         return;
     self->m_seatKeymap = text;
     emit self->seatKeymapChanged();
+}
+
+bool WaylandConnection::namesLayout(const QByteArray& keymapText)
+{
+    static const QRegularExpression name(QStringLiteral(R"(\bname\[group\d+\]\s*=\s*"[^"]+")"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return name.match(QString::fromUtf8(keymapText)).hasMatch();
 }

@@ -48,8 +48,13 @@ public:
     // The keymap (XKB text) of the seat's keyboard as the compositor last sent it, leaving out
     // keymaps we uploaded ourselves (their symbols section is named ownKeymapName); empty while
     // the seat has no keyboard.
+    // Keymaps that name no layout are left out too: other programs' virtual keyboards (wtype)
+    // put such a scratch keymap of the keys they type on the seat, and it stays there after them.
     const QByteArray& seatKeymap() const { return m_seatKeymap; }
     static constexpr const char* ownKeymapName = "keyloom";
+    // Whether XKB keymap text names a layout (name[Group1]="English (US)"), as every keymap made
+    // from a keyboard's layout settings does.
+    static bool namesLayout(const QByteArray& keymapText);
 
     // Sends every queued request. When the socket is full the rest goes out once it drains;
     // false when the compositor is gone or has left requests unread for too long.

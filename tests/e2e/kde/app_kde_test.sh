@@ -32,22 +32,30 @@ kwin_call() { dbus-send --session --print-reply --dest=org.kde.KWin "$@"; }
 layout_call() { dbus-send --session --print-reply --dest=org.kde.keyboard /Layouts "org.kde.KeyboardLayouts.$1" "${@:2}"; }
 chord() { echo "chord $1" >"$KEYLOOM_SEAT"; }
 
-# Activates the window titled TITLE through a KWin script and waits for its receiver to report
-# the keyboard focus (OUT.focused).
+# Activates the window titled TITLE through a KWin script (KWin 5's clientList()/activeClient are
+# KWin 6's windowList()/activeWindow) and waits for its receiver to report the keyboard focus
+# (OUT.focused).
 focus_window() {
     local title=$1 out=$2 script="$work/focus.js" name="keyloom-focus-$RANDOM"
     cat >"$script" <<JS
-var clients = workspace.clientList();
+var plasma6 = typeof workspace.windowList === "function";
+var clients = plasma6 ? workspace.windowList() : workspace.clientList();
 for (var i = 0; i < clients.length; ++i) {
-    if (clients[i].caption == "$title")
-        workspace.activeClient = clients[i];
+    if (clients[i].caption == "$title") {
+        if (plasma6)
+            workspace.activeWindow = clients[i];
+        else
+            workspace.activeClient = clients[i];
+    }
 }
 JS
     for _ in $(seq 5); do
         local id
         id=$(kwin_call /Scripting org.kde.kwin.Scripting.loadScript string:"$script" string:"$name" |
             awk '/int32/ {print $2}')
-        kwin_call "/$id" org.kde.kwin.Script.run >/dev/null 2>&1
+        # KWin 6 serves a loaded script at /Scripting/Script<id>, KWin 5 at /<id>.
+        kwin_call "/Scripting/Script$id" org.kde.kwin.Script.run >/dev/null 2>&1 ||
+            kwin_call "/$id" org.kde.kwin.Script.run >/dev/null 2>&1
         for _ in $(seq 40); do
             [ -e "$out.focused" ] && { kwin_call /Scripting org.kde.kwin.Scripting.unloadScript string:"$name" >/dev/null; return 0; }
             sleep 0.05

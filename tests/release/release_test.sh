@@ -123,9 +123,12 @@ grep -E 'warning:' "$root/build.log" | sort -u | head -n 40
 rc=0
 say "display-free and offscreen tests"
 in_root ctest --test-dir /build --output-on-failure -j2 -LE 'e2e|package|release|gnome' || rc=1
-say "the suites whose stack differs: KWin, mutter, sway, the package"
-in_root ctest --test-dir /build --output-on-failure \
-    -R '^(app_kde_e2e_test|typing_gnome_e2e_test|app_gnome_e2e_test|portal_.*|typing_wayland_e2e_test|app_wayland_e2e_test|package_install)$' ||
-    rc=1
+# Each once, not again under load: the releases differ in their stack, not in the load.
+suites=("KWin:^app_kde_e2e_test$" "sway:^(typing_wayland_e2e_test|app_wayland_e2e_test)$"
+        "mutter:^(typing_gnome_e2e_test|app_gnome_e2e_test|portal_.*)$" "package:^package_install$")
+for suite_tests in "${suites[@]}"; do
+    say "${suite_tests%%:*}"
+    in_root ctest --test-dir /build --output-on-failure -R "${suite_tests#*:}" || rc=1
+done
 say "done"
 exit $rc

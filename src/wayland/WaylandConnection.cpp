@@ -234,7 +234,7 @@ void WaylandConnection::onKeymap(void* data, wl_keyboard*, uint32_t format, int3
     // While we type, the seat's keyboard is our own virtual keyboard: its keymap is not the user's.
     if (text.contains(QByteArray("xkb_symbols \"") + ownKeymapName))
         return;
-    if (!namesLayout(text)) {
+    if (!self->m_seatKeymap.isEmpty() && namesLayout(self->m_seatKeymap) && !namesLayout(text)) {
         qCDebug(lcWayland) << "a keymap that names no layout (another program's virtual keyboard) "
                               "is not taken for the user's";
         return;

@@ -48,8 +48,10 @@ public:
     // The keymap (XKB text) of the seat's keyboard as the compositor last sent it, leaving out
     // keymaps we uploaded ourselves (their symbols section is named ownKeymapName); empty while
     // the seat has no keyboard.
-    // Keymaps that name no layout are left out too: other programs' virtual keyboards (wtype)
-    // put such a scratch keymap of the keys they type on the seat, and it stays there after them.
+    // Once a keymap that names its layout is known, keymaps that name none are left out too:
+    // other programs' virtual keyboards (wtype) put such a scratch keymap of the keys they type
+    // on the seat, and it stays there after them. (The first keymap is always taken: a
+    // compositor may send the user's without names.)
     const QByteArray& seatKeymap() const { return m_seatKeymap; }
     static constexpr const char* ownKeymapName = "keyloom";
     // Whether XKB keymap text names a layout (name[Group1]="English (US)"), as every keymap made

@@ -5,12 +5,14 @@
 
 #include "WaylandLog.h"
 
+#include "ext-data-control-v1-client-protocol.h"
 #include "fake-input-client-protocol.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 
 #include <wayland-client.h>
@@ -81,6 +83,8 @@ WaylandConnection::~WaylandConnection()
         zwp_virtual_keyboard_manager_v1_destroy(m_keyboards);
     if (m_dataControl)
         zwlr_data_control_manager_v1_destroy(m_dataControl);
+    if (m_extDataControl)
+        ext_data_control_manager_v1_destroy(m_extDataControl);
     if (m_fakeInput)
         org_kde_kwin_fake_input_destroy(m_fakeInput);
     if (m_seat)
@@ -179,6 +183,10 @@ void WaylandConnection::onGlobal(void* data, wl_registry* registry, uint32_t nam
         self->m_dataControl = static_cast<zwlr_data_control_manager_v1*>(
             wl_registry_bind(registry, name, &zwlr_data_control_manager_v1_interface,
                              std::min<uint32_t>(version, 2)));
+    } else if (std::strcmp(interface, ext_data_control_manager_v1_interface.name) == 0 &&
+               !self->m_extDataControl) {
+        self->m_extDataControl = static_cast<ext_data_control_manager_v1*>(
+            wl_registry_bind(registry, name, &ext_data_control_manager_v1_interface, 1));
     }
 }
 
@@ -226,8 +234,20 @@ void WaylandConnection::onKeymap(void* data, wl_keyboard*, uint32_t format, int3
     // While we type, the seat's keyboard is our own virtual keyboard: its keymap is not the user's.
     if (text.contains(QByteArray("xkb_symbols \"") + ownKeymapName))
         return;
+    if (!self->m_seatKeymap.isEmpty() && namesLayout(self->m_seatKeymap) && !namesLayout(text)) {
+        qCDebug(lcWayland) << "a keymap that names no layout (another program's virtual keyboard) "
+                              "is not taken for the user's";
+        return;
+    }
     if (text == self->m_seatKeymap)
         return;
     self->m_seatKeymap = text;
     emit self->seatKeymapChanged();
+}
+
+bool WaylandConnection::namesLayout(const QByteArray& keymapText)
+{
+    static const QRegularExpression name(QStringLiteral(R"(\bname\[group\d+\]\s*=\s*"[^"]+")"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return name.match(QString::fromUtf8(keymapText)).hasMatch();
 }

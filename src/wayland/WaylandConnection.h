@@ -14,12 +14,13 @@ struct wl_seat;
 struct wl_keyboard;
 struct zwp_virtual_keyboard_manager_v1;
 struct zwlr_data_control_manager_v1;
+struct ext_data_control_manager_v1;
 struct org_kde_kwin_fake_input;
 class QSocketNotifier;
 
 // A Wayland connection of our own beside Qt's, read from the Qt event loop on the main thread.
 // It binds the first seat, the virtual-keyboard manager, KWin's fake input and the data-control
-// manager when the compositor offers them, and keeps the keymap of the seat's keyboard as the compositor sends it.
+// manager (ext or wlroots) when the compositor offers them, and keeps the keymap of the seat's keyboard as the compositor sends it.
 class WaylandConnection : public QObject
 {
     Q_OBJECT
@@ -32,7 +33,14 @@ public:
     wl_display* display() const { return m_display; }
     wl_seat* seat() const { return m_seat; }
     zwp_virtual_keyboard_manager_v1* virtualKeyboardManager() const { return m_keyboards; }
-    zwlr_data_control_manager_v1* dataControlManager() const { return m_dataControl; }
+    // The clipboard-manager protocol: the standard ext-data-control (wlroots 0.18 and later) when
+    // offered, else wlroots' own zwlr-data-control; at most one of the two is set.
+    ext_data_control_manager_v1* extDataControlManager() const { return m_extDataControl; }
+    zwlr_data_control_manager_v1* dataControlManager() const
+    {
+        return m_extDataControl ? nullptr : m_dataControl;
+    }
+    bool hasDataControl() const { return m_extDataControl || m_dataControl; }
     // KWin offers it only to programs whose desktop file asks for it.
     org_kde_kwin_fake_input* fakeInput() const { return m_fakeInput; }
     bool isAlive() const { return m_display && !m_dead; }
@@ -40,8 +48,15 @@ public:
     // The keymap (XKB text) of the seat's keyboard as the compositor last sent it, leaving out
     // keymaps we uploaded ourselves (their symbols section is named ownKeymapName); empty while
     // the seat has no keyboard.
+    // Once a keymap that names its layout is known, keymaps that name none are left out too:
+    // other programs' virtual keyboards (wtype) put such a scratch keymap of the keys they type
+    // on the seat, and it stays there after them. (The first keymap is always taken: a
+    // compositor may send the user's without names.)
     const QByteArray& seatKeymap() const { return m_seatKeymap; }
     static constexpr const char* ownKeymapName = "keyloom";
+    // Whether XKB keymap text names a layout (name[Group1]="English (US)"), as every keymap made
+    // from a keyboard's layout settings does.
+    static bool namesLayout(const QByteArray& keymapText);
 
     // Sends every queued request. When the socket is full the rest goes out once it drains;
     // false when the compositor is gone or has left requests unread for too long.
@@ -76,6 +91,7 @@ private:
     wl_keyboard* m_keyboard = nullptr;
     zwp_virtual_keyboard_manager_v1* m_keyboards = nullptr;
     zwlr_data_control_manager_v1* m_dataControl = nullptr;
+    ext_data_control_manager_v1* m_extDataControl = nullptr;
     org_kde_kwin_fake_input* m_fakeInput = nullptr;
     QSocketNotifier* m_readNotifier = nullptr;
     QSocketNotifier* m_writeNotifier = nullptr;

@@ -34,7 +34,7 @@ struct Window
     bool showWithFocusIn(QWidget* target)
     {
         window.show();
-        QApplication::setActiveWindow(&window);
+        window.activateWindow();
         target->setFocus();
         return QTest::qWaitForWindowActive(&window) && target->hasFocus();
     }

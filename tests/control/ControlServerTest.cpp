@@ -77,12 +77,13 @@ QByteArray exchange(const QString& path, const QByteArray& bytes)
     socket.write(bytes);
     socket.flush();
     QByteArray reply;
-    QTest::qWaitFor(
+    // A reply that does not end in time is returned as far as it came.
+    static_cast<void>(QTest::qWaitFor(
         [&] {
             reply += socket.readAll();
             return reply.endsWith('\n') || socket.state() == QLocalSocket::UnconnectedState;
         },
-        5000);
+        5000));
     return reply;
 }
 

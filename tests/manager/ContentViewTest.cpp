@@ -165,7 +165,7 @@ TEST_F(ContentViewTest, AddAppendsAndSelectsOnlyTheNewSnippet)
     SnippetStore& store = storeWith(makeSnippets(9));
     ContentView view(store);
     view.show();
-    QApplication::setActiveWindow(&view);
+    view.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
     view.setSelection({store.snippets()[2].id, store.snippets()[4].id});
 
@@ -235,7 +235,7 @@ TEST_F(ContentViewTest, DeleteKeyWorksOnTheListEvenWithNothingSelected)
     m_store = std::make_unique<SnippetStore>(m_prefs);
     ContentView view(*m_store);
     view.show();
-    QApplication::setActiveWindow(&view);
+    view.activateWindow();
     view.listView()->setFocus();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
     ASSERT_TRUE(m_prefs.data(QLatin1String(SnippetStore::key)) == std::nullopt);

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # SPDX-FileCopyrightText: 2026 The Keyloom developers
 # Clean-machine install test: builds the Debian package from BUILD, installs it with apt into a
-# fresh Debian 12 minbase root, and runs the installed keyloom there (in_root.sh).
+# fresh Debian minbase root of this machine's release, and runs the installed keyloom there (in_root.sh).
 #
 # The debootstrap root, with the test's own tools (Xvfb, jwm, xterm, xdotool) installed, is made
 # once and kept in CACHE; each run works on a copy of it, so every run starts from the same clean
@@ -15,7 +15,8 @@ build=$(readlink -f "$1")
 cache=$2
 version=$3
 here=$(dirname "$(readlink -f "$0")")
-suite=bookworm
+# The root is of the release this machine runs (its packages are built against it).
+suite=$(. /etc/os-release 2>/dev/null; echo "${VERSION_CODENAME:-bookworm}")
 tools=(xvfb jwm xterm xdotool)
 skip=77
 

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 The Keyloom developers
 
 #include "typing/wayland/SeatKeymap.h"
+#include "wayland/WaylandConnection.h"
 
 #include <gtest/gtest.h>
 
@@ -113,4 +114,32 @@ TEST(SeatKeymapTest, UnreadableTextFallsBackToTheDefaultKeymap)
     ASSERT_TRUE(keymap);
     EXPECT_TRUE(keymap->find(U'a', U'a'));
     EXPECT_FALSE(keymap->text().isEmpty());
+}
+
+// Only a keymap made from layout settings is taken for the user's: a program that types through
+// a virtual keyboard of its own (wtype) leaves a scratch keymap of its keys on the seat.
+TEST(SeatKeymapTest, OnlyKeymapsThatNameALayoutAreTheUsers)
+{
+    const QByteArray scratch = "xkb_keymap {\n"
+                               "xkb_keycodes \"(unnamed)\" { minimum = 8; maximum = 10; <K1> = 9; };\n"
+                               "xkb_types \"(unnamed)\" { include \"complete\" };\n"
+                               "xkb_compatibility \"(unnamed)\" { include \"complete\" };\n"
+                               "xkb_symbols \"(unnamed)\" { key <K1> {[ U263A ]}; };\n"
+                               "};\n";
+    const auto compiledScratch = SeatKeymap::fromText(scratch);
+    ASSERT_TRUE(compiledScratch);
+    const struct
+    {
+        const char* what;
+        QByteArray text;
+        bool names;
+    } cases[] = {
+        {"us", keymapText("us"), true},
+        {"de,ru", keymapText("de,ru"), true},
+        {"scratch as written", scratch, false},
+        {"scratch as a compositor passes it on", compiledScratch->text(), false},
+        {"empty", QByteArray(), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WaylandConnection::namesLayout(c.text), c.names) << c.what;
 }

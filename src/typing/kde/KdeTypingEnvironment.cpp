@@ -30,7 +30,7 @@ QString accessProblem(const WaylandConnection* connection, bool paste)
                   "installed with Keyloom) names this program's full path in Exec= and holds "
                   "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input. Reinstall Keyloom, then "
                   "start it again.");
-    if (!connection->dataControlManager())
+    if (!connection->hasDataControl())
         return paste ? tr("KWin does not let Keyloom set the clipboard in the background "
                           "(zwlr_data_control_manager_v1): choose typing instead of pasting in "
                           "the settings.")

@@ -6,6 +6,7 @@
 #include "typing/TypingLog.h"
 #include "wayland/WaylandConnection.h"
 
+#include "ext-data-control-v1-client-protocol.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
 #include <QCoreApplication>
@@ -32,6 +33,27 @@ struct DataControlClipboard::Offer
 };
 
 namespace {
+// ext-data-control is wlroots' data-control made standard: the same requests, events and
+// arguments in the same order. Only the requests that create objects differ (they name the
+// protocol's own interfaces); everything else is sent and received through the wlroots names.
+static_assert(EXT_DATA_CONTROL_MANAGER_V1_CREATE_DATA_SOURCE ==
+              ZWLR_DATA_CONTROL_MANAGER_V1_CREATE_DATA_SOURCE);
+static_assert(EXT_DATA_CONTROL_MANAGER_V1_GET_DATA_DEVICE ==
+              ZWLR_DATA_CONTROL_MANAGER_V1_GET_DATA_DEVICE);
+static_assert(EXT_DATA_CONTROL_DEVICE_V1_SET_SELECTION ==
+              ZWLR_DATA_CONTROL_DEVICE_V1_SET_SELECTION);
+static_assert(EXT_DATA_CONTROL_DEVICE_V1_DESTROY == ZWLR_DATA_CONTROL_DEVICE_V1_DESTROY);
+static_assert(EXT_DATA_CONTROL_SOURCE_V1_OFFER == ZWLR_DATA_CONTROL_SOURCE_V1_OFFER);
+static_assert(EXT_DATA_CONTROL_SOURCE_V1_DESTROY == ZWLR_DATA_CONTROL_SOURCE_V1_DESTROY);
+static_assert(EXT_DATA_CONTROL_OFFER_V1_RECEIVE == ZWLR_DATA_CONTROL_OFFER_V1_RECEIVE);
+static_assert(EXT_DATA_CONTROL_OFFER_V1_DESTROY == ZWLR_DATA_CONTROL_OFFER_V1_DESTROY);
+static_assert(sizeof(ext_data_control_device_v1_listener) ==
+              sizeof(zwlr_data_control_device_v1_listener));
+static_assert(sizeof(ext_data_control_source_v1_listener) ==
+              sizeof(zwlr_data_control_source_v1_listener));
+static_assert(sizeof(ext_data_control_offer_v1_listener) ==
+              sizeof(zwlr_data_control_offer_v1_listener));
+
 const char* const plainTextTypes[] = {"text/plain;charset=utf-8", "text/plain", "UTF8_STRING",
                                       "STRING", "TEXT"};
 const QString secretHint = QStringLiteral("x-kde-passwordManagerHint");
@@ -55,15 +77,33 @@ DataControlClipboard::DataControlClipboard(std::shared_ptr<WaylandConnection> co
                                            QObject* parent)
     : QObject(parent), m_connection(std::move(connection))
 {
-    if (!m_connection || !m_connection->dataControlManager() || !m_connection->seat())
+    if (!m_connection || !m_connection->hasDataControl() || !m_connection->seat())
         return;
     static const zwlr_data_control_device_v1_listener listener = {
         &DataControlClipboard::onDataOffer, &DataControlClipboard::onSelection,
         &DataControlClipboard::onFinished, &DataControlClipboard::onPrimarySelection};
-    m_device = zwlr_data_control_manager_v1_get_data_device(m_connection->dataControlManager(),
-                                                            m_connection->seat());
+    if (auto* manager = m_connection->extDataControlManager())
+        m_device = reinterpret_cast<zwlr_data_control_device_v1*>(
+            ext_data_control_manager_v1_get_data_device(manager, m_connection->seat()));
+    else
+        m_device = zwlr_data_control_manager_v1_get_data_device(
+            m_connection->dataControlManager(), m_connection->seat());
     zwlr_data_control_device_v1_add_listener(m_device, &listener, this);
-    // The current selection arrives at once.
+    // The current selection arrives at once, before the answer to a sync sent after it. Without
+    // a selection some compositors (KWin) send nothing at all: that answer then says the
+    // clipboard is empty.
+    static const wl_callback_listener syncListener = {
+        [](void* data, wl_callback* callback, uint32_t) {
+            auto* self = static_cast<DataControlClipboard*>(data);
+            wl_callback_destroy(callback);
+            self->m_sync = nullptr;
+            if (!self->m_selectionKnown && self->m_device) {
+                self->m_selectionKnown = true;
+                emit self->selectionChanged();
+            }
+        }};
+    m_sync = wl_display_sync(m_connection->display());
+    wl_callback_add_listener(m_sync, &syncListener, this);
     m_connection->flush();
 }
 
@@ -71,6 +111,8 @@ DataControlClipboard::~DataControlClipboard()
 {
     m_pending.clear();
     m_selection.reset();
+    if (m_sync)
+        wl_callback_destroy(m_sync);
     if (m_source)
         zwlr_data_control_source_v1_destroy(m_source);
     if (m_device)
@@ -264,7 +306,12 @@ void DataControlClipboard::set(Formats formats)
     }
     static const zwlr_data_control_source_v1_listener listener = {
         &DataControlClipboard::onSend, &DataControlClipboard::onCancelled};
-    m_source = zwlr_data_control_manager_v1_create_data_source(m_connection->dataControlManager());
+    if (auto* manager = m_connection->extDataControlManager())
+        m_source = reinterpret_cast<zwlr_data_control_source_v1*>(
+            ext_data_control_manager_v1_create_data_source(manager));
+    else
+        m_source =
+            zwlr_data_control_manager_v1_create_data_source(m_connection->dataControlManager());
     zwlr_data_control_source_v1_add_listener(m_source, &listener, this);
     for (const auto& [type, bytes] : formats)
         zwlr_data_control_source_v1_offer(m_source, type.toUtf8().constData());

@@ -18,9 +18,12 @@ class WaylandConnection;
 struct zwlr_data_control_device_v1;
 struct zwlr_data_control_offer_v1;
 struct zwlr_data_control_source_v1;
+struct wl_callback;
 
-// The clipboard (the seat's selection) through the wlroots data-control protocol, which works
-// without keyboard focus, unlike an ordinary client's clipboard. Main thread only.
+// The clipboard (the seat's selection) through the data-control protocol (ext-data-control, or
+// wlroots' zwlr-data-control where that is all the compositor offers), which works without
+// keyboard focus, unlike an ordinary client's clipboard. Main thread only. The objects of either
+// protocol are held through the wlroots types: both speak the same messages.
 class DataControlClipboard : public QObject
 {
     Q_OBJECT
@@ -78,6 +81,7 @@ private:
     std::vector<std::unique_ptr<Offer>> m_pending; // announced, not yet the selection
     std::unique_ptr<Offer> m_selection;
     zwlr_data_control_source_v1* m_source = nullptr;
+    wl_callback* m_sync = nullptr; // answered once the current selection has been sent
     Formats m_served;
     bool m_selectionKnown = false; // the compositor has told us the selection at least once
 };

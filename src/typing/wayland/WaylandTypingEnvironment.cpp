@@ -35,7 +35,7 @@ QString accessProblem(const WaylandConnection* connection, bool paste)
         return tr("This Wayland compositor does not let applications type: it lacks the virtual "
                   "keyboard protocol (zwp_virtual_keyboard_manager_v1). Keyloom types on sway, "
                   "Hyprland, river, labwc and other wlroots compositors.");
-    if (paste && !connection->dataControlManager())
+    if (paste && !connection->hasDataControl())
         return tr("This Wayland compositor does not let applications set the clipboard in the "
                   "background (zwlr_data_control_manager_v1): choose typing instead of pasting "
                   "in the settings.");

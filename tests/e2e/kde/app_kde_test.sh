@@ -4,8 +4,8 @@
 # The installed keyloom in a headless KWin (run inside kdesession.sh): it types through KWin's
 # fake input what the active layout (German, then Russian) holds and pastes the rest in between,
 # 0 characters wrong or lost for the mixed-script text at 120 chars/s into a Qt and a GTK
-# window, with the user's clipboard put back; paste mode; a kglobalaccel hot key delivers (also
-# when held a while) and opens the picker.
+# window, with the user's clipboard put back (also when nothing had been copied); paste mode; a
+# kglobalaccel hot key delivers (also when held a while) and opens the picker.
 # Usage: app_kde_test.sh QT_RECEIVER GTK_RECEIVER
 set -uo pipefail
 here=$(dirname "$(readlink -f "$0")")
@@ -20,7 +20,7 @@ mkdir -p "$XDG_CONFIG_HOME/keyloom"
 MIXED="$mixed" python3 - "$XDG_CONFIG_HOME/keyloom/Keyloom.json" <<'PY'
 import base64, json, os, sys
 texts = [("Greeting", "hello there"), ("Address", "12 Main Street"), ("Sign-off", "kind regards"),
-         ("Phone", "555 0100"), ("Mixed", os.environ["MIXED"])]
+         ("Phone", "555 0100"), ("Mixed", os.environ["MIXED"]), ("Off layout", "kanji 漢字 end")]
 snippets = [{"id": "%08d-1111-4111-8111-111111111111" % (i + 1), "title": t, "text": x}
             for i, (t, x) in enumerate(texts)]
 data = base64.b64encode(json.dumps(snippets, ensure_ascii=False).encode()).decode()
@@ -32,22 +32,30 @@ kwin_call() { dbus-send --session --print-reply --dest=org.kde.KWin "$@"; }
 layout_call() { dbus-send --session --print-reply --dest=org.kde.keyboard /Layouts "org.kde.KeyboardLayouts.$1" "${@:2}"; }
 chord() { echo "chord $1" >"$KEYLOOM_SEAT"; }
 
-# Activates the window titled TITLE through a KWin script and waits for its receiver to report
-# the keyboard focus (OUT.focused).
+# Activates the window titled TITLE through a KWin script (KWin 5's clientList()/activeClient are
+# KWin 6's windowList()/activeWindow) and waits for its receiver to report the keyboard focus
+# (OUT.focused).
 focus_window() {
     local title=$1 out=$2 script="$work/focus.js" name="keyloom-focus-$RANDOM"
     cat >"$script" <<JS
-var clients = workspace.clientList();
+var plasma6 = typeof workspace.windowList === "function";
+var clients = plasma6 ? workspace.windowList() : workspace.clientList();
 for (var i = 0; i < clients.length; ++i) {
-    if (clients[i].caption == "$title")
-        workspace.activeClient = clients[i];
+    if (clients[i].caption == "$title") {
+        if (plasma6)
+            workspace.activeWindow = clients[i];
+        else
+            workspace.activeClient = clients[i];
+    }
 }
 JS
     for _ in $(seq 5); do
         local id
         id=$(kwin_call /Scripting org.kde.kwin.Scripting.loadScript string:"$script" string:"$name" |
             awk '/int32/ {print $2}')
-        kwin_call "/$id" org.kde.kwin.Script.run >/dev/null 2>&1
+        # KWin 6 serves a loaded script at /Scripting/Script<id>, KWin 5 at /<id>.
+        kwin_call "/Scripting/Script$id" org.kde.kwin.Script.run >/dev/null 2>&1 ||
+            kwin_call "/$id" org.kde.kwin.Script.run >/dev/null 2>&1
         for _ in $(seq 40); do
             [ -e "$out.focused" ] && { kwin_call /Scripting org.kde.kwin.Scripting.unloadScript string:"$name" >/dev/null; return 0; }
             sleep 0.05
@@ -130,6 +138,18 @@ expect_text "$gtk_out" "hello there" "Ctrl+Alt+1 through kglobalaccel types snip
 # Fake input shares the seat's keyboard: typing waits until the hot key's keys are up.
 echo "hold 700 ctrl+alt+1" >"$KEYLOOM_SEAT"
 expect_text "$gtk_out" "hello therehello there" "a hot key held for 0.7 s: typing waits for its release"
+
+# Nothing has been copied since the session began: KWin announces no selection at all, and the
+# off-layout characters are still pasted, the clipboard left empty again.
+before=$(cat "$gtk_out")
+"$keyloom" type 6
+rc=$?
+[ $rc -eq 0 ] && pass "keyloom type 6 exits 0 with nothing copied" || fail "keyloom type 6 exits 0 with nothing copied (got $rc)"
+expect_text "$gtk_out" "${before}kanji 漢字 end" "off-layout characters pasted with nothing copied before"
+# (wl-paste waits for ever for a selection KWin does not announce.)
+held=$(timeout 5 wl-paste -n 2>/dev/null)
+[ -z "$held" ] && pass "the clipboard is empty again after the delivery" \
+    || fail "the clipboard is empty again after the delivery (holds '$held')"
 
 # The mixed-script text at 120 chars/s into each receiver, the clipboard put back.
 for receiver in GTK Qt; do

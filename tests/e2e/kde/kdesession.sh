@@ -50,6 +50,20 @@ Exec=$fake_keyboard
 X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input
 ENTRY
 
+# KF6 finds desktop files (the fake-input grant above, keyloom's own) only through an XDG
+# applications menu, which a full Plasma session installs and this one lacks.
+mkdir -p "$work/xdg/menus"
+cat >"$work/xdg/menus/applications.menu" <<'MENU'
+<!DOCTYPE Menu PUBLIC "-//freedesktop//DTD Menu 1.0//EN"
+ "http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd">
+<Menu>
+  <Name>Applications</Name>
+  <DefaultAppDirs/>
+  <DefaultDirectoryDirs/>
+  <Include><All/></Include>
+</Menu>
+MENU
+
 mkdir -m 700 "$work/run" "$work/home" "$work/config" "$work/cache"
 cat >"$work/config/kxkbrc" <<'CONF'
 [Layout]
@@ -62,6 +76,7 @@ export KDESESSION_WORK=$work KDESESSION_FAKE_KEYBOARD=$fake_keyboard
 env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$work/run" \
     XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" LANG=C.UTF-8 \
     XDG_DATA_DIRS="$work/prefix/share:$work/share:/usr/local/share:/usr/share" \
+    XDG_CONFIG_DIRS="$work/xdg:/etc/xdg" \
     XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=KDE KWIN_COMPOSE=Q \
     KDESESSION_WORK="$work" KDESESSION_FAKE_KEYBOARD="$fake_keyboard" KEYLOOM_CPU_LOAD="${KEYLOOM_CPU_LOAD:-}" \
     ${CI:+CI=$CI} ${LSAN_OPTIONS:+LSAN_OPTIONS=$LSAN_OPTIONS} ${UBSAN_OPTIONS:+UBSAN_OPTIONS=$UBSAN_OPTIONS} \

@@ -4,7 +4,8 @@
 # The keyloom executable in a headless sway (run inside waysession.sh): its hot keys are sway
 # bindings that run its command line, it types the mixed-script text at 120 chars/s into a GTK
 # window, pastes with the clipboard put back, stops on "keyloom stop", delivers a picked snippet
-# into the window that had the keyboard, and takes its bindings away when it quits.
+# into the window that had the keyboard, and takes its bindings away when it quits; what wtype
+# leaves on the seat is not taken for the user's layout.
 # Usage: app_wayland_test.sh KEYLOOM GTK_RECEIVER
 set -uo pipefail
 here=$(dirname "$(readlink -f "$0")")
@@ -88,17 +89,23 @@ focus_receiver || fail "GTK receiver has the keyboard again"
 chord ctrl+alt+1
 expect_text "hello there" "Ctrl+Alt+1 through the sway binding types snippet 1"
 
+# Another program's virtual keyboard (wtype) leaves its own keymap on the seat: it is not the
+# user's layout, and typing goes on against the user's.
+wtyped="typed by wtype. "
+wtype "$wtyped"
+expect_text "hello there$wtyped" "wtype types into the receiver"
+
 : >"$work/expected"
 "$keyloom" type 5
 rc=$?
 [ $rc -eq 0 ] && pass "keyloom type 5 exits 0" || fail "keyloom type 5 exits 0 (got $rc)"
-expect_text "hello there$mixed" "mixed scripts typed exactly at 120 chars/s"
+expect_text "hello there$wtyped$mixed" "mixed scripts typed exactly at 120 chars/s (after wtype)"
 
 wl-copy "copied before" 2>/dev/null
 "$keyloom" paste 2
 rc=$?
 [ $rc -eq 0 ] && pass "keyloom paste 2 exits 0" || fail "keyloom paste 2 exits 0 (got $rc)"
-expect_text "hello there${mixed}12 Main Street" "paste mode delivers the snippet"
+expect_text "hello there$wtyped${mixed}12 Main Street" "paste mode delivers the snippet"
 restored=
 for _ in $(seq 50); do
     [ "$(wl-paste -n 2>/dev/null)" = "copied before" ] && { restored=1; break; }

@@ -10,6 +10,7 @@
 #include "ui/AccessibleRoles.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -104,6 +105,8 @@ void SettingsView::buildTypingSection(QFormLayout* form)
     // Named by its label: a combo box otherwise reads as the value it shows.
     AccessibleRoles::nameComboBoxByLabel(m_modePicker);
     m_modePicker->setAccessibleName(tr("Mode"));
+    // Its list of choices is a control of its own (Qt 6.8 shows it in the tree).
+    m_modePicker->view()->setAccessibleName(tr("Mode"));
     form->addRow(tr("Mode"), m_modePicker);
 
     m_speedRow = new QWidget(this);

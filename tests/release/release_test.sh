@@ -26,15 +26,8 @@ for tool in debootstrap wget chroot mount tar; do
     command -v "$tool" >/dev/null || die "$tool is missing (tools/deps.sh --test installs it)"
 done
 
-# The Debian mirror this machine's apt uses (one-line or deb822 sources), and its security archive.
-sources() { cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources 2>/dev/null; }
-uris=$(sources | awk '$1 == "deb" { for (i = 2; i <= NF; i++) if ($i ~ /^[a-z]+:\/\//) { print $i; break } }
-                      $1 == "URIs:" { for (i = 2; i <= NF; i++) print $i }')
-mirror=$(grep -E '/debian/?$' <<<"$uris" | head -n1)
-security=$(grep -E '/debian-security/?$' <<<"$uris" | head -n1)
-mirror=${mirror:-http://deb.debian.org/debian}
-mirror=${mirror%/}
-security=${security%/}
+# The Debian mirror this machine's apt uses, and its security archive.
+source "$(dirname "$(readlink -f "$0")")/../package/debian_mirror.sh"
 
 mkdir -p "$cache/$suite"
 top=$(readlink -f "$cache/$suite")

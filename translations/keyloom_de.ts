@@ -421,6 +421,10 @@
         <source>Keyloom could not finish typing</source>
         <translation>Keyloom konnte das Tippen nicht abschließen</translation>
     </message>
+    <message>
+        <source>Keyloom is waiting to type: a key is held down or a menu is open</source>
+        <translation>Keyloom wartet mit dem Tippen: Eine Taste ist gedrückt oder ein Menü ist offen</translation>
+    </message>
 </context>
 <context>
     <name>MenuContent</name>

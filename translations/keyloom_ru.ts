@@ -423,6 +423,10 @@
         <source>Keyloom could not finish typing</source>
         <translation>Keyloom не смог завершить ввод</translation>
     </message>
+    <message>
+        <source>Keyloom is waiting to type: a key is held down or a menu is open</source>
+        <translation>Keyloom ждёт, чтобы печатать: нажата клавиша или открыто меню</translation>
+    </message>
 </context>
 <context>
     <name>MenuContent</name>

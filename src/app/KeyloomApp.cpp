@@ -108,6 +108,29 @@ void KeyloomApp::start(bool openSnippetsWithoutTray)
         if (typing)
             m_store.flush();
     });
+    // A delivery that waits for the keyboard more than a moment says so in the tray's tooltip
+    // (a held key, an open menu); the short waits between keystrokes do not flicker it.
+    auto* waitShown = new QTimer(this);
+    waitShown->setSingleShot(true);
+    waitShown->setInterval(300);
+    connect(waitShown, &QTimer::timeout, this, [this] {
+        m_tray->setToolTip(tr("Keyloom is waiting to type: a key is held down or a menu is open"));
+    });
+    connect(&m_typing, &TypingController::waitingChanged, this, [this, waitShown](bool waiting) {
+        if (waiting) {
+            if (!waitShown->isActive())
+                waitShown->start();
+            return;
+        }
+        waitShown->stop();
+        m_tray->setToolTip(tr("Keyloom"));
+    });
+    connect(&m_typing, &TypingController::isTypingChanged, this, [this, waitShown](bool typing) {
+        if (!typing) {
+            waitShown->stop();
+            m_tray->setToolTip(tr("Keyloom"));
+        }
+    });
 
     if (openSnippetsWithoutTray && !QSystemTrayIcon::isSystemTrayAvailable())
         openAppWindow(snippetsId);

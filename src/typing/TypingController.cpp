@@ -8,6 +8,7 @@
 #include "library/Graphemes.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -299,10 +300,28 @@ MainLoopTask TypingController::keyboardFree(const TypingEnvironment& environment
 {
     if (!environment.whenKeyboardFree)
         co_return;
-    // A named local: the check must outlive the wait (and no lambda sits in the co_await).
+    // A named local: the check must outlive the wait (and no lambda sits in the co_await). A
+    // wait that does not end at once is told to the owner (the tray says the delivery waits).
+    const QPointer<TypingController> owner = delivery->owner;
     const std::function<void(quint64, CancellationPtr, TypingEnvironment::Cleared)> check =
-        [&environment](quint64, CancellationPtr cancel, TypingEnvironment::Cleared done) {
-            environment.whenKeyboardFree(std::move(cancel), std::move(done));
+        [&environment, owner](quint64, CancellationPtr cancel, TypingEnvironment::Cleared done) {
+            struct State
+            {
+                bool ended = false;
+                bool told = false;
+            };
+            auto state = std::make_shared<State>();
+            environment.whenKeyboardFree(
+                std::move(cancel), [owner, state, done = std::move(done)](PostFailure why) {
+                    state->ended = true;
+                    if (state->told && owner)
+                        emit owner->waitingChanged(false);
+                    done(std::move(why));
+                });
+            if (!state->ended && owner) {
+                state->told = true;
+                emit owner->waitingChanged(true);
+            }
         };
     co_await gated(check, 0, delivery);
 }

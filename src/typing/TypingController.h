@@ -64,6 +64,9 @@ signals:
     void taskChanged();
     // Once for each delivery that deliver() started; `reason` is short user text when failed.
     void deliveryEnded(DeliveryHandle handle, DeliveryOutcome outcome, QString reason);
+    // True while the current delivery waits for the keyboard (a key held, the tray menu or the
+    // picker open), false once it goes on or ends.
+    void waitingChanged(bool waiting);
 
 private:
     struct Delivery;

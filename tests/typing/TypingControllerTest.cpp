@@ -513,6 +513,23 @@ TEST_F(ManualDelivery, AStoppedPasteSendsNoChordAfterwardsAndRestoresAfterAGrace
     EXPECT_EQ(ended.at(1).at(1).value<DeliveryOutcome>(), DeliveryOutcome::stopped);
 }
 
+TEST_F(ManualDelivery, AWaitForTheKeyboardIsToldWhileItLasts)
+{
+    QSignalSpy waiting(&controller, &TypingController::waitingChanged);
+    controller.deliver(snippet("ab"));
+    drainEvents();
+    EXPECT_EQ(waiting.count(), 0) << "a keyboard that is free at once is no wait";
+    fake.holdKeyboard();
+    fake.clock()->advance(0.2);
+    drainEvents();
+    ASSERT_EQ(waiting.count(), 1);
+    EXPECT_TRUE(waiting.at(0).at(0).toBool());
+    fake.releaseKeyboard();
+    drainEvents();
+    ASSERT_EQ(waiting.count(), 2);
+    EXPECT_FALSE(waiting.at(1).at(0).toBool());
+}
+
 TEST_F(ManualDelivery, ACopyMadeDuringThePasteIsNotOverwritten)
 {
     fake.setSettings(pasting);

@@ -34,6 +34,7 @@ void HotKeyCenter::registerHotKey(uint32_t keyCode, uint32_t modifiers, Action a
         qCDebug(lcHotKeys) << "hot key refused: id" << id << "key code" << keyCode;
         return;
     }
+    qCDebug(lcHotKeys) << "hot key registered: id" << id << "key code" << keyCode;
     m_refs.append(id);
     m_handlers[id] = std::move(action);
 }

@@ -59,7 +59,17 @@ for _ in $(seq 100); do [ -s display ] && break; sleep 0.1; done
 [ -s display ] || { cat xvfb.log; fail "Xvfb starts"; exit 1; }
 export DISPLAY=":$(head -n1 display)"
 jwm -f jwmrc >jwm.log 2>&1 &
-pids+=($!)
+wm=$!
+pids+=($wm)
+# jwm is ready once it names itself on the root window (EWMH); only then can it hand out the
+# focus and host a tray icon.
+wm_ready=
+for _ in $(seq 200); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && { wm_ready=1; break; }
+    kill -0 "$wm" 2>/dev/null || break
+    sleep 0.05
+done
+[ -n "$wm_ready" ] || { cat jwm.log; fail "jwm starts"; exit 1; }
 
 : >typed
 xterm -T receiver -geometry 80x10+100+100 -e sh -c "stty -icanon -echo; exec cat > $dir/typed" &
@@ -72,7 +82,8 @@ snippet="typed by the installed package"
 list="[{\"id\":\"0F1E2D3C-4B5A-4968-8776-A5B4C3D2E1F0\",\"title\":\"Package\",\"text\":\"$snippet\"}]"
 printf '{"snippets":{"$data":"%s"}}' "$(printf '%s' "$list" | base64 -w0)" >config/keyloom/Keyloom.json
 
-keyloom >keyloom.log 2>&1 &
+# The hot keys' debug lines tell when the chords are grabbed.
+QT_LOGGING_RULES="keyloom.hotkeys.debug=true" keyloom >keyloom.log 2>&1 &
 app=$!
 pids+=($app)
 # The tray icon is keyloom's window titled after the app, embedded in jwm's tray.
@@ -92,11 +103,26 @@ else
     fail "keyloom starts to its tray"
     exit 1
 fi
-sleep 0.5 # the hot keys are grabbed right after the tray icon shows
+# The hot keys are grabbed once the event loop runs (Ctrl+Alt+Space and Ctrl+Alt+1…9).
+for _ in $(seq 100); do
+    [ "$(grep -c 'hot key registered' keyloom.log)" -ge 10 ] && break
+    sleep 0.1
+done
+[ "$(grep -c 'hot key registered' keyloom.log)" -ge 10 ] || { cat keyloom.log; fail "keyloom grabs its hot keys"; }
 
-xdotool windowactivate --sync "$term" >/dev/null 2>&1 || xdotool windowfocus --sync "$term"
-focused=$(xdotool getactivewindow 2>/dev/null)
-[ "$focused" = "$term" ] || fail "xterm has the focus before the hot key (focus: $focused)"
+# The window manager may still be taking xterm in (reparenting, mapping): ask again until the
+# focus is there.
+focused=
+for _ in $(seq 50); do
+    xdotool windowactivate --sync "$term" >/dev/null 2>&1 || xdotool windowfocus "$term" >/dev/null 2>&1
+    focused=$(xdotool getactivewindow 2>/dev/null)
+    [ "$focused" = "$term" ] && break
+    sleep 0.2
+done
+if [ "$focused" != "$term" ]; then
+    echo "--- jwm.log"; cat jwm.log; echo "--- keyloom.log"; cat keyloom.log
+    fail "xterm has the focus before the hot key (active: '$focused', input focus: $(xdotool getwindowfocus 2>&1))"
+fi
 xdotool key ctrl+alt+1
 for _ in $(seq 100); do
     [ "$(cat typed)" = "$snippet" ] && break

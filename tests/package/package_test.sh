@@ -4,7 +4,7 @@
 # Clean-machine install test: builds the Debian package from BUILD, installs it with apt into a
 # fresh Debian minbase root of this machine's release, and runs the installed keyloom there (in_root.sh).
 #
-# The debootstrap root, with the test's own tools (Xvfb, jwm, xterm, xdotool) installed, is made
+# The debootstrap root, with the test's own tools (Xvfb, jwm, xterm, xdotool, xprop) installed, is made
 # once and kept in CACHE; each run works on a copy of it, so every run starts from the same clean
 # system. Downloaded packages are kept in CACHE too. Needs root (chroot, mounts).
 #
@@ -17,7 +17,7 @@ version=$3
 here=$(dirname "$(readlink -f "$0")")
 # The root is of the release this machine runs (its packages are built against it).
 suite=$(. /etc/os-release 2>/dev/null; echo "${VERSION_CODENAME:-bookworm}")
-tools=(xvfb jwm xterm xdotool)
+tools=(xvfb jwm xterm xdotool x11-utils)
 skip=77
 
 say() { echo "package test: [$(($(date +%s) - ${start:-$(date +%s)})) s] $*"; }

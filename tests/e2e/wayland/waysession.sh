@@ -18,7 +18,8 @@ if ! command -v sway >/dev/null; then
     exit 77
 fi
 
-test_user=keyloom-e2e
+# One user per session, so sessions run side by side never share (or remove) each other's user.
+test_user=keyloom-e2e-$$
 created_user=
 work=$(mktemp -d /tmp/keyloom-wl.XXXXXX)
 chmod 755 "$work"

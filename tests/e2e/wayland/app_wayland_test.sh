@@ -6,6 +6,7 @@
 # window, pastes with the clipboard put back, stops on "keyloom stop", delivers a picked snippet
 # into the window that had the keyboard, and takes its bindings away when it quits; what wtype
 # leaves on the seat is not taken for the user's layout.
+# KEYLOOM_E2E_REPEAT repeats the focus change mid-delivery.
 # Usage: app_wayland_test.sh KEYLOOM GTK_RECEIVER
 set -uo pipefail
 here=$(dirname "$(readlink -f "$0")")
@@ -141,30 +142,38 @@ fi
 
 # The keyboard moves to another window mid-delivery: sway tells, and the delivery stops there.
 # Sway has no grab, so a key already on its way when the focus moves can still land: at most one.
+# KEYLOOM_E2E_REPEAT runs it that often (default 1) and counts the runs where one landed.
 out2="$work/gtk2.txt"
 GDK_BACKEND=wayland python3 "$receiver" "$out2" &
 recv2=$!
 pids+=($recv2)
 for _ in $(seq 200); do [ -e "$out2.focused" ] && break; sleep 0.05; done
-swaymsg "[pid=$recv1] focus" >/dev/null
-for _ in $(seq 100); do [ -e "$out.focused" ] && break; sleep 0.05; done
-[ -e "$out.focused" ] && [ ! -e "$out2.focused" ] && pass "setup: the first GTK window has the keyboard" \
-    || fail "setup: the first GTK window has the keyboard"
-before=$(cat "$out")
-"$keyloom" type 6 >"$work/type.out" 2>&1 &
-typer=$!
-sleep 1.5
-swaymsg "[pid=$recv2] focus" >/dev/null
-wait $typer
-rc=$?
-sleep 1.5
-typed=$(( $(cat "$out" | wc -m) - ${#before} ))
-if [ $rc -eq 1 ] && [ "$(cat "$out2" 2>/dev/null | wc -m)" -le 1 ] && [ $typed -gt 20 ] && [ $typed -lt ${#long} ] \
-    && grep -q 'the window changed' "$work/type.out"; then
-    pass "focus moved mid-delivery: it stops, at most one key in the new window ($(cat "$out2" | wc -m)), exit 1 ($typed of ${#long} typed)"
-else
-    fail "focus moved mid-delivery: it stops, at most one key in the new window, exit 1 (rc $rc, $typed typed, new window got '$(cat "$out2" 2>/dev/null)', said '$(cat "$work/type.out")')"
-fi
+n=${KEYLOOM_E2E_REPEAT:-1}; clean=0; landed=0
+for i in $(seq "$n"); do
+    swaymsg "[pid=$recv1] focus" >/dev/null
+    for _ in $(seq 100); do [ -e "$out.focused" ] && [ ! -e "$out2.focused" ] && break; sleep 0.05; done
+    [ -e "$out.focused" ] && [ ! -e "$out2.focused" ] || fail "setup: the first GTK window has the keyboard ($i)"
+    before=$(cat "$out" | wc -m); before2=$(cat "$out2" | wc -m)
+    "$keyloom" type 6 >"$work/type.out" 2>&1 &
+    typer=$!
+    sleep 1.5
+    swaymsg "[pid=$recv2] focus" >/dev/null
+    wait $typer
+    rc=$?
+    sleep 1.5
+    typed=$(( $(cat "$out" | wc -m) - before ))
+    got2=$(( $(cat "$out2" | wc -m) - before2 ))
+    [ "$got2" -gt 0 ] && landed=$((landed + 1))
+    if [ $rc -eq 1 ] && [ "$got2" -le 1 ] && [ $typed -gt 20 ] && [ $typed -lt ${#long} ] \
+        && grep -q 'the window changed' "$work/type.out"; then
+        clean=$((clean + 1))
+    else
+        echo "run $i: rc $rc, $typed of ${#long} typed, the new window got $got2, said '$(cat "$work/type.out")'"
+    fi
+done
+[ "$clean" -eq "$n" ] \
+    && pass "focus moved mid-delivery: it stops, at most one key in the new window, exit 1 ($clean of $n; a key landed in $landed)" \
+    || fail "focus moved mid-delivery: it stops, at most one key in the new window, exit 1 ($clean of $n; a key landed in $landed)"
 kill "$recv2" 2>/dev/null
 swaymsg "[pid=$recv1] focus" >/dev/null
 for _ in $(seq 100); do [ -e "$out.focused" ] && break; sleep 0.05; done

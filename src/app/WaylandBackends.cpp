@@ -7,6 +7,7 @@
 #include "KdeBackends.h"
 
 #include "hotkeys/HotKeyCenter.h"
+#include "hotkeys/wayland/SwayFocusWatch.h"
 #include "hotkeys/wayland/SwayHotKeyBackend.h"
 #include "hotkeys/wayland/SwayIpc.h"
 #include "typing/TypingEnvironment.h"
@@ -21,12 +22,15 @@ namespace {
 
 // Under sway a delivery belongs to the window that has the keyboard when its first keystroke is
 // cleared; once sway reports another window focused, nothing more is sent and the delivery
-// stops. Other wlroots compositors tell a client nothing of the focus.
+// stops. The focus is followed through sway's events (no request per keystroke), or asked
+// before each keystroke where they are lost. Other wlroots compositors tell a client nothing of
+// the focus.
 void pinToSwayFocus(TypingEnvironment& environment)
 {
     std::shared_ptr<SwayIpc> sway = SwayIpc::connect();
     if (!sway)
         return;
+    std::shared_ptr<SwayFocusWatch> watch = SwayFocusWatch::connect();
     struct Pin
     {
         std::weak_ptr<Cancellation> delivery;
@@ -34,12 +38,14 @@ void pinToSwayFocus(TypingEnvironment& environment)
     };
     auto pin = std::make_shared<Pin>();
     auto inner = environment.whenKeyboardFree;
-    environment.whenKeyboardFree = [sway, pin, inner](CancellationPtr cancellation,
-                                                      TypingEnvironment::Cleared done) {
-        auto check = [sway, pin, cancellation, done](PostFailure reason) {
+    environment.whenKeyboardFree = [sway, watch, pin, inner](CancellationPtr cancellation,
+                                                             TypingEnvironment::Cleared done) {
+        auto check = [sway, watch, pin, cancellation, done](PostFailure reason) {
             if (reason || !cancellation)
                 return done(std::move(reason));
-            const std::optional<qint64> focus = sway->focusedContainer();
+            std::optional<qint64> focus = watch ? watch->focused() : std::nullopt;
+            if (!focus)
+                focus = sway->focusedContainer();
             if (focus && pin->delivery.lock() != cancellation) {
                 *pin = Pin{cancellation, *focus};
             } else if (focus && *focus != pin->focus) {

@@ -546,8 +546,9 @@ MainLoopTask TypingController::awaitFetch(const TypingEnvironment& environment,
                                           DeliveryPtr delivery)
 {
     // Never less than `atLeast`. Once a receiver fetched, until no request came for
-    // pasteFetchQuiet (a browser reads a paste twice, the second time a moment later); with no
-    // request at all, until pasteFetchTimeout. A stop shortens what is left to pasteStopGrace.
+    // pasteFetchQuiet (a browser reads a paste twice, the second time a moment later) or
+    // pasteReadLimit after the first; with no request at all, until pasteFetchTimeout. A stop
+    // shortens what is left to pasteStopGrace.
     // These waits are not cut short by a stop: the receiver may be reading the clipboard now.
     double waited = 0;
     if (atLeast > 0) {
@@ -556,9 +557,12 @@ MainLoopTask TypingController::awaitFetch(const TypingEnvironment& environment,
     }
     int seen = 0;
     double quiet = 0;
+    double firstAt = -1;
     double stoppedAt = -1;
     for (;;) {
         if (fetch->count > seen) {
+            if (seen == 0)
+                firstAt = waited;
             seen = fetch->count;
             quiet = 0;
         }
@@ -567,9 +571,11 @@ MainLoopTask TypingController::awaitFetch(const TypingEnvironment& environment,
         const bool asking = environment.receiverAsks && environment.receiverAsks();
         if (asking)
             quiet = 0;
-        if (asking ? waited >= pasteAnswerTimeout - 1e-9
-                   : seen > 0 ? quiet >= pasteFetchQuiet - 1e-9
-                              : waited >= pasteFetchTimeout - 1e-9)
+        const bool readEnough =
+            quiet >= pasteFetchQuiet - 1e-9 || waited - firstAt >= pasteReadLimit - 1e-9;
+        if (asking     ? waited >= pasteAnswerTimeout - 1e-9
+            : seen > 0 ? readEnough
+                       : waited >= pasteFetchTimeout - 1e-9)
             break;
         if (delivery->cancelled() && stoppedAt < 0)
             stoppedAt = waited;

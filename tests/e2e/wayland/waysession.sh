@@ -100,7 +100,7 @@ fi
 
 # Sanitizer and test settings pass through.
 extra=()
-for name in LSAN_OPTIONS UBSAN_OPTIONS ASAN_OPTIONS CI; do
+for name in LSAN_OPTIONS UBSAN_OPTIONS ASAN_OPTIONS CI KEYLOOM_E2E_REPEAT; do
     [ -n "${!name:-}" ] && extra+=("$name=${!name}")
 done
 "${as_user[@]}" "${session_env[@]}" "${extra[@]}" "$@"

@@ -245,8 +245,7 @@ QWidget* KeyloomApp::makeWindow(const QString& windowId)
                                 m_hotKeyStatus}));
         layout->setSizeConstraint(QLayout::SetFixedSize); // the content has a fixed size
     }
-    AccessibleRoles::setWindowRole(w, windowId == snippetsId ? QAccessible::Window
-                                                             : QAccessible::Dialog);
+    AccessibleRoles::setRole(w, windowId == snippetsId ? QAccessible::Window : QAccessible::Dialog);
     w->setAccessibleName(w->windowTitle());
     // Where the user left it; Qt moves it onto a screen if that one is gone.
     if (const std::optional<QByteArray> geometry = m_defaults.data(geometryKey(windowId)))

@@ -7,6 +7,7 @@
 #include "library/ConfigHome.h"
 #include "library/LibraryLog.h"
 #include "library/PreferenceValues.h"
+#include "library/PreferencesWriter.h"
 #include "library/SafeFile.h"
 
 #include <QCoreApplication>
@@ -61,7 +62,7 @@ public:
     QSet<QString> changedKeys;
     bool dirty = false;
     // Data values made on demand by their owner.
-    QMap<QString, std::function<QByteArray()>> sources;
+    QMap<QString, DataSnapshot> sources;
     QMap<QString, const void*> sourceOwners;
     // Sources whose owner has gone (dropDataSource with a last value).
     QSet<QString> detached;
@@ -75,9 +76,25 @@ public:
     // The file on disk is not a JSON object; it is copied aside before a write replaces it.
     bool notAnObject = false;
     QTimer writeTimer;
+    // Counts changes; a write takes those up to its snapshot's count to the disk.
+    quint64 generation = 0;
+    // A write is under way on the writer's thread, taking these keys' changes.
+    bool writing = false;
+    QSet<QString> writingKeys;
+    // Changes came, or a write was asked for, while one was under way.
+    bool writeAgain = false;
+    // Those waiting (sync()) for the changes up to a count to reach the disk.
+    std::vector<std::pair<quint64, std::function<void(bool)>>> waiters;
+    std::vector<std::function<void()>> posted;
     QString problem;
     bool problemClearedByWrite = false;
     QString printedProblem;
+
+    // Last, so that it is gone (its thread done) before the rest of the state.
+    PreferencesWriter writer{[this] {
+        QMetaObject::invokeMethod(
+            q, [this] { collectResult(); }, Qt::QueuedConnection);
+    }};
 
     void forgetSource(const QString& key)
     {
@@ -155,95 +172,181 @@ public:
     {
         changedKeys.insert(key);
         dirty = true;
+        ++generation;
         if (!writeTimer.isActive())
             writeTimer.start();
     }
 
-    // The values as they go to the file, with every source asked for its bytes.
-    PreferenceValues valuesToWrite() const
+    // Where the values stand on the main thread, for a write elsewhere: the values are shared,
+    // and each source gives an encoder over its value as it is now.
+    PreferencesWrite snapshot() const
     {
-        PreferenceValues next = values;
+        PreferencesWrite write;
+        write.generation = generation;
+        write.path = path;
+        write.keepFoldersPrivate = privateFolder;
+        write.values = values;
         for (auto it = sources.cbegin(); it != sources.cend(); ++it)
-            next.setBlob(it.key(), encodeBase64(it.value()()));
-        return next;
+            write.encoders.append({it.key(), it.value()()});
+        if (notAnObject)
+            write.damaged = stamp;
+        return write;
     }
 
-    bool flush()
+    // Checks what stands in the way of a write; false (reported) when the file is one that is
+    // never written over.
+    bool mayWrite()
+    {
+        refresh();
+        if (!refused)
+            return true;
+        q->reportProblem(QCoreApplication::translate("Preferences",
+                                                     "Changes cannot be saved: %1 cannot "
+                                                     "be read (%2) and is left as it is. "
+                                                     "They are kept until Keyloom quits.")
+                             .arg(shownPath(path), refusedReason),
+                         true);
+        return false;
+    }
+
+    // Hands pending changes to the writer's thread. A write already under way finishes first;
+    // the next one starts when it has.
+    void startWrite()
     {
         writeTimer.stop();
-        if (!dirty)
-            return true;
-        refresh();
-        if (refused) {
-            q->reportProblem(QCoreApplication::translate("Preferences",
-                                                         "Changes cannot be saved: %1 cannot "
-                                                         "be read (%2) and is left as it is. "
-                                                         "They are kept until Keyloom quits.")
-                                 .arg(shownPath(path), refusedReason),
-                             true);
-            return false;
+        if (writing) {
+            writeAgain = true;
+            return;
         }
-        QString error;
-        if (notAnObject && SafeFile::stampOf(path) == stamp) {
-            const QString copy = keepCopy(QStringLiteral(".corrupt-"), QString(), nullptr);
-            if (copy.isEmpty()) {
-                q->reportProblem(QCoreApplication::translate(
-                                     "Preferences", "Changes cannot be saved: %1 is damaged and "
-                                                    "could not be copied aside (%2).")
-                                     .arg(shownPath(path), errorText(errno)),
-                                 true);
-                return false;
-            }
-            notAnObject = false;
+        writeAgain = false;
+        if (!dirty) {
+            answerWaiters(generation, true);
+            return;
+        }
+        if (!mayWrite()) {
+            answerWaiters(generation, false);
+            return;
+        }
+        writing = true;
+        writingKeys = std::exchange(changedKeys, {});
+        dirty = false;
+        writer.start(snapshot());
+    }
+
+    // Takes in the result of the write under way, if it is done.
+    void collectResult()
+    {
+        if (std::optional<PreferencesWriteResult> result = writer.takeResult())
+            finishWrite(*result);
+    }
+
+    void finishWrite(const PreferencesWriteResult& result)
+    {
+        writing = false;
+        if (!result.damagedCopy.isEmpty()) {
             q->reportProblem(QCoreApplication::translate("Preferences",
                                                          "%1 was damaged and could not be read. "
                                                          "It was copied to %2.")
-                                 .arg(shownPath(path), shownPath(copy)));
+                                 .arg(shownPath(path), shownPath(result.damagedCopy)));
         }
-        if (!writeFile(valuesToWrite(), error)) {
-            q->reportProblem(QCoreApplication::translate("Preferences",
-                                                         "Changes could not be saved to %1: "
-                                                         "%2. They are kept in memory and "
-                                                         "saved again at the next change.")
-                                 .arg(shownPath(path), error),
-                             true);
+        if (!result.written) {
+            // The changes stay, and win over another process's version at the next write.
+            changedKeys.unite(std::exchange(writingKeys, {}));
+            dirty = true;
+            if (result.damagedCopyFailed) {
+                q->reportProblem(QCoreApplication::translate(
+                                     "Preferences", "Changes cannot be saved: %1 is damaged and "
+                                                    "could not be copied aside (%2).")
+                                     .arg(shownPath(path), result.error),
+                                 true);
+            } else {
+                q->reportProblem(QCoreApplication::translate("Preferences",
+                                                             "Changes could not be saved to %1: "
+                                                             "%2. They are kept in memory and "
+                                                             "saved again at the next change.")
+                                     .arg(shownPath(path), result.error),
+                                 true);
+            }
+            answerWaiters(result.generation, false);
+        } else {
+            writingKeys.clear();
+            notAnObject = false;
+            stamp = result.stamp;
+            loaded = true;
+            if (problemClearedByWrite && !problem.isEmpty()) {
+                problem.clear();
+                printedProblem.clear();
+                emit q->storageProblem(QString());
+            }
+            answerWaiters(result.generation, true);
+        }
+        // Changes made meanwhile, or someone waiting for them: on to the next write.
+        if (writeAgain || !waiters.empty())
+            startWrite();
+    }
+
+    // Waits for the write under way, then writes what is still pending on this thread.
+    bool flush()
+    {
+        writeTimer.stop();
+        waitForWrite();
+        writeAgain = false;
+        if (!dirty) {
+            answerWaiters(generation, true);
+            return true;
+        }
+        if (!mayWrite()) {
+            answerWaiters(generation, false);
             return false;
         }
+        writing = true;
+        writingKeys = std::exchange(changedKeys, {});
         dirty = false;
-        changedKeys.clear();
-        loaded = true;
-        if (problemClearedByWrite && !problem.isEmpty()) {
-            problem.clear();
-            printedProblem.clear();
-            emit q->storageProblem(QString());
-        }
-        return true;
+        const PreferencesWriteResult result = PreferencesWriter::run(snapshot());
+        finishWrite(result);
+        return result.written;
     }
 
-    bool writeFile(const PreferenceValues& next, QString& error)
+    // Waits for the writes under way (and those they start) to land.
+    void waitForWrite()
     {
-        return SafeFile::replaceFile(
-            path, [&next](const SafeFile::Sink& sink) { return next.writeTo(sink); }, privateFolder,
-            error, &stamp);
+        while (writing) {
+            if (std::optional<PreferencesWriteResult> result = writer.waitForResult())
+                finishWrite(*result);
+            else
+                writing = false; // cannot happen: every write leaves a result
+        }
     }
 
-    // Copies the file (or `contents` when given) to <file><infix>[<key>-]<UTC stamp>[.json].
-    QString keepCopy(const QString& infix, const QString& key, const QByteArray* contents) const
+    // Runs `call` on a later turn of the event loop (or as the domain goes).
+    void post(std::function<void()> call)
     {
-        QByteArray bytes;
-        if (contents) {
-            bytes = *contents;
-        } else {
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
-                return {};
-            bytes = file.readAll();
+        posted.push_back(std::move(call));
+        if (posted.size() == 1)
+            QMetaObject::invokeMethod(
+                q, [this] { runPosted(); }, Qt::QueuedConnection);
+    }
+
+    void runPosted()
+    {
+        for (const auto& call : std::exchange(posted, {}))
+            call();
+    }
+
+    // Calls back, once, those waiting for changes up to `upTo`.
+    void answerWaiters(quint64 upTo, bool written)
+    {
+        std::vector<std::function<void(bool)>> due;
+        for (auto it = waiters.begin(); it != waiters.end();) {
+            if (it->first <= upTo) {
+                due.push_back(std::move(it->second));
+                it = waiters.erase(it);
+            } else {
+                ++it;
+            }
         }
-        if (!SafeFile::makeFolders(folder()))
-            return {};
-        return SafeFile::writeCopy(path + infix +
-                                       (key.isEmpty() ? QString() : key + QLatin1Char('-')),
-                                   contents ? QStringLiteral(".json") : QString(), bytes);
+        for (const auto& done : due)
+            done(written);
     }
 };
 
@@ -253,7 +356,7 @@ Preferences::Preferences(QString filePath, QObject* parent) : QObject(parent), d
     d->path = std::move(filePath);
     d->writeTimer.setSingleShot(true);
     d->writeTimer.setInterval(writeDelayMs);
-    connect(&d->writeTimer, &QTimer::timeout, this, [this] { d->flush(); });
+    connect(&d->writeTimer, &QTimer::timeout, this, [this] { d->startWrite(); });
     // Quitting (the menu, SIGTERM, SIGINT) writes what is pending.
     if (QCoreApplication::instance())
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
@@ -266,6 +369,7 @@ Preferences::Preferences(QString filePath, QObject* parent) : QObject(parent), d
 Preferences::~Preferences()
 {
     d->flush();
+    d->runPosted();
     delete d;
 }
 
@@ -300,7 +404,7 @@ std::optional<QByteArray> Preferences::data(const QString& key) const
     d->refresh();
     const auto source = d->sources.constFind(key);
     if (source != d->sources.cend())
-        return source.value()();
+        return source.value()()();
     if (const QByteArray* blob = d->values.blob(key))
         return decodeBase64(*blob);
     // Written by hand: wrapped, escaped, or with other members beside "$data".
@@ -347,7 +451,7 @@ QJsonValue Preferences::object(const QString& key) const
     d->refresh();
     const auto source = d->sources.constFind(key);
     if (source != d->sources.cend())
-        return QJsonObject{{dataMember, QString::fromLatin1(encodeBase64(source.value()()))}};
+        return QJsonObject{{dataMember, QString::fromLatin1(encodeBase64(source.value()()()))}};
     return d->values.value(key);
 }
 
@@ -396,11 +500,11 @@ void Preferences::removeObject(const QString& key)
     setValue(key, QJsonValue(QJsonValue::Undefined));
 }
 
-void Preferences::setDataSource(const QString& key, std::function<QByteArray()> encode,
-                                bool changed, const void* owner)
+void Preferences::setDataSource(const QString& key, DataSnapshot snapshot, bool changed,
+                                const void* owner)
 {
     d->refresh();
-    d->sources.insert(key, std::move(encode));
+    d->sources.insert(key, std::move(snapshot));
     d->sourceOwners.insert(key, owner);
     d->detached.remove(key);
     d->values.remove(key);
@@ -409,8 +513,7 @@ void Preferences::setDataSource(const QString& key, std::function<QByteArray()> 
         markChanged(key);
 }
 
-void Preferences::dropDataSource(const QString& key, const void* owner,
-                                 std::function<QByteArray()> lastValue)
+void Preferences::dropDataSource(const QString& key, const void* owner, DataSnapshot lastValue)
 {
     const auto source = d->sources.constFind(key);
     if (source == d->sources.cend() || d->sourceOwners.value(key) != owner)
@@ -421,7 +524,7 @@ void Preferences::dropDataSource(const QString& key, const void* owner,
         d->detached.insert(key);
         return;
     }
-    d->values.setBlob(key, encodeBase64(source.value()()));
+    d->values.setBlob(key, encodeBase64(source.value()()()));
     d->announced.copyFrom(d->values, key);
     d->forgetSource(key);
 }
@@ -432,6 +535,20 @@ void Preferences::markChanged(const QString& key)
     emit valueChanged(key);
 }
 
+void Preferences::sync(std::function<void(bool written)> done)
+{
+    d->startWrite();
+    if (!done)
+        return;
+    if (d->writing) {
+        d->waiters.push_back({d->generation, std::move(done)});
+        return;
+    }
+    // Nothing to wait for: every change is on disk, or the file is never written over.
+    const bool written = !d->dirty;
+    d->post([done = std::move(done), written] { done(written); });
+}
+
 bool Preferences::flush()
 {
     return d->flush();
@@ -439,7 +556,7 @@ bool Preferences::flush()
 
 bool Preferences::hasPendingChanges() const
 {
-    return d->dirty;
+    return d->dirty || d->writing;
 }
 
 void Preferences::removePersistentDomain(const QString& suiteName)
@@ -449,13 +566,17 @@ void Preferences::removePersistentDomain(const QString& suiteName)
     const QString target =
         QFileInfo(d->path).absolutePath() + QLatin1Char('/') + suiteName + QStringLiteral(".json");
     const bool self = QFileInfo(target).absoluteFilePath() == QFileInfo(d->path).absoluteFilePath();
+    if (self)
+        d->waitForWrite(); // a write under way would bring the file back
     if (QFileInfo::exists(target) && !QFile::remove(target))
         qCWarning(lcLibrary) << "cannot remove a preferences file";
     if (self) {
-        // Pending changes belong to the erased domain.
+        // Pending changes belong to the erased domain; they were never written.
         d->writeTimer.stop();
         d->dirty = false;
+        d->writeAgain = false;
         d->changedKeys.clear();
+        d->answerWaiters(d->generation, false);
         reload();
     }
 }
@@ -474,7 +595,11 @@ void Preferences::reload()
 
 QString Preferences::keepAside(const QString& key, const QByteArray& contents)
 {
-    const QString copy = d->keepCopy(QStringLiteral("."), key, &contents);
+    const QString copy =
+        SafeFile::makeFolders(d->folder())
+            ? SafeFile::writeCopy(d->path + QLatin1Char('.') + key + QLatin1Char('-'),
+                                  QStringLiteral(".json"), contents)
+            : QString();
     if (copy.isEmpty())
         reportProblem(tr("A value of %1 that could not be read could not be copied aside (%2).")
                           .arg(shownPath(d->path), errorText(errno)));

@@ -6,6 +6,7 @@
 #include "library/Preferences.h"
 #include "library/SnippetFilter.h"
 #include "library/SnippetStore.h"
+#include "library/TypingSettings.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -117,6 +118,20 @@ BENCHMARK(BM_SaveCold)
     ->Arg(10000)
     ->ArgName("snippets")
     ->Unit(benchmark::kMillisecond);
+
+// What a delivery's read of the typing settings costs (three values): the file is looked at
+// only when something happened to it.
+void BM_ReadSettings(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    Preferences prefs(dir.filePath("Keyloom.json"));
+    prefs.setString(QString::fromLatin1(TypingKeys::mode), QStringLiteral("paste"));
+    prefs.setNumber(QString::fromLatin1(TypingKeys::speed), 40);
+    prefs.flush();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TypingSettings::load(prefs));
+}
+BENCHMARK(BM_ReadSettings)->Unit(benchmark::kNanosecond);
 
 // Start-up cost of a large library: reading the file and decoding the list (texts of 20 to 500
 // characters).

@@ -32,11 +32,12 @@ void BM_FilterWarm(benchmark::State& state)
 {
     const QList<Snippet> list = makeSnippets(int(state.range(0)));
     const QStringList& qs = queries(int(state.range(1)));
-    filterSnippets(qs[0], list); // the picker has filtered this list before
+    SnippetFilter folds;
+    folds.filter(qs[0], list); // the picker has filtered this list before
     qsizetype matched = 0;
     int i = 0;
     for (auto _ : state) {
-        const QList<Snippet> result = filterSnippets(qs[i++ % qs.size()], list);
+        const QList<Snippet> result = folds.filter(qs[i++ % qs.size()], list);
         matched += result.size();
         benchmark::DoNotOptimize(result.constData());
     }
@@ -52,13 +53,14 @@ BENCHMARK(BM_FilterWarm)
 void BM_FilterCold(benchmark::State& state)
 {
     const QList<Snippet> base = makeSnippets(int(state.range(0)));
+    SnippetFilter folds;
     for (auto _ : state) {
         state.PauseTiming();
         QList<Snippet> fresh = base;
         for (Snippet& s : fresh)
             s.id = QUuid::createUuid();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(filterSnippets(QStringLiteral("rep"), fresh).size());
+        benchmark::DoNotOptimize(folds.filter(QStringLiteral("rep"), fresh).size());
     }
 }
 BENCHMARK(BM_FilterCold)->Arg(1000)->Arg(10000)->ArgName("snippets")->Unit(benchmark::kMillisecond);

@@ -119,7 +119,7 @@ void KeyloomApp::start(bool openSnippetsWithoutTray)
         showNotice(notice);
     connect(&m_typing, &TypingController::isTypingChanged, this, [this](bool typing) {
         if (typing)
-            m_store.flush();
+            m_store.sync();
     });
     // A delivery that waits for the keyboard more than a moment says so in the tray's tooltip
     // (a held key, an open menu); the short waits between keystrokes do not flicker it.
@@ -196,7 +196,7 @@ bool KeyloomApp::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Hide && (watched == m_snippets || watched == m_settings)) {
         saveGeometry(static_cast<QWidget*>(watched));
-        m_store.flush();
+        m_store.sync();
     }
     return QObject::eventFilter(watched, event);
 }

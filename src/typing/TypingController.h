@@ -50,10 +50,10 @@ public:
     static constexpr double humanizeMax = 1.6;
     static constexpr double afterSpaceFactor = 1.4;
     static constexpr double afterPunctuationFactor = 2.5;
-    static constexpr double pasteRestoreDelay = 0.3; // the least time a receiver gets
-    static constexpr double pasteFetchTimeout = 3.0;  // restore then even if nothing was fetched
+    static constexpr double pasteRestoreDelay = 0.3;   // the least time a receiver gets
+    static constexpr double pasteFetchTimeout = 3.0;   // restore then even if nothing was fetched
     static constexpr double pasteAnswerTimeout = 30.0; // ... or this while the receiver asks
-    static constexpr double pasteStopGrace = 0.5;     // a stopped paste still lets the fetch land
+    static constexpr double pasteStopGrace = 0.5;      // a stopped paste still lets the fetch land
     static constexpr double pasteFetchPoll = 0.05;
     // How long a delivery waits for the one it replaced to put the clipboard back.
     static constexpr double predecessorLimit = 2.0;
@@ -61,6 +61,8 @@ public:
     // ... or this long after the first request, however often the clipboard is read meanwhile
     // (a clipboard manager polling, where the receiver's reads cannot be told from others')
     static constexpr double pasteReadLimit = 2.0;
+    // A prepare that takes longer than this (real time) is told as a wait for the keyboard.
+    static constexpr int preparingWaitMs = 50;
 
 signals:
     void isTypingChanged(bool isTyping);
@@ -81,8 +83,8 @@ private:
     void setIsTyping(bool value);
     void setTask(DeliveryHandle task);
 
-    static MainLoopTask run(TypingEnvironment environment, TypingSettings settings,
-                            Snippet snippet, quint64 targetWindow, DeliveryPtr delivery);
+    static MainLoopTask run(TypingEnvironment environment, TypingSettings settings, Snippet snippet,
+                            quint64 targetWindow, DeliveryPtr delivery);
     static MainLoopTask typeText(QString text, bool humanize, double charactersPerSecond,
                                  TypingEnvironment environment, DeliveryPtr delivery);
     static MainLoopTask pasteText(QString text, TypingEnvironment environment,
@@ -99,9 +101,9 @@ private:
                                    DeliveryPtr delivery);
     static MainLoopTask keyboardFree(const TypingEnvironment& environment, DeliveryPtr delivery);
     // Runs one of the environment's checks; its failure fails the delivery.
-    static MainLoopTask gated(
-        const std::function<void(quint64, CancellationPtr, TypingEnvironment::Cleared)>& check,
-        quint64 window, DeliveryPtr delivery);
+    static MainLoopTask
+    gated(const std::function<void(quint64, CancellationPtr, TypingEnvironment::Cleared)>& check,
+          quint64 window, DeliveryPtr delivery);
 
     TypingEnvironment m_environment;
     bool m_isTyping = false;

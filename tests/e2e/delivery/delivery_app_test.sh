@@ -104,16 +104,16 @@ fi
     || fail "second hot key: no control character"
 fi
 
-# The number of Keyloom's visible windows (a menu open adds one).
-app_windows() { xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l; }
-# Opens the tray menu with a right click on the icon; true once it shows.
+# Keyloom's visible windows, one id a line.
+app_windows() { xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | sort; }
+# Opens the tray menu with a right click on the icon; true once a window of ours shows that was
+# not there before (the click also takes away a tray message still showing).
 open_tray_menu() {
-    local windows
-    windows=$(app_windows)
+    app_windows >"$work/windows.before"
     for _ in 1 2 3; do
         xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
         sleep 0.4
-        [ "$(app_windows)" -gt "$windows" ] && return 0
+        [ -n "$(app_windows | comm -13 "$work/windows.before" -)" ] && return 0
     done
     return 1
 }

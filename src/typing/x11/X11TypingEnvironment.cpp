@@ -125,24 +125,26 @@ unsigned heldModifiers(const X11Connection& connection)
 }
 
 void waitForModifierRelease(std::shared_ptr<X11Connection> connection, CancellationPtr cancellation,
-                            TypingEnvironment::Done done)
+                            TypingEnvironment::Done done, std::function<bool()> ownWindowHasKeyboard)
 {
     struct Loop
     {
         std::shared_ptr<X11Connection> connection;
         CancellationPtr cancellation;
         TypingEnvironment::Done done;
+        std::function<bool()> ownWindow;
         int checks = 0;
     };
-    auto loop = std::make_shared<Loop>(
-        Loop{std::move(connection), std::move(cancellation), std::move(done)});
+    auto loop = std::make_shared<Loop>(Loop{std::move(connection), std::move(cancellation),
+                                            std::move(done), std::move(ownWindowHasKeyboard)});
     // Each step is a wait, so `done` never runs inside this call.
     auto step = std::make_shared<std::function<void()>>();
     *step = [loop, weakStep = std::weak_ptr<std::function<void()>>(step)] {
         const auto self = weakStep.lock();
         if (loop->checks < releaseChecks &&
             (heldModifiers(*loop->connection) != 0 || heldKeycode(*loop->connection) != 0 ||
-             keyboardGrabbedElsewhere(*loop->connection))) {
+             (!(loop->ownWindow && loop->ownWindow()) &&
+              keyboardGrabbedElsewhere(*loop->connection)))) {
             ++loop->checks;
             PacedSleep::sleepFor(releasePollInterval, loop->cancellation, [self] { (*self)(); });
             return;
@@ -365,8 +367,10 @@ TypingEnvironment makeX11TypingEnvironment(std::shared_ptr<X11Connection> connec
         X11Access::requestAccess(*connection, notice);
     };
     environment.settings = std::move(settings);
-    environment.prepare = [connection](CancellationPtr cancellation, TypingEnvironment::Done done) {
-        waitForModifierRelease(connection, std::move(cancellation), std::move(done));
+    environment.prepare = [connection, ownWindowHasKeyboard](CancellationPtr cancellation,
+                                                             TypingEnvironment::Done done) {
+        waitForModifierRelease(connection, std::move(cancellation), std::move(done),
+                               ownWindowHasKeyboard);
     };
     auto watch = std::make_shared<ModifierWatch>(*connection);
     auto pin = std::make_shared<DeliveryPin>();

@@ -62,9 +62,12 @@ constexpr double activeWindowLimit = 2.0;
 
 // The live prepare: waits until Shift, Control, Alt, Super and every other key are released and
 // no other client holds the keyboard grabbed (checking every 0.02 s, at most 75 times, the first
-// check at once). Cancellation ends every wait at once.
+// check at once). Cancellation ends every wait at once. While `ownWindowHasKeyboard` says our
+// own menu or picker has it, the grab is not tried: on Qt's own connection a test grab would
+// take the menu's grab away and close it (the wait for the keyboard waits for those instead).
 void waitForModifierRelease(std::shared_ptr<X11Connection> connection, CancellationPtr cancellation,
-                            TypingEnvironment::Done done);
+                            TypingEnvironment::Done done,
+                            std::function<bool()> ownWindowHasKeyboard = {});
 
 // Shift, Control, Mod1 (Alt) and Mod4 (Super) held on the X server now; Lock and Num Lock
 // do not count. 0 without a display.

@@ -125,7 +125,8 @@ unsigned heldModifiers(const X11Connection& connection)
 }
 
 void waitForModifierRelease(std::shared_ptr<X11Connection> connection, CancellationPtr cancellation,
-                            TypingEnvironment::Done done, std::function<bool()> ownWindowHasKeyboard)
+                            TypingEnvironment::Done done,
+                            std::function<bool()> ownWindowHasKeyboard)
 {
     struct Loop
     {

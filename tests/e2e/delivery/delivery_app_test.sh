@@ -128,7 +128,7 @@ for w in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
 done
 if [ -n "$tray" ]; then
     eval "$(xdotool getwindowgeometry --shell "$tray")"
-    n=$(runs_of 1); closed=0; left=0
+    n=$(runs_of 1); closed=0; started=0; left=0
     for i in $(seq "$n"); do
         focus_terminal
         at=$(mark "$out"); xdotool key ctrl+alt+1
@@ -145,6 +145,25 @@ if [ -n "$tray" ]; then
             closed=$((closed + 1))
         else
             echo "run $i: menu closed: typed meanwhile $during -> $after, got '$(appended "$out" "$at")'"
+        fi
+
+        # Started while the menu is open: it waits, then types into the window that gets the
+        # keyboard back.
+        focus_terminal
+        at=$(mark "$out")
+        open_tray_menu || echo "run $i: the tray menu did not open"
+        "$keyloom" type 2 >"$work/type.out" 2>&1 &
+        tp=$!
+        sleep 1
+        during=$(mark "$out")
+        xdotool key Escape
+        rc=124
+        for _ in $(seq 100); do kill -0 "$tp" 2>/dev/null || { wait "$tp"; rc=$?; break; }; sleep 0.1; done
+        [ $rc = 124 ] && kill "$tp" 2>/dev/null
+        if [ $rc = 0 ] && [ "$during" = "$at" ] && [ "$(appended "$out" "$at")" = "$second" ]; then
+            started=$((started + 1))
+        else
+            echo "run $i: started with the menu open: rc $rc ($(cat "$work/type.out")), typed meanwhile $at -> $during, got '$(appended "$out" "$at")'"
         fi
 
         stops=$(grep -c 'delivery failed: .*menu kept the keyboard' "$work/keyloom.log")
@@ -170,6 +189,9 @@ if [ -n "$tray" ]; then
     [ "$closed" = "$n" ] \
         && pass "tray menu closed mid-delivery: nothing typed while open, then the whole text, nothing activated ($closed of $n)" \
         || fail "tray menu closed mid-delivery: nothing typed while open, then the whole text, nothing activated ($closed of $n)"
+    [ "$started" = "$n" ] \
+        && pass "delivery started with the tray menu open: nothing typed meanwhile, then exact once it closed, exit 0 ($started of $n)" \
+        || fail "delivery started with the tray menu open: nothing typed meanwhile, then exact once it closed, exit 0 ($started of $n)"
     [ "$left" = "$n" ] \
         && pass "tray menu left open: the delivery stops, nothing follows, the reason is given ($left of $n)" \
         || fail "tray menu left open: the delivery stops, nothing follows, the reason is given ($left of $n)"

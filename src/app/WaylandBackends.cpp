@@ -21,9 +21,11 @@ namespace {
 
 // Under sway a delivery belongs to the window that has the keyboard when its first keystroke is
 // cleared; once sway reports another window focused, nothing more is sent and the delivery
-// stops. The focus is followed through sway's events (no request per keystroke), or asked
-// before each keystroke where they are lost. Other wlroots compositors tell a client nothing of
-// the focus.
+// stops. Before each keystroke sway is asked on the connection that carries its focus events
+// (without blocking): a change the events told already stops the delivery at once, and the
+// answer comes only once sway has read everything sent before, so keystrokes never run ahead
+// of sway. Where that connection is lost, sway is asked over the command connection. Other
+// wlroots compositors tell a client nothing of the focus.
 void pinToSwayFocus(TypingEnvironment& environment)
 {
     std::shared_ptr<SwayIpc> sway = SwayIpc::connect();
@@ -42,16 +44,21 @@ void pinToSwayFocus(TypingEnvironment& environment)
         auto check = [sway, watch, pin, cancellation, done](PostFailure reason) {
             if (reason || !cancellation)
                 return done(std::move(reason));
-            std::optional<qint64> focus = watch ? watch->focused() : std::nullopt;
-            if (!focus)
-                focus = sway->focusedContainer();
-            if (focus && pin->delivery.lock() != cancellation) {
-                *pin = Pin{cancellation, *focus};
-            } else if (focus && *focus != pin->focus) {
-                qCInfo(lcTyping) << "sway focused another window; the delivery stops";
-                return done(TypingEnvironment::windowChanged());
+            const auto decide = [pin, cancellation, done](std::optional<qint64> focus) {
+                if (focus && pin->delivery.lock() != cancellation) {
+                    *pin = Pin{cancellation, *focus};
+                } else if (focus && *focus != pin->focus) {
+                    qCInfo(lcTyping) << "sway focused another window; the delivery stops";
+                    return done(TypingEnvironment::windowChanged());
+                }
+                done(std::nullopt);
+            };
+            if (const std::optional<qint64> known = watch ? watch->focused() : std::nullopt) {
+                if (pin->delivery.lock() == cancellation && *known != pin->focus)
+                    return decide(known);
+                return watch->ask(decide);
             }
-            done(std::nullopt);
+            decide(sway->focusedContainer());
         };
         if (inner)
             inner(std::move(cancellation), std::move(check));

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 The Keyloom developers
 
 #include "hotkeys/wayland/SwayFocusWatch.h"
+#include "support/EventLoopWait.h"
 
 #include <QByteArray>
 #include <QTemporaryDir>
@@ -37,14 +38,20 @@ QByteArray windowFocus(int id)
         QStringLiteral(R"({"change":"focus","container":{"id":%1,"name":"w"}})").arg(id).toUtf8());
 }
 
-// A sway IPC socket served from a thread of its own (the watch waits for its answers without
-// running an event loop): it answers the subscription and the seats request, writing
-// `beforeAnswer` between the two answers and `afterAnswer` after them, then whatever the test
-// sends.
+QByteArray seats(int focus)
+{
+    return message(101, QStringLiteral(R"([{"name":"seat0","focus":%1}])").arg(focus).toUtf8());
+}
+
+// A sway IPC socket served from a thread of its own (the watch waits for its first answers
+// without running an event loop): it answers the subscription and the seats request, writing
+// `beforeAnswer` between the two answers and `afterAnswer` after them. Each later question is
+// answered with the next of `later` (written whole: events, then the answer), or not at all
+// once they are used up.
 class FakeSway
 {
 public:
-    FakeSway(QByteArray beforeAnswer, QByteArray afterAnswer, int focus = 7)
+    FakeSway(QByteArray beforeAnswer, QByteArray afterAnswer, std::vector<QByteArray> later = {})
     {
         m_path = m_dir.filePath(QStringLiteral("sway-ipc.sock")).toStdString();
         m_listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -53,31 +60,29 @@ public:
         std::strncpy(address.sun_path, m_path.c_str(), sizeof address.sun_path - 1);
         ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
         ::listen(m_listener, 1);
-        m_thread = std::thread([this, beforeAnswer, afterAnswer, focus] {
+        m_thread = std::thread([this, beforeAnswer, afterAnswer, later] {
             m_client = ::accept(m_listener, nullptr, nullptr);
             readMessage(); // subscribe
             readMessage(); // get_seats
-            send(message(2, R"({"success":true})") + beforeAnswer +
-                 message(101,
-                         QStringLiteral(R"([{"name":"seat0","focus":%1}])").arg(focus).toUtf8()) +
-                 afterAnswer);
+            send(message(2, R"({"success":true})") + beforeAnswer + seats(7) + afterAnswer);
             m_served.set_value();
+            for (const QByteArray& reply : later) {
+                if (!readMessage())
+                    return;
+                send(reply);
+            }
         });
     }
     ~FakeSway()
     {
+        hangUp();
         if (m_thread.joinable())
             m_thread.join();
-        hangUp();
         ::close(m_listener);
     }
     QString path() const { return QString::fromStdString(m_path); }
-    // Waits until the answers are written (the watch has connected by then).
-    void served()
-    {
-        m_served.get_future().wait();
-        m_thread.join();
-    }
+    // Waits until the first answers are written (the watch has connected by then).
+    void served() { m_served.get_future().wait(); }
     void send(const QByteArray& bytes) const
     {
         for (qsizetype at = 0; at < bytes.size();) {
@@ -90,19 +95,19 @@ public:
     void hangUp()
     {
         if (m_client >= 0)
-            ::close(m_client);
-        m_client = -1;
+            ::shutdown(m_client, SHUT_RDWR);
     }
 
 private:
-    void readMessage() const
+    bool readMessage() const
     {
         char header[14];
         if (::recv(m_client, header, sizeof header, MSG_WAITALL) != sizeof header)
-            return;
+            return false;
         QByteArray payload(qsizetype(qFromLittleEndian<quint32>(header + 6)), '\0');
         if (!payload.isEmpty())
             ::recv(m_client, payload.data(), size_t(payload.size()), MSG_WAITALL);
+        return true;
     }
 
     QTemporaryDir m_dir;
@@ -163,6 +168,42 @@ TEST(SwayFocusWatchTest, ALostConnectionKnowsNoFocus)
     sway.hangUp();
     EXPECT_EQ(watch->focused(), std::nullopt);
     EXPECT_EQ(watch->focused(), std::nullopt);
+}
+
+TEST(SwayFocusWatchTest, AnAnswerIsTheFocusAsSwayHadItWhenItReadTheQuestion)
+{
+    // Events before an answer are older than it; a question nobody answers, or a lost
+    // connection, answers that nothing is known.
+    FakeSway sway({}, {}, {windowFocus(8) + seats(8), windowFocus(9) + seats(3)});
+    const std::unique_ptr<SwayFocusWatch> watch = SwayFocusWatch::connect(sway.path());
+    ASSERT_TRUE(watch);
+    sway.served();
+    std::vector<std::optional<qint64>> answers;
+    const auto ask = [&] {
+        const std::size_t before = answers.size();
+        watch->ask([&](std::optional<qint64> focus) { answers.push_back(focus); });
+        return pumpUntil([&] { return answers.size() > before; }, 3000);
+    };
+    ASSERT_TRUE(ask());
+    ASSERT_TRUE(ask());
+    ASSERT_TRUE(ask()) << "a question left unanswered is answered after a second";
+    EXPECT_EQ(answers, (std::vector<std::optional<qint64>>{8, 3, std::nullopt}));
+    EXPECT_EQ(watch->focused(), std::nullopt) << "nothing more is trusted";
+}
+
+TEST(SwayFocusWatchTest, AQuestionOpenWhenTheConnectionGoesIsAnswered)
+{
+    FakeSway sway({}, {}, {QByteArray()});
+    const std::unique_ptr<SwayFocusWatch> watch = SwayFocusWatch::connect(sway.path());
+    ASSERT_TRUE(watch);
+    sway.served();
+    std::optional<std::optional<qint64>> answer;
+    watch->ask([&](std::optional<qint64> focus) { answer = focus; });
+    pumpFor(50);
+    EXPECT_FALSE(answer.has_value());
+    sway.hangUp();
+    ASSERT_TRUE(pumpUntil([&] { return answer.has_value(); }, 3000));
+    EXPECT_EQ(*answer, std::nullopt);
 }
 
 TEST(SwayFocusWatchTest, NoSwayNoWatch)

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
+#include <QTimer>
 #include <QtEndian>
 
 namespace {
@@ -104,13 +105,20 @@ std::unique_ptr<SwayFocusWatch> SwayFocusWatch::connect(const QString& socketPat
         watch->m_buffer += watch->m_socket->readAll();
     }
     // Events that came along with the answer are newer than it.
-    if (!watch->takeMessages())
+    std::vector<Answer> none;
+    if (!watch->takeMessages(none))
         return nullptr;
-    // Between deliveries the events are taken as they come, so nothing piles up.
+    // Events are taken as they come, so nothing piles up between deliveries.
     SwayFocusWatch* self = watch.get();
-    QObject::connect(self->m_socket.get(), &QLocalSocket::readyRead, self->m_socket.get(), [self] {
-        self->m_buffer += self->m_socket->readAll();
-        self->m_lost = self->m_lost || !self->takeMessages();
+    QObject::connect(self->m_socket.get(), &QLocalSocket::readyRead, self->m_socket.get(),
+                     [self] { self->read(); });
+    QObject::connect(self->m_socket.get(), &QLocalSocket::disconnected, self->m_socket.get(),
+                     [self] { self->lose(); });
+    self->m_unanswered = std::make_unique<QTimer>();
+    self->m_unanswered->setSingleShot(true);
+    QObject::connect(self->m_unanswered.get(), &QTimer::timeout, self->m_socket.get(), [self] {
+        qCInfo(lcHotKeys) << "sway left a question about the focus unanswered";
+        self->lose();
     });
     return watch;
 }
@@ -118,28 +126,92 @@ std::unique_ptr<SwayFocusWatch> SwayFocusWatch::connect(const QString& socketPat
 SwayFocusWatch::SwayFocusWatch(std::unique_ptr<QLocalSocket> socket) : m_socket(std::move(socket))
 {}
 
-SwayFocusWatch::~SwayFocusWatch() = default;
+SwayFocusWatch::~SwayFocusWatch()
+{
+    // Questions still open are never answered: their askers are going too.
+    m_questions.clear();
+    if (m_socket)
+        m_socket->disconnect();
+}
 
 std::optional<qint64> SwayFocusWatch::focused()
 {
     if (m_lost)
         return std::nullopt;
     // What sway has written so far, without waiting for more.
-    while (m_socket->waitForReadyRead(0))
-        m_buffer += m_socket->readAll();
-    m_buffer += m_socket->readAll();
-    if (!takeMessages() || m_socket->state() != QLocalSocket::ConnectedState) {
-        qCInfo(lcHotKeys) << "lost sway's focus events";
-        m_lost = true;
-        return std::nullopt;
+    while (m_socket->waitForReadyRead(0)) {
     }
+    if (!read())
+        return std::nullopt;
     return m_focus;
 }
 
-bool SwayFocusWatch::takeMessages()
+void SwayFocusWatch::ask(Answer answer)
+{
+    if (m_lost || m_socket->state() != QLocalSocket::ConnectedState) {
+        QTimer::singleShot(0, m_socket.get(),
+                           [answer = std::move(answer)] { answer(std::nullopt); });
+        return;
+    }
+    m_questions.push_back(std::move(answer));
+    m_socket->write(message(getSeats, {}));
+    m_socket->flush();
+    if (!m_unanswered->isActive())
+        m_unanswered->start(timeoutMs);
+}
+
+bool SwayFocusWatch::read()
+{
+    if (m_lost)
+        return false;
+    m_buffer += m_socket->readAll();
+    std::vector<Answer> answered;
+    const bool ok = takeMessages(answered);
+    if (m_questions.empty())
+        m_unanswered->stop();
+    else if (!answered.empty())
+        m_unanswered->start(timeoutMs);
+    // Called once the stream is read, so an answer may ask again.
+    const std::optional<qint64> focus = m_focus;
+    for (Answer& answer : answered)
+        answer(focus);
+    if (!ok || m_socket->state() != QLocalSocket::ConnectedState) {
+        lose();
+        return false;
+    }
+    return true;
+}
+
+void SwayFocusWatch::lose()
+{
+    if (m_lost)
+        return;
+    qCInfo(lcHotKeys) << "lost sway's focus events";
+    m_lost = true;
+    m_focus.reset();
+    if (m_unanswered)
+        m_unanswered->stop();
+    std::deque<Answer> open = std::move(m_questions);
+    m_questions.clear();
+    for (Answer& answer : open)
+        answer(std::nullopt);
+}
+
+bool SwayFocusWatch::takeMessages(std::vector<Answer>& answered)
 {
     bool bad = false;
     while (const auto event = take(m_buffer, bad)) {
+        if (event->type == getSeats) {
+            // The answer to the oldest question: the focus as sway had it then.
+            const QJsonValue focus = event->array.first().toObject().value(QLatin1String("focus"));
+            if (focus.isDouble())
+                m_focus = qint64(focus.toDouble());
+            if (!m_questions.empty()) {
+                answered.push_back(std::move(m_questions.front()));
+                m_questions.pop_front();
+            }
+            continue;
+        }
         const QString change = event->object.value(QLatin1String("change")).toString();
         if (change != QLatin1String("focus") && change != QLatin1String("close"))
             continue;

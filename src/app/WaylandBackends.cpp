@@ -56,7 +56,9 @@ void pinToSwayFocus(TypingEnvironment& environment)
             if (const std::optional<qint64> known = watch ? watch->focused() : std::nullopt) {
                 if (pin->delivery.lock() == cancellation && *known != pin->focus)
                     return decide(known);
-                return watch->ask(decide);
+                return watch->ask([sway, decide](std::optional<qint64> focus) {
+                    decide(focus ? focus : sway->focusedContainer());
+                });
             }
             decide(sway->focusedContainer());
         };

@@ -9,7 +9,10 @@ here=$(dirname "$(readlink -f "$0")")
 build=${1:?usage: run.sh BUILD_DIR [runs]}
 shift
 busy=()
-stop_busy() { for p in "${busy[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done; }
+stop_busy() {
+    for p in "${busy[@]}"; do kill "$p" 2>/dev/null || true; done
+    for p in "${busy[@]}"; do wait "$p" 2>/dev/null || true; done
+}
 trap stop_busy EXIT
 if [ "${KEYLOOM_BENCH_BUSY:-}" = 1 ]; then
     for _ in $(seq "$(nproc)"); do

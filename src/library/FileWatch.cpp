@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 
 #include <cerrno>
 #include <cstring>
@@ -31,8 +32,15 @@ FileWatch::FileWatch(QString path) : m_path(std::move(path))
 
 FileWatch::~FileWatch()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    if (m_fd < 0)
+        return;
+    // Closing an inotify instance waits for the kernel to retire its watches (an RCU grace
+    // period, 15 ms measured under load): that wait happens on Qt's shared pool, not here.
+    const int fd = m_fd;
+    if (QThreadPool* pool = QThreadPool::globalInstance())
+        pool->start([fd] { ::close(fd); });
+    else
+        ::close(fd); // the process is ending
 }
 
 bool FileWatch::arm()

@@ -151,6 +151,26 @@ int main(int argc, char** argv)
     }
     print("sync() (hide, delivery, import)", atOnce);
 
+    // An edit while the write is under way: the store's list is still shared with the writer's
+    // snapshot, so the edit copies it once.
+    std::vector<Round> during;
+    for (int i = 0; i < rounds; ++i) {
+        const Snippet first = store.snippets()[i * 7 % count];
+        const Snippet second = store.snippets()[(i * 7 + 1) % count];
+        store.update(first.id, first.title, first.text + QStringLiteral(" during"));
+        bool done = false;
+        store.sync([&done](bool) { done = true; });
+        QElapsedTimer clock;
+        clock.start();
+        store.update(second.id, second.title, second.text + QStringLiteral(" during"));
+        Round r;
+        r.changeMs = double(clock.nsecsElapsed()) / 1e6;
+        r.stallMs = watchLoop([&] { return done && !prefs.hasPendingChanges(); }, 20000);
+        r.diskMs = double(clock.nsecsElapsed()) / 1e6;
+        during.push_back(r);
+    }
+    print("an edit while a write is under way", during);
+
     // The quit path: a change written at once, the caller waiting for the disk.
     std::vector<Round> quit;
     for (int i = 0; i < rounds; ++i) {

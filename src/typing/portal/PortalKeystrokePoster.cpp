@@ -3,9 +3,11 @@
 
 #include "PortalKeystrokePoster.h"
 
-#include "typing/x11/KeystrokeKeysyms.h"
+#include "typing/core/NamedKeys.h"
 
 #include <QCoreApplication>
+
+#include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <vector>
 
@@ -15,14 +17,14 @@ QString tr(const char* text)
     return QCoreApplication::translate("PortalKeystrokePoster", text);
 }
 
-std::vector<std::uint32_t> modifierKeysyms(std::uint64_t flags)
+std::vector<std::uint32_t> modifierKeysyms(const NamedKey& key)
 {
     std::vector<std::uint32_t> keysyms;
-    if (flags & (Keystroke::commandFlag | Keystroke::controlFlag))
+    if (key.control)
         keysyms.push_back(XKB_KEY_Control_L);
-    if (flags & Keystroke::optionFlag)
+    if (key.alt)
         keysyms.push_back(XKB_KEY_Alt_L);
-    if (flags & Keystroke::shiftFlag)
+    if (key.shift)
         keysyms.push_back(XKB_KEY_Shift_L);
     return keysyms;
 }
@@ -81,14 +83,14 @@ PostFailure PortalKeystrokePoster::post(const Keystroke& keystroke)
         refreshLayout();
 
     if (keystroke.kind == Keystroke::Kind::key) {
-        const std::optional<std::uint32_t> keysym = keysymForKeyCode(keystroke.keyCode);
-        if (!keysym)
+        const std::optional<NamedKey> named = namedKey(keystroke);
+        if (!named)
             return tr("Keyloom cannot send key code %1.").arg(keystroke.keyCode);
-        const std::vector<std::uint32_t> modifiers = modifierKeysyms(keystroke.flags);
+        const std::vector<std::uint32_t> modifiers = modifierKeysyms(*named);
         for (const std::uint32_t modifier : modifiers)
             send(modifier, true);
-        send(*keysym, true);
-        send(*keysym, false);
+        send(named->keysym, true);
+        send(named->keysym, false);
         for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
             send(*it, false);
         return std::nullopt;

@@ -35,13 +35,6 @@ unsigned modifiersOf(xkb_keymap* keymap, unsigned keycode)
 }
 } // namespace
 
-std::uint32_t keysymForCodePoint(char32_t codePoint)
-{
-    if ((codePoint >= 0x20 && codePoint <= 0x7e) || (codePoint >= 0xa0 && codePoint <= 0xff))
-        return codePoint;
-    return 0x01000000u + codePoint;
-}
-
 KeymapSolver::KeymapSolver(xkb_keymap* keymap)
     : m_keymap(xkb_keymap_ref(keymap), xkb_keymap_unref)
 {

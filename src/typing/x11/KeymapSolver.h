@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "typing/core/NamedKeys.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -74,6 +76,3 @@ private:
     mutable std::unordered_map<char32_t, KeyChoice> m_byCodePoint;
     mutable std::unordered_map<std::uint32_t, KeyChoice> m_byKeysym;
 };
-
-// The keysym that carries a code point: Latin-1 as is, everything else as a Unicode keysym.
-std::uint32_t keysymForCodePoint(char32_t codePoint);

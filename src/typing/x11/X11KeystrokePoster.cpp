@@ -3,13 +3,12 @@
 
 #include "X11KeystrokePoster.h"
 
-#include "KeystrokeKeysyms.h"
-
 #include "FocusedClientSync.h"
 #include "KeyboardRecord.h"
-#include "PacedSleep.h"
 #include "X11Connection.h"
 #include "typing/TypingLog.h"
+#include "typing/core/NamedKeys.h"
+#include "typing/core/PacedSleep.h"
 
 #include <QCoreApplication>
 
@@ -26,10 +25,6 @@
 namespace {
 constexpr unsigned realModifiers[] = {ShiftMask, ControlMask, Mod1Mask, Mod2Mask,
                                       Mod3Mask,  Mod4Mask,    Mod5Mask};
-// Bind ahead when a missing keysym this close is unbound ...
-constexpr std::size_t urgentHorizon = 32;
-// ... or, once enough keys may be rebound for a batch, when one this close is.
-constexpr std::size_t batchHorizon = 128;
 
 // Keys that only set a modifier while held: safe to press for a level, unlike locks.
 bool isModifierKeysym(unsigned long keysym)
@@ -92,7 +87,8 @@ X11KeystrokePoster::X11KeystrokePoster(std::shared_ptr<X11Connection> connection
                       XSync(display, False);
                       if (locked && m_record)
                           m_record->noteCapsLockReleased(false);
-                  }})
+                  }}),
+      m_spare([this](unsigned keycode) { return mayRebind(keycode); })
 {
     m_restoreTimer.setSingleShot(true);
     m_restoreTimer.setInterval(restoreDelayMs);
@@ -124,6 +120,7 @@ X11KeystrokePoster::~X11KeystrokePoster()
         if (ready())
             m_capsLock.restoreNow();
         m_keyState.clear(); // at exit nothing is left to wait for
+        m_quiet.forget();
         restoreKeymap();
     }
     if (m_xkb)
@@ -137,9 +134,7 @@ bool X11KeystrokePoster::ready() const
 
 std::size_t X11KeystrokePoster::boundKeycodeCount() const
 {
-    return std::size_t(
-        std::count_if(m_spare.keycodes().begin(), m_spare.keycodes().end(),
-                      [this](unsigned keycode) { return m_spare.isBound(keycode); }));
+    return m_spare.boundCount();
 }
 
 bool X11KeystrokePoster::loadKeymap()
@@ -160,12 +155,13 @@ bool X11KeystrokePoster::loadKeymap()
     }
 
     // The solver reads the same keymap through xkbcommon.
+    // Once per connection: a connection opened later needs its own.
     xcb_connection_t* connection = XGetXCBConnection(display);
-    static bool setUp = false;
-    if (!setUp)
-        setUp = xkb_x11_setup_xkb_extension(
+    if (m_xkbSetUpFor != connection &&
+        xkb_x11_setup_xkb_extension(
             connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
-            XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr);
+            XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr))
+        m_xkbSetUpFor = connection;
     xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_DEFAULT_INCLUDES);
     xkb_keymap* keymap =
         context ? xkb_x11_keymap_new_from_device(context, connection,
@@ -245,6 +241,7 @@ bool X11KeystrokePoster::loadKeymap()
             qCInfo(lcTyping) << "keymap replaced; spare keycodes found anew";
         m_spare.reset(std::move(empty), levels);
         m_keyState.clear();
+        m_quiet.forget();
     }
     m_solver->setIgnored(m_spare.keycodes());
     return true;
@@ -268,7 +265,7 @@ bool X11KeystrokePoster::mayRebind(unsigned keycode) const
     const KeyState& key = it->second;
     if (key.pressPing && m_sync && m_sync->answers())
         return m_sync->confirmed(key.pressPing);
-    return Clock::now() - key.lastPress >= rebindQuiet;
+    return m_quiet.isQuiet(keycode, Clock::now());
 }
 
 bool X11KeystrokePoster::pressable(unsigned keycode) const
@@ -411,15 +408,6 @@ void X11KeystrokePoster::bind(const std::function<std::vector<unsigned>(SpareKey
     qCWarning(lcTyping) << "no more keys are bound in this delivery";
 }
 
-std::vector<SpareKeyAllocator::KeySym>
-X11KeystrokePoster::upcoming(std::vector<SpareKeyAllocator::KeySym> first) const
-{
-    if (m_upcomingCursor < m_upcoming.size())
-        first.insert(first.end(), m_upcoming.begin() + std::ptrdiff_t(m_upcomingCursor),
-                     m_upcoming.end());
-    return first;
-}
-
 std::optional<KeyChoice>
 X11KeystrokePoster::choiceForSlot(const SpareKeyAllocator::Slot& slot) const
 {
@@ -502,7 +490,7 @@ QString X11KeystrokePoster::offLayout(const QString& character) const
 std::optional<QString> X11KeystrokePoster::unreachable(const Keystroke& keystroke)
 {
     if (keystroke.kind == Keystroke::Kind::key) {
-        if (!keysymForKeyCode(keystroke.keyCode))
+        if (!namedKey(keystroke))
             return QCoreApplication::translate("Keyloom", "Key code %1 names no key Keyloom can "
                                                           "press.")
                 .arg(keystroke.keyCode);
@@ -518,14 +506,10 @@ X11KeystrokePoster::Sent X11KeystrokePoster::trySend(const Keystroke& keystroke)
     const unsigned held = readState();
     if (keystroke.kind == Keystroke::Kind::key) {
         // post() refuses a key code without a keysym before it is queued.
-        const unsigned long keysym = keysymForKeyCode(keystroke.keyCode).value_or(0);
-        unsigned modifiers = 0;
-        if (keystroke.flags & (Keystroke::commandFlag | Keystroke::controlFlag))
-            modifiers |= ControlMask;
-        if (keystroke.flags & Keystroke::optionFlag)
-            modifiers |= Mod1Mask;
-        if (keystroke.flags & Keystroke::shiftFlag)
-            modifiers |= ShiftMask;
+        const NamedKey named = namedKey(keystroke).value_or(NamedKey{});
+        const unsigned long keysym = named.keysym;
+        const unsigned modifiers = (named.control ? ControlMask : 0) | (named.alt ? Mod1Mask : 0) |
+                                   (named.shift ? ShiftMask : 0);
         auto choice = m_solver->forKeysym(std::uint32_t(keysym));
         std::optional<unsigned> spare;
         if (!choice) {
@@ -533,7 +517,7 @@ X11KeystrokePoster::Sent X11KeystrokePoster::trySend(const Keystroke& keystroke)
             const auto sym = std::uint32_t(keysym);
             if (!m_spare.slotFor(sym)) {
                 bind([&](SpareKeyAllocator& spare) {
-                    return spare.plan(upcoming({sym}), [this](unsigned k) { return mayRebind(k); });
+                    return spare.plan(m_lookahead.restAfter({sym}));
                 });
             }
             const auto slot = m_spare.slotFor(sym);
@@ -578,9 +562,7 @@ X11KeystrokePoster::Sent X11KeystrokePoster::trySend(const Keystroke& keystroke)
     // Every key of the character must be ready before any of it goes out.
     if (std::any_of(missing.begin(), missing.end(),
                     [this](auto keysym) { return !m_spare.slotFor(keysym); })) {
-        bind([&](SpareKeyAllocator& spare) {
-            return spare.plan(upcoming(missing), [this](unsigned k) { return mayRebind(k); });
-        });
+        bind([&](SpareKeyAllocator& spare) { return spare.plan(m_lookahead.restAfter(missing)); });
     }
     std::vector<unsigned> spareKeys;
     for (Press& press : presses) {
@@ -599,12 +581,8 @@ X11KeystrokePoster::Sent X11KeystrokePoster::trySend(const Keystroke& keystroke)
     }
     for (const Press& press : presses)
         pressChoice(press.choice, 0, held);
-    for (char32_t codePoint : codePoints) {
-        if (m_cursor < m_codePoints.size() && m_codePoints[m_cursor] == codePoint) {
-            m_upcomingCursor += m_missing[m_cursor];
-            ++m_cursor;
-        }
-    }
+    for (char32_t codePoint : codePoints)
+        m_lookahead.advance(codePoint);
     markPressed(spareKeys);
     return Sent::sent;
 }
@@ -633,7 +611,7 @@ void X11KeystrokePoster::markPressed(const std::vector<unsigned>& spareKeys)
         KeyState& key = m_keyState[keycode];
         key.pressed = true;
         key.pressPing = serial;
-        key.lastPress = now;
+        m_quiet.markUsed(keycode, now);
     }
 }
 
@@ -672,26 +650,9 @@ void X11KeystrokePoster::flush()
 // Binds what the text needs soon, in batches, so a key is bound and confirmed before its turn.
 void X11KeystrokePoster::prefetch()
 {
-    if (m_upcomingCursor >= m_upcoming.size() || !mayBind())
+    if (!mayBind() || !m_lookahead.wantsBinding(m_spare))
         return;
-    const std::span<const SpareKeyAllocator::KeySym> rest(m_upcoming.data() + m_upcomingCursor,
-                                                          m_upcoming.size() - m_upcomingCursor);
-    auto unboundWithin = [&](std::size_t horizon) {
-        const auto end = rest.begin() + std::ptrdiff_t(std::min(horizon, rest.size()));
-        return std::any_of(rest.begin(), end,
-                           [&](auto keysym) { return !m_spare.slotFor(keysym); });
-    };
-    const auto may = [this](unsigned keycode) { return mayRebind(keycode); };
-    if (!unboundWithin(batchHorizon))
-        return;
-    if (!unboundWithin(urgentHorizon)) {
-        // Wait until a good share of the keys may be rebound: one change for many characters.
-        const auto free = std::count_if(m_spare.keycodes().begin(), m_spare.keycodes().end(),
-                                        [&](unsigned k) { return !m_spare.isBound(k) || may(k); });
-        if (std::size_t(free) * 4 < m_spare.keycodes().size())
-            return;
-    }
-    bind([&](SpareKeyAllocator& spare) { return spare.plan(rest, may); });
+    bind([&](SpareKeyAllocator& spare) { return spare.plan(m_lookahead.rest()); });
 }
 
 PostFailure X11KeystrokePoster::beginTyping(const QString& text)
@@ -710,25 +671,13 @@ PostFailure X11KeystrokePoster::beginTyping(const QString& text)
     m_sync->retarget();
     readState();
 
-    m_codePoints.clear();
-    m_missing.clear();
-    m_upcoming.clear();
-    m_cursor = m_upcomingCursor = 0;
-    for (char32_t codePoint : text.toUcs4()) {
-        if (codePoint == U'\n' || codePoint == U'\r' || codePoint == U'\t')
-            continue; // typed as Return and Tab
+    m_lookahead.begin(text, [this](char32_t codePoint) {
         // Without spare keys canType() answers false for characters off the layout.
         const bool missing = !m_solver->forCodePoint(codePoint) && m_spare.capacity() > 0;
-        const auto keysyms = missing ? keysymsFor(codePoint) : std::vector<std::uint32_t>{};
-        m_codePoints.push_back(codePoint);
-        m_missing.push_back(std::uint8_t(keysyms.size()));
-        m_upcoming.insert(m_upcoming.end(), keysyms.begin(), keysyms.end());
-    }
-    // One change binds what this delivery lacks and puts back what the last one left bound.
-    bind([this](SpareKeyAllocator& spare) {
-        return spare.plan(
-            m_upcoming, [this](unsigned keycode) { return mayRebind(keycode); }, true);
+        return missing ? keysymsFor(codePoint) : std::vector<std::uint32_t>{};
     });
+    // One change binds what this delivery lacks and puts back what the last one left bound.
+    bind([this](SpareKeyAllocator& spare) { return spare.plan(m_lookahead.rest(), true); });
     XFlush(m_x11->display());
     return std::nullopt;
 }
@@ -742,10 +691,7 @@ void X11KeystrokePoster::endTyping()
     m_retryTimer.stop();
     if (ready())
         m_capsLock.release();
-    m_codePoints.clear();
-    m_missing.clear();
-    m_upcoming.clear();
-    m_cursor = m_upcomingCursor = 0;
+    m_lookahead.clear();
     if (boundKeycodeCount() > 0)
         m_restoreTimer.start();
 }
@@ -779,6 +725,7 @@ PostFailure X11KeystrokePoster::post(const Keystroke& keystroke)
 void X11KeystrokePoster::restoreKeymapNow()
 {
     m_keyState.clear();
+    m_quiet.forget();
     restoreKeymap();
     m_restoreTimer.stop();
 }
@@ -791,7 +738,7 @@ void X11KeystrokePoster::restoreKeymap()
     if (!loadKeymap())
         return;
     SpareKeyAllocator before = m_spare;
-    const auto changed = m_spare.release([this](unsigned keycode) { return mayRebind(keycode); });
+    const auto changed = m_spare.release();
     if (!applyBindings(changed)) {
         m_spare = std::move(before); // tried again at the next delivery or at exit
         return;

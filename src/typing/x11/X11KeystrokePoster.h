@@ -5,8 +5,10 @@
 
 #include "CapsLockGuard.h"
 #include "KeymapSolver.h"
-#include "SpareKeyAllocator.h"
 #include "typing/Keystroke.h"
+#include "typing/core/Lookahead.h"
+#include "typing/core/QuietKeys.h"
+#include "typing/core/SpareKeyAllocator.h"
 
 #include <QTimer>
 
@@ -90,7 +92,6 @@ private:
         Clock::time_point boundAt{};
         bool pressed = false;
         std::uint32_t pressPing = 0;
-        Clock::time_point lastPress{};
     };
     struct Press
     {
@@ -111,8 +112,6 @@ private:
     // it was and stops binding for the rest of the delivery.
     void bind(const std::function<std::vector<unsigned>(SpareKeyAllocator&)>& plan);
     bool mayBind() const { return m_spare.capacity() > 0 && !m_bindRefused; }
-    std::vector<SpareKeyAllocator::KeySym>
-    upcoming(std::vector<SpareKeyAllocator::KeySym> first) const;
     std::optional<KeyChoice> choiceForSlot(const SpareKeyAllocator::Slot& slot) const;
     enum class Sent { sent, wait, lost };
     // Sends the keystroke if every key it needs may be pressed now; `wait` when it must wait,
@@ -133,7 +132,9 @@ private:
     std::unique_ptr<KeyboardRecord> m_record; // before m_capsLock: its lock writes to it
     CapsLockGuard m_capsLock;
     _XkbDesc* m_xkb = nullptr;
+    const void* m_xkbSetUpFor = nullptr; // the connection xkbcommon's XKB is set up on
     std::optional<KeymapSolver> m_solver;
+    QuietKeys m_quiet{rebindQuiet}; // when spare keys were last pressed
     SpareKeyAllocator m_spare;
     int m_levelType = -1; // key type for spare keys with m_spare.levels() levels
     std::unordered_map<unsigned, Pristine> m_pristine;
@@ -144,15 +145,10 @@ private:
     bool m_bindRefused = false;  // the server refused a binding in this delivery
     PostFailure m_lostKeystroke; // a queued keystroke that could not be sent after all
 
-    // The delivery under way: its code points in order, and the keysyms among them that the
-    // keymap lacks, so bindings can be made ahead of need.
+    // The delivery under way and the keysyms it lacks, so bindings are made ahead of need.
     bool m_typing = false;
     int m_depth = 0; // a replaced delivery may end after its successor began
-    std::vector<char32_t> m_codePoints;
-    std::vector<std::uint8_t> m_missing; // keysyms each code point needs on spare keys
-    std::vector<SpareKeyAllocator::KeySym> m_upcoming;
-    std::size_t m_cursor = 0;
-    std::size_t m_upcomingCursor = 0;
+    Lookahead m_lookahead;
     std::deque<Keystroke> m_queue;
 
     QTimer m_restoreTimer;

@@ -48,8 +48,18 @@ void PortalKeystrokePoster::refreshLayout()
     if (m_haveLayout && text == m_keymapText)
         return;
     m_keymapText = text;
-    m_layout = LayoutKeysyms::fromKeymapText(text);
+    m_layout = LayoutIndex::fromText(text, LayoutIndex::Reach{0, 3}, true);
     m_haveLayout = true;
+}
+
+// The keysym the layout has for `codePoint` (not the Unicode one): the compositor looks for it.
+std::optional<std::uint32_t> PortalKeystrokePoster::keysymFor(char32_t codePoint) const
+{
+    if (!m_layout)
+        return std::nullopt;
+    if (const auto place = m_layout->forCodePoint(codePoint))
+        return place->keysym;
+    return std::nullopt;
 }
 
 PostFailure PortalKeystrokePoster::beginTyping(const QString&)
@@ -69,7 +79,7 @@ bool PortalKeystrokePoster::canType(const QString& character)
     for (const char32_t codePoint : character.toUcs4()) {
         if (codePoint == U'\n' || codePoint == U'\r' || codePoint == U'\t')
             continue;
-        if (!m_layout.keysymFor(codePoint))
+        if (!keysymFor(codePoint))
             return false;
     }
     return true;
@@ -105,7 +115,7 @@ PostFailure PortalKeystrokePoster::post(const Keystroke& keystroke)
         else if (codePoint == U'\t')
             keysym = XKB_KEY_Tab;
         else
-            keysym = m_layout.keysymFor(codePoint);
+            keysym = keysymFor(codePoint);
         if (!keysym)
             return tr("The current keyboard layout cannot type \u201c%1\u201d, and GNOME lets "
                       "Keyloom type only what the layout has.")

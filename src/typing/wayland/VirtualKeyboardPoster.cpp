@@ -161,7 +161,7 @@ bool VirtualKeyboardPoster::canType(const QString& character)
     const bool canBind = m_spare.capacity() > 0 && !m_bindingsRefused;
     for (char32_t codePoint : character.toUcs4()) {
         const SeatKeymap::KeySym keysym = SeatKeymap::keysymFor(codePoint);
-        if (!m_keymap->find(codePoint, keysym) && !(keysym && canBind))
+        if (!m_keymap->find(codePoint) && !(keysym && canBind))
             return false;
     }
     return true;
@@ -170,7 +170,8 @@ bool VirtualKeyboardPoster::canType(const QString& character)
 std::optional<VirtualKeyboardPoster::KeyAction>
 VirtualKeyboardPoster::actionFor(char32_t codePoint, SeatKeymap::KeySym keysym)
 {
-    if (const auto place = m_keymap->find(codePoint, keysym))
+    // A character by its code point; a named key (code point 0) by its keysym.
+    if (const auto place = codePoint ? m_keymap->find(codePoint) : m_keymap->findKeysym(keysym))
         return KeyAction{place->keycode, place->modifiers, place->layout};
     if (!keysym)
         return std::nullopt;
@@ -267,7 +268,7 @@ PostFailure VirtualKeyboardPoster::beginTyping(const QString& text)
         return std::nullopt;
     m_lookahead.begin(text, [this](char32_t codePoint) {
         const SeatKeymap::KeySym keysym = SeatKeymap::keysymFor(codePoint);
-        if (m_keymap->find(codePoint, keysym) || !keysym)
+        if (m_keymap->find(codePoint) || !keysym)
             return std::vector<SpareKeyAllocator::KeySym>{};
         return std::vector<SpareKeyAllocator::KeySym>{keysym};
     });

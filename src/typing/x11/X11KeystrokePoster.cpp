@@ -154,7 +154,7 @@ bool X11KeystrokePoster::loadKeymap()
         return false;
     }
 
-    // The solver reads the same keymap through xkbcommon.
+    // The layout index reads the same keymap through xkbcommon.
     // Once per connection: a connection opened later needs its own.
     xcb_connection_t* connection = XGetXCBConnection(display);
     if (m_xkbSetUpFor != connection &&
@@ -174,7 +174,7 @@ bool X11KeystrokePoster::loadKeymap()
         qCWarning(lcTyping) << "cannot read the keymap";
         return false;
     }
-    m_solver.emplace(keymap);
+    m_layout.emplace(keymap);
     xkb_keymap_unref(keymap);
 
     m_modifierKey.clear();
@@ -194,8 +194,8 @@ bool X11KeystrokePoster::loadKeymap()
     // reaches them with Shift and level 3 alone; else two.
     int levels = 2;
     m_levelType = XkbTwoLevelIndex;
-    if (m_solver->levelThreeKey() && m_solver->shiftKey()) {
-        const unsigned three = m_solver->levelThreeModifiers();
+    if (m_layout->levelThreeKey() && m_layout->shiftKey()) {
+        const unsigned three = m_layout->levelThreeModifiers();
         for (int i = 0; i < m_xkb->map->num_types; ++i) {
             const XkbKeyTypeRec& type = m_xkb->map->types[i];
             if (type.num_levels == 4 && type.mods.mask == (ShiftMask | three) &&
@@ -243,7 +243,7 @@ bool X11KeystrokePoster::loadKeymap()
         m_keyState.clear();
         m_quiet.forget();
     }
-    m_solver->setIgnored(m_spare.keycodes());
+    m_layout->setIgnored(m_spare.keycodes());
     return true;
 }
 
@@ -252,8 +252,8 @@ unsigned X11KeystrokePoster::readState()
 {
     XkbStateRec state{};
     XkbGetState(m_x11->display(), XkbUseCoreKbd, &state);
-    if (m_solver)
-        m_solver->setState(state.group, state.locked_mods);
+    if (m_layout)
+        m_layout->setState(state.group, state.locked_mods);
     return state.base_mods | state.latched_mods;
 }
 
@@ -408,22 +408,23 @@ void X11KeystrokePoster::bind(const std::function<std::vector<unsigned>(SpareKey
     qCWarning(lcTyping) << "no more keys are bound in this delivery";
 }
 
-std::optional<KeyChoice>
+std::optional<LayoutIndex::Place>
 X11KeystrokePoster::choiceForSlot(const SpareKeyAllocator::Slot& slot) const
 {
-    KeyChoice choice{slot.keycode, {}, 0};
+    LayoutIndex::Place choice;
+    choice.keycode = slot.keycode;
     if (slot.level & 1) {
-        choice.modifierKeys.push_back(*m_solver->shiftKey());
+        choice.modifierKeys.push_back(*m_layout->shiftKey());
         choice.modifiers |= ShiftMask;
     }
     if (slot.level & 2) {
-        choice.modifierKeys.push_back(*m_solver->levelThreeKey());
-        choice.modifiers |= m_solver->levelThreeModifiers();
+        choice.modifierKeys.push_back(*m_layout->levelThreeKey());
+        choice.modifiers |= m_layout->levelThreeModifiers();
     }
     return choice;
 }
 
-void X11KeystrokePoster::pressChoice(const KeyChoice& choice, unsigned extraModifiers,
+void X11KeystrokePoster::pressChoice(const LayoutIndex::Place& choice, unsigned extraModifiers,
                                      unsigned held)
 {
     Display* display = m_x11->display();
@@ -454,11 +455,11 @@ void X11KeystrokePoster::pressChoice(const KeyChoice& choice, unsigned extraModi
 
 bool X11KeystrokePoster::canType(const QString& character)
 {
-    if (!ready() || !m_solver)
+    if (!ready() || !m_layout)
         return true; // post() says why nothing can be typed
     for (char32_t codePoint : character.toUcs4()) {
         if (codePoint == U'\n' || codePoint == U'\r' || codePoint == U'\t' ||
-            m_solver->forCodePoint(codePoint) || mayBind())
+            m_layout->forCodePoint(codePoint) || mayBind())
             continue;
         // No new binding can be made: only what is bound already can be typed.
         const auto keysyms = keysymsFor(codePoint);
@@ -473,7 +474,7 @@ QString X11KeystrokePoster::offLayout(const QString& character) const
 {
     char32_t codePoint = 0;
     for (char32_t each : character.toUcs4()) {
-        if (!m_solver->forCodePoint(each)) {
+        if (!m_layout->forCodePoint(each)) {
             codePoint = each;
             break;
         }
@@ -496,7 +497,7 @@ std::optional<QString> X11KeystrokePoster::unreachable(const Keystroke& keystrok
                 .arg(keystroke.keyCode);
         return std::nullopt;
     }
-    if (!m_solver || canType(keystroke.text))
+    if (!m_layout || canType(keystroke.text))
         return std::nullopt;
     return offLayout(keystroke.text);
 }
@@ -510,7 +511,7 @@ X11KeystrokePoster::Sent X11KeystrokePoster::trySend(const Keystroke& keystroke)
         const unsigned long keysym = named.keysym;
         const unsigned modifiers = (named.control ? ControlMask : 0) | (named.alt ? Mod1Mask : 0) |
                                    (named.shift ? ShiftMask : 0);
-        auto choice = m_solver->forKeysym(std::uint32_t(keysym));
+        auto choice = m_layout->forKeysym(std::uint32_t(keysym));
         std::optional<unsigned> spare;
         if (!choice) {
             // Not on the active group (V on a Cyrillic one): a spare key carries it.
@@ -523,7 +524,7 @@ X11KeystrokePoster::Sent X11KeystrokePoster::trySend(const Keystroke& keystroke)
             const auto slot = m_spare.slotFor(sym);
             if (!slot && !mayBind()) {
                 // No key can be bound: the key of another group stands in.
-                choice = m_solver->shortcutKey(sym);
+                choice = m_layout->shortcutKey(sym);
                 if (!choice) {
                     m_lostKeystroke = QCoreApplication::translate(
                         "Keyloom", "A key the snippet needs is not on the keyboard layout and no "
@@ -550,7 +551,7 @@ X11KeystrokePoster::Sent X11KeystrokePoster::trySend(const Keystroke& keystroke)
     std::vector<Press> presses;
     std::vector<SpareKeyAllocator::KeySym> missing;
     for (char32_t codePoint : codePoints) {
-        if (auto choice = m_solver->forCodePoint(codePoint)) {
+        if (auto choice = m_layout->forCodePoint(codePoint)) {
             presses.push_back({*choice, std::nullopt});
             continue;
         }
@@ -673,7 +674,7 @@ PostFailure X11KeystrokePoster::beginTyping(const QString& text)
 
     m_lookahead.begin(text, [this](char32_t codePoint) {
         // Without spare keys canType() answers false for characters off the layout.
-        const bool missing = !m_solver->forCodePoint(codePoint) && m_spare.capacity() > 0;
+        const bool missing = !m_layout->forCodePoint(codePoint) && m_spare.capacity() > 0;
         return missing ? keysymsFor(codePoint) : std::vector<std::uint32_t>{};
     });
     // One change binds what this delivery lacks and puts back what the last one left bound.

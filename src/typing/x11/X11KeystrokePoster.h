@@ -4,8 +4,8 @@
 #pragma once
 
 #include "CapsLockGuard.h"
-#include "KeymapSolver.h"
 #include "typing/Keystroke.h"
+#include "typing/core/LayoutIndex.h"
 #include "typing/core/Lookahead.h"
 #include "typing/core/QuietKeys.h"
 #include "typing/core/SpareKeyAllocator.h"
@@ -29,7 +29,7 @@ struct _XkbDesc;
 // Posts keystrokes to the focused window through XTEST.
 //
 // A character is typed code point by code point as keysyms: found on the active layout group
-// (KeymapSolver), a keysym is pressed on its keycode with just the modifier keys its level needs;
+// (LayoutIndex), a keysym is pressed on its keycode with just the modifier keys its level needs;
 // missing there, it goes to a spare keycode (SpareKeyAllocator), bound ahead of need in large
 // batches. Where no spare keycode can be bound (the keymap has none free, or the server refuses
 // the change), canType() answers false for characters off the layout and the delivery pastes
@@ -95,7 +95,7 @@ private:
     };
     struct Press
     {
-        KeyChoice choice;
+        LayoutIndex::Place choice;
         std::optional<std::uint32_t> spareKeysym;
     };
 
@@ -112,14 +112,14 @@ private:
     // it was and stops binding for the rest of the delivery.
     void bind(const std::function<std::vector<unsigned>(SpareKeyAllocator&)>& plan);
     bool mayBind() const { return m_spare.capacity() > 0 && !m_bindRefused; }
-    std::optional<KeyChoice> choiceForSlot(const SpareKeyAllocator::Slot& slot) const;
+    std::optional<LayoutIndex::Place> choiceForSlot(const SpareKeyAllocator::Slot& slot) const;
     enum class Sent { sent, wait, lost };
     // Sends the keystroke if every key it needs may be pressed now; `wait` when it must wait,
     // `lost` when it never can be (m_lostKeystroke says why).
     Sent trySend(const Keystroke& keystroke);
     std::vector<std::uint32_t> keysymsFor(char32_t codePoint) const;
     void markPressed(const std::vector<unsigned>& spareKeys);
-    void pressChoice(const KeyChoice& choice, unsigned extraModifiers, unsigned held);
+    void pressChoice(const LayoutIndex::Place& choice, unsigned extraModifiers, unsigned held);
     void flush();
     void prefetch();
     std::optional<QString> unreachable(const Keystroke& keystroke);
@@ -133,7 +133,7 @@ private:
     CapsLockGuard m_capsLock;
     _XkbDesc* m_xkb = nullptr;
     const void* m_xkbSetUpFor = nullptr; // the connection xkbcommon's XKB is set up on
-    std::optional<KeymapSolver> m_solver;
+    std::optional<LayoutIndex> m_layout;
     QuietKeys m_quiet{rebindQuiet}; // when spare keys were last pressed
     SpareKeyAllocator m_spare;
     int m_levelType = -1; // key type for spare keys with m_spare.levels() levels

@@ -13,6 +13,17 @@
     </message>
 </context>
 <context>
+    <name>AccessibleRoles</name>
+    <message>
+        <source>Scroll up and down</source>
+        <translation>Nach oben und unten blättern</translation>
+    </message>
+    <message>
+        <source>Scroll left and right</source>
+        <translation>Nach links und rechts blättern</translation>
+    </message>
+</context>
+<context>
     <name>CommandLine</name>
     <message>
         <source>Imported 1 snippet.</source>
@@ -186,6 +197,14 @@
     <message>
         <source>Matches: %1</source>
         <translation>Treffer: %1</translation>
+    </message>
+    <message>
+        <source>Snippet tools</source>
+        <translation>Textbaustein-Werkzeuge</translation>
+    </message>
+    <message>
+        <source>Divider between the list and the editor</source>
+        <translation>Trenner zwischen Liste und Editor</translation>
     </message>
 </context>
 <context>
@@ -459,6 +478,10 @@
     <message>
         <source>Snippets %1–%2</source>
         <translation>Textbausteine %1–%2</translation>
+    </message>
+    <message>
+        <source>Keyloom</source>
+        <translation>Keyloom</translation>
     </message>
 </context>
 <context>

@@ -15,9 +15,9 @@ ControlHandlers controlHandlers(AppRoot& root, std::function<void()> quit)
     TypingController& typing = root.typing();
     return ControlHandlers{
         [&store] { return store.snippets(); },
-        [&store](const QList<Snippet>& added) {
+        [&store](const QList<Snippet>& added, std::function<void(bool)> saved) {
             store.setSnippets(store.snippets() + added);
-            return store.flush();
+            store.sync(std::move(saved));
         },
         ControlHandlers::deliverThrough(typing),
         [&typing] { typing.stop(); },

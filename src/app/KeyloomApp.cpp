@@ -106,7 +106,7 @@ void KeyloomApp::start(bool openSnippetsWithoutTray)
         showNotice(notice);
     connect(&m_typing, &TypingController::isTypingChanged, this, [this](bool typing) {
         if (typing)
-            m_store.flush();
+            m_store.sync();
     });
     // A delivery that waits for the keyboard more than a moment says so in the tray's tooltip
     // (a held key, an open menu); the short waits between keystrokes do not flicker it.
@@ -183,7 +183,7 @@ bool KeyloomApp::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Hide && (watched == m_snippets || watched == m_settings)) {
         saveGeometry(static_cast<QWidget*>(watched));
-        m_store.flush();
+        m_store.sync();
     }
     return QObject::eventFilter(watched, event);
 }
@@ -245,8 +245,7 @@ QWidget* KeyloomApp::makeWindow(const QString& windowId)
                                 m_hotKeyStatus}));
         layout->setSizeConstraint(QLayout::SetFixedSize); // the content has a fixed size
     }
-    AccessibleRoles::setWindowRole(w, windowId == snippetsId ? QAccessible::Window
-                                                             : QAccessible::Dialog);
+    AccessibleRoles::setRole(w, windowId == snippetsId ? QAccessible::Window : QAccessible::Dialog);
     w->setAccessibleName(w->windowTitle());
     // Where the user left it; Qt moves it onto a screen if that one is gone.
     if (const std::optional<QByteArray> geometry = m_defaults.data(geometryKey(windowId)))

@@ -165,13 +165,17 @@ void ControlServer::run(const Request& request, const Answer& answer)
             return;
         }
         // Done only when the list is on disk: the command's caller may delete its file next.
-        if (!m_handlers.append(SnippetTransfer::withIds(
-                std::get<QList<SnippetTransfer::Entry>>(entries), m_handlers.snippets()))) {
-            answer({Status::failed, tr("the snippets were added but could not be saved"),
-                    std::nullopt});
-            return;
-        }
-        break;
+        // The words are taken now, in the caller's language.
+        const QString unsaved = tr("the snippets were added but could not be saved");
+        m_handlers.append(SnippetTransfer::withIds(std::get<QList<SnippetTransfer::Entry>>(entries),
+                                                   m_handlers.snippets()),
+                          [answer, unsaved](bool saved) {
+                              if (saved)
+                                  answer({Status::ok, {}, std::nullopt});
+                              else
+                                  answer({Status::failed, unsaved, std::nullopt});
+                          });
+        return;
     }
     case Command::settings:
         m_handlers.openWindow(QStringLiteral("settings"));

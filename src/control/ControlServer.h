@@ -28,8 +28,10 @@ struct ControlHandlers
 
     // The snippet list, in order.
     std::function<QList<Snippet>()> snippets;
-    // Appends snippets (their ids are already unique); true once they are safely on disk.
-    std::function<bool(const QList<Snippet>& snippets)> append;
+    // Appends snippets (their ids are already unique) and calls `saved` once, perhaps later: true
+    // once they are safely on disk, false when they could not be written.
+    std::function<void(const QList<Snippet>& snippets, std::function<void(bool saved)> saved)>
+        append;
     // Starts delivering `snippet` (`mode` overrides the configured one) and calls `ended` once,
     // when the delivery has ended, also when it never started.
     Deliver deliver;

@@ -11,6 +11,7 @@
 #include "manager/SnippetPlaceholder.h"
 #include "manager/SnippetRowDelegate.h"
 #include "settings/AppIcons.h"
+#include "ui/AccessibleRoles.h"
 #include "ui/CommandKeys.h"
 
 #include <QAction>
@@ -67,6 +68,7 @@ ContentView::ContentView(SnippetStore& store, QWidget* parent) : QWidget(parent)
     layout->setSpacing(0);
 
     auto* toolbar = new QToolBar(this);
+    toolbar->setAccessibleName(tr("Snippet tools"));
     toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     QAction* add = toolbar->addAction(AppIcons::addIcon(), tr("Add Snippet"));
     m_addAction = add;
@@ -157,6 +159,7 @@ ContentView::ContentView(SnippetStore& store, QWidget* parent) : QWidget(parent)
     barLayout->addWidget(m_undoText, 1);
     barLayout->addWidget(m_undoButton);
     m_undoBar->setAccessibleName(tr("Snippets deleted"));
+    AccessibleRoles::setRole(m_undoBar, QAccessible::Notification);
     m_undoBar->hide();
     layout->addWidget(m_undoBar);
     m_undoBarTimer = new QTimer(this);
@@ -237,6 +240,12 @@ ContentView::ContentView(SnippetStore& store, QWidget* parent) : QWidget(parent)
     m_split->setStretchFactor(0, 0);
     m_split->setStretchFactor(1, 1);
     m_split->setSizes({240, 360});
+    // The handle between the columns (and the hidden one before the first): a divider the
+    // pointer drags.
+    for (int i = 0; i < m_split->count(); ++i) {
+        AccessibleRoles::setRole(m_split->handle(i), QAccessible::Separator);
+        m_split->handle(i)->setAccessibleName(tr("Divider between the list and the editor"));
+    }
 
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ContentView::takeSelectionFromList);
@@ -273,6 +282,14 @@ void ContentView::changeEvent(QEvent* event)
         m_addAction->setIcon(AppIcons::addIcon());
         m_deleteAction->setIcon(AppIcons::deleteIcon());
     }
+}
+
+void ContentView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // A window opened for the first time starts in the list, not on the first toolbar button.
+    if (!window()->focusWidget())
+        m_list->setFocus(Qt::OtherFocusReason);
 }
 
 bool ContentView::isEditing() const

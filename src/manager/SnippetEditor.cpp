@@ -5,6 +5,7 @@
 
 #include "library/SnippetStore.h"
 #include "manager/SnippetTextEdit.h"
+#include "ui/AccessibleRoles.h"
 
 #include <QFontDatabase>
 #include <QFormLayout>
@@ -34,6 +35,7 @@ SnippetEditor::SnippetEditor(SnippetStore& store, QWidget* parent) : QWidget(par
     m_text->setObjectName(QStringLiteral("snippetTextEditor"));
     m_text->setAccessibleName(tr("Text"));
     m_text->setAccessibleDescription(helpText());
+    AccessibleRoles::nameScrollBars(m_text);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(font().pointSizeF() > 0 ? font().pointSizeF() : mono.pointSizeF());
     m_text->setFont(mono);

@@ -6,6 +6,7 @@
 #include "PickerModel.h"
 #include "PickerRow.h"
 #include "library/SnippetStore.h"
+#include "ui/AccessibleRoles.h"
 
 #include <QFrame>
 #include <QKeyEvent>
@@ -35,6 +36,7 @@ PickerView::PickerView(PickAction onPick, CancelAction onCancel, SnippetStore& s
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Sunken);
+    AccessibleRoles::setRole(divider, QAccessible::Separator);
 
     m_model = new PickerModel(this);
     m_list = new QListView(this);

@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,8 @@ TEST_F(AppRootTest, AnImportIsAnsweredOnlyOnceTheSnippetsAreInTheFile)
     control.handle(
         R"({"version":1,"command":"import","snippets":[{"title":"Imported","text":"on disk"}]})",
         [&](const ControlProtocol::Reply& reply) { replies.push_back(reply); });
+    // Answered once the write has landed, on a later turn of the event loop.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !replies.empty(); }));
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(replies[0].status, ControlProtocol::Reply::Status::ok);
 

@@ -232,9 +232,9 @@ TEST_F(CommandLineTest, ExitStatusFollowsTheRunningKeyloomsAnswer)
     QStringList languages; // that the running app was asked to answer in
     ControlServer server({
         [&] { return list; },
-        [&](const QList<Snippet>& added) {
+        [&](const QList<Snippet>& added, std::function<void(bool)> saved) {
             list += added;
-            return true;
+            saved(true);
         },
         [&](const Snippet& s, std::optional<TypingMode>, ControlHandlers::Ended ended) {
             delivered = s.text;

@@ -38,15 +38,20 @@ struct FakeApp
     };
     std::vector<Delivery> deliveries;
     QStringList calls;
-    bool saves = true; // whether an import reaches the disk
+    bool saves = true;      // whether an import reaches the disk
+    bool deferSave = false; // the save's answer is kept in pendingSave for the test to give
+    std::function<void(bool)> pendingSave;
 
     ControlHandlers handlers()
     {
         return {
             [this] { return list; },
-            [this](const QList<Snippet>& added) {
+            [this](const QList<Snippet>& added, std::function<void(bool)> saved) {
                 list += added;
-                return saves;
+                if (deferSave)
+                    pendingSave = std::move(saved);
+                else
+                    saved(saves);
             },
             [this](const Snippet& s, std::optional<TypingMode> mode, ControlHandlers::Ended ended) {
                 deliveries.push_back({s, mode, std::move(ended)});
@@ -260,6 +265,17 @@ TEST(ControlServerTest, ImportAppendsAValidListAndRefusesAnInvalidOneWhole)
     ASSERT_EQ(unsaved.size(), 1u);
     EXPECT_EQ(unsaved[0].status, Status::failed);
     EXPECT_TRUE(unsaved[0].message.contains("could not be saved"));
+
+    // The reply waits for the save, however long it takes.
+    app.saves = true;
+    app.deferSave = true;
+    std::vector<Reply> later;
+    server.handle(R"({"version":1,"command":"import","snippets":[{"title":"z","text":"z"}]})",
+                  [&later](const Reply& r) { later.push_back(r); });
+    EXPECT_TRUE(later.empty());
+    ASSERT_TRUE(app.pendingSave);
+    app.pendingSave(true);
+    EXPECT_EQ(later, std::vector<Reply>{Reply{}});
 }
 
 TEST(ControlServerTest, OverTheSocketBadRequestsGetAnErrorAndTheServerKeepsAnswering)

@@ -35,20 +35,20 @@ Keystroke keystrokeFor(const QString& character)
 }
 
 // Uniform on the closed range [humanizeMin, humanizeMax].
-double humanizeFactor()
+double humanizeFactor(std::mt19937& random)
 {
-    static std::mt19937 generator{std::random_device{}()};
-    static std::uniform_real_distribution<double> distribution(
+    std::uniform_real_distribution<double> distribution(
         TypingController::humanizeMin,
         std::nextafter(TypingController::humanizeMax, std::numeric_limits<double>::infinity()));
-    return std::min(distribution(generator), TypingController::humanizeMax);
+    return std::min(distribution(random), TypingController::humanizeMax);
 }
 
-double pauseAfter(const QString& character, double base, bool humanize)
+// `random` is the delivery's own: nothing is shared between deliveries.
+double pauseAfter(const QString& character, double base, bool humanize, std::mt19937& random)
 {
     if (!humanize)
         return base;
-    double pause = base * humanizeFactor();
+    double pause = base * humanizeFactor(random);
     if (character == u" ")
         pause *= TypingController::afterSpaceFactor;
     if (character.size() == 1 && QStringView(u".,!?\n\t").contains(character.front()))
@@ -176,6 +176,7 @@ struct TypingController::Delivery
     std::vector<std::shared_ptr<std::function<void()>>> undo;
     // Deliveries replaced by this one that were still winding down when it began.
     std::vector<std::weak_ptr<Delivery>> predecessors;
+    std::mt19937 random{std::random_device{}()}; // the humanized pauses
 
     bool cancelled() const { return handle->isCancelled(); }
     void fail(QString reason)
@@ -473,7 +474,8 @@ MainLoopTask TypingController::typeText(QString text, bool humanize, double char
                               borrowed, delivery);
             if (delivery->failure || delivery->cancelled())
                 co_return;
-            co_await sleepFor(environment, pauseAfter(characters[end - 1], base, humanize),
+            co_await sleepFor(environment,
+                              pauseAfter(characters[end - 1], base, humanize, delivery->random),
                               delivery->handle);
             i = end;
             continue;
@@ -486,7 +488,7 @@ MainLoopTask TypingController::typeText(QString text, bool humanize, double char
             delivery->fail(*failure);
             co_return;
         }
-        co_await sleepFor(environment, pauseAfter(characters[i], base, humanize),
+        co_await sleepFor(environment, pauseAfter(characters[i], base, humanize, delivery->random),
                           delivery->handle);
         ++i;
     }

@@ -75,23 +75,24 @@ TEST(PasteChordTest, TheChordFollowsTheWindowClassAndTheUsersTable)
 TEST(X11AccessTest, WaylandSessionIsNotTrustedAndTheNoticeSaysWhy)
 {
     qputenv("XDG_SESSION_TYPE", "wayland");
-    const X11Connection x11;
+    const auto x11 = std::make_shared<X11Connection>();
     QString shown;
     int notices = 0;
-    const X11Access::Notice notice = [&](const QString& reason) {
-        shown = reason;
-        ++notices;
-    };
-    EXPECT_FALSE(X11Access::isTrusted(x11));
-    EXPECT_TRUE(X11Access::accessProblem(x11).contains(QStringLiteral("Wayland")));
-    X11Access::requestAccess(x11, notice);
+    const TypingEnvironment environment =
+        makeX11TypingEnvironment(x11, {}, [&](const QString& reason) {
+            shown = reason;
+            ++notices;
+        });
+    EXPECT_FALSE(environment.isTrusted());
+    EXPECT_TRUE(X11Access::accessProblem(*x11).contains(QStringLiteral("Wayland")));
+    environment.requestAccess();
     EXPECT_EQ(notices, 1);
-    EXPECT_EQ(shown, X11Access::accessProblem(x11));
+    EXPECT_EQ(shown, X11Access::accessProblem(*x11));
 
     // Offscreen tests have no display at all.
     qunsetenv("XDG_SESSION_TYPE");
     ASSERT_TRUE(displayHidden);
-    EXPECT_FALSE(X11Access::isTrusted(x11));
-    EXPECT_TRUE(X11Access::accessProblem(x11).contains(QStringLiteral("display")));
+    EXPECT_FALSE(environment.isTrusted());
+    EXPECT_TRUE(X11Access::accessProblem(*x11).contains(QStringLiteral("display")));
 }
 } // namespace

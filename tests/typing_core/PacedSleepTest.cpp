@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Keyloom developers
 
+#include "support/EventLoopWait.h"
 #include "typing/core/PacedSleep.h"
 
 #include <QCoreApplication>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,7 @@ TEST(PacedSleepTest, EndsOnceNeverInsideTheCallAndAtOnceWhenCancelled)
                 cancellation->cancel();
                 EXPECT_EQ(calls, 0) << "done ran inside cancel()";
             }
-            EXPECT_TRUE(QTest::qWaitFor([&] { return calls > 0; }));
+            EXPECT_TRUE(pumpUntil([&] { return calls > 0; }));
             cancellation->cancel(); // late cancellation must not run done again
             QCoreApplication::processEvents();
             EXPECT_EQ(calls, 1);
@@ -62,9 +62,9 @@ TEST(PacedSleepTest, HoldsPastTheDeadlineWhileBlockedUntilRecheckOrCancel)
         auto cancellation = std::make_shared<Cancellation>();
         int calls = 0;
         pacing.sleep(0.001, cancellation, [&] { ++calls; });
-        EXPECT_FALSE(QTest::qWaitFor([&] { return calls > 0; }, 100)) << "ended while blocked";
+        EXPECT_FALSE(pumpUntil([&] { return calls > 0; }, 100)) << "ended while blocked";
         pacing.recheck();
-        EXPECT_FALSE(QTest::qWaitFor([&] { return calls > 0; }, 50))
+        EXPECT_FALSE(pumpUntil([&] { return calls > 0; }, 50))
             << "recheck while still blocked";
         if (cancel) {
             cancellation->cancel();
@@ -73,7 +73,7 @@ TEST(PacedSleepTest, HoldsPastTheDeadlineWhileBlockedUntilRecheckOrCancel)
             pacing.recheck();
         }
         EXPECT_EQ(calls, 0) << "done ran inside the call";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return calls > 0; }));
+        EXPECT_TRUE(pumpUntil([&] { return calls > 0; }));
         pacing.recheck();
         cancellation->cancel();
         QCoreApplication::processEvents();

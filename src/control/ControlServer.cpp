@@ -32,7 +32,7 @@ enum Reason : unsigned { keyHeld = 1, ownMenu = 2 };
 class ReplyStream : public QObject
 {
 public:
-    ReplyStream(QLocalSocket* socket, Reply reply, std::shared_ptr<QThreadPool> pieces, int idleMs)
+    ReplyStream(QLocalSocket* socket, Reply reply, std::weak_ptr<QThreadPool> pieces, int idleMs)
         : QObject(socket), m_socket(socket),
           m_writer(std::make_shared<ControlProtocol::ReplyWriter>(std::move(reply))),
           m_pieces(std::move(pieces))
@@ -62,12 +62,18 @@ private:
     {
         if (m_making || m_writer->atEnd() || m_socket->bytesToWrite() >= ControlServer::pieceBytes)
             return;
+        const std::shared_ptr<QThreadPool> pieces = m_pieces.lock();
+        if (!pieces) { // the server has gone: so does the reply
+            m_socket->abort();
+            m_socket->deleteLater();
+            return;
+        }
         m_making = true;
         auto promise = std::make_shared<QPromise<QByteArray>>();
         m_made.setFuture(promise->future());
         // The worker holds the writer, and with it the list, until the piece is made, also when
         // this stream goes meanwhile; the piece then goes nowhere.
-        m_pieces->start([promise, writer = m_writer] {
+        pieces->start([promise, writer = m_writer] {
             promise->start();
             promise->addResult(writer->next(ControlServer::pieceBytes));
             promise->finish();
@@ -87,7 +93,7 @@ private:
 
     QLocalSocket* m_socket;
     std::shared_ptr<ControlProtocol::ReplyWriter> m_writer;
-    std::shared_ptr<QThreadPool> m_pieces;
+    std::weak_ptr<QThreadPool> m_pieces;
     QFutureWatcher<QByteArray> m_made;
     QTimer m_stalled;
     bool m_making = false;

@@ -7,7 +7,9 @@
 //     (a 1 ms timer's worst lateness), and the time until the whole reply was read;
 //  2. CLIENTS clients that send the request and never read: the process's resident memory while
 //     they hang, and the event loop's worst lateness meanwhile.
-// Usage: bench_control_list_reply [SNIPPETS] [CLIENTS] [HOLD_SECONDS] [RUNS]
+// Usage: bench_control_list_reply [SNIPPETS] [CLIENTS] [HOLD_SECONDS] [RUNS] [LONGEST_TEXT]
+// (texts of LONGEST_TEXT / 6 to LONGEST_TEXT characters, 420 by default: 100,000 snippets then
+// make a list of about 39 MB, as bench_control_tray_load's)
 #include "../library/SampleLibrary.h"
 #include "control/ControlServer.h"
 #include "control/LocalListener.h"
@@ -117,7 +119,8 @@ int main(int argc, char** argv)
     const int holdSeconds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 4;
     const int runs = argc > 4 ? std::max(1, std::atoi(argv[4])) : 3;
 
-    const QList<Snippet> list = sample::makeSnippets(count, 42, 70, 420);
+    const double longest = argc > 5 ? std::max(6.0, std::atof(argv[5])) : 420;
+    const QList<Snippet> list = sample::makeSnippets(count, 42, longest / 6, longest);
     const qsizetype replyBytes =
         ControlProtocol::encode(
             ControlProtocol::Reply{ControlProtocol::Reply::Status::ok, {}, list})

@@ -8,6 +8,7 @@ keyloom=$1
 form=$2
 binder=$3
 source "$(dirname "$0")/../lib.sh"
+busy_loops_if_asked
 
 # Runs `keyloom ARGS…` and records its exit status in $rc and its error output in $work/err.
 cmd() { timeout --foreground 60 "$keyloom" "$@" 2>"$work/err"; rc=$?; }
@@ -326,7 +327,7 @@ if [ -n "${KEYLOOM_E2E_IMPORT_STORE:-}" ]; then
     python3 - "$XDG_CONFIG_HOME/keyloom/Keyloom.json" "$KEYLOOM_E2E_IMPORT_STORE" <<'PY'
 import base64, json, sys, uuid
 snippets = [{"id": str(uuid.uuid4()).upper(), "title": "Stored %d" % i,
-             "text": ("stored text %d " % i) * 20} for i in range(int(sys.argv[2]))]
+             "text": ("stored text %d " % i) * 6} for i in range(int(sys.argv[2]))]
 data = base64.b64encode(json.dumps(snippets).encode()).decode()
 open(sys.argv[1], "w").write('{"snippets":{"$data":"%s"}}' % data)
 PY

@@ -20,6 +20,7 @@ class QTimer;
 class QListView;
 class QSplitter;
 class QStackedWidget;
+class QToolBar;
 class QToolButton;
 class SnippetEditor;
 class SnippetListModel;
@@ -88,6 +89,7 @@ private:
     // selected rows that no longer match leave the selection; else they stay in sight.
     void applyFilter(bool queryChanged);
     void pushUndo(UndoStep step);
+    void fitToolbar();
     void editTitle();
     void showSelectionInList();
     void updateDetail();
@@ -103,6 +105,8 @@ private:
     QStackedWidget* m_detail = nullptr;
     SnippetPlaceholder* m_placeholder = nullptr;
     SnippetEditor* m_editor = nullptr;
+    QToolBar* m_toolbar = nullptr;
+    int m_toolbarTextWidth = 0;
     QToolButton* m_addButton = nullptr;
     QToolButton* m_deleteButton = nullptr;
     QToolButton* m_menuButton = nullptr;

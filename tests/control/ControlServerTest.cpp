@@ -629,3 +629,44 @@ TEST(ControlServerTest, AWaitingDeliveryIsToldWhyOncePerReasonWhenItAsked)
     app.deliveries[2].ended(DeliveryOutcome::finished, {});
     EXPECT_EQ(replies, (std::vector<Reply>{Reply{Status::finished, {}, std::nullopt}}));
 }
+
+TEST(ControlServerTest, ALongRequestIsReadOnAWorkerAndAnsweredAsAShortOneIs)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("control.socket");
+    LocalListener local;
+    ASSERT_TRUE(local.listen(path));
+
+    QByteArray entries;
+    for (int i = 0; i < 3000; ++i)
+        entries += (i ? "," : "") + QByteArray(R"({"title":"t)") + QByteArray::number(i) +
+                   R"(","text":")" + QByteArray(40, 'x') + R"("})";
+    const QByteArray rows[] = {
+        R"({"version":1,"command":"import","snippets":[)" + entries + "]}",
+        R"({"version":1,"command":"import","snippets":[)" + entries + R"(,{"title":"no text"}]})",
+        R"({"version":1,"command":"import","snippets":[)" + entries + "]",
+        R"({"version":1,"command":"import","command":"quit","snippets":[)" + entries + "]}",
+    };
+    for (const QByteArray& line : rows) {
+        SCOPED_TRACE(line.right(40).toStdString());
+        ASSERT_GE(line.size(), ControlServer::readElsewhereBytes);
+        FakeApp here;
+        here.list.clear();
+        const std::vector<Reply> direct = [&] {
+            ControlServer server(here.handlers());
+            return answersTo(server, line);
+        }();
+        ASSERT_EQ(direct.size(), 1u);
+
+        FakeApp app;
+        app.list.clear();
+        ControlServer server(app.handlers());
+        server.listen(&local);
+        const QByteArray reply = exchange(path, line + '\n');
+        const auto parsed = ControlProtocol::parseReply(reply.chopped(1));
+        ASSERT_TRUE(std::holds_alternative<Reply>(parsed)) << reply.toStdString();
+        EXPECT_EQ(std::get<Reply>(parsed), direct[0]);
+        EXPECT_EQ(app.list.size(), here.list.size());
+        EXPECT_TRUE(app.calls.isEmpty());
+    }
+}

@@ -121,4 +121,45 @@ want='list|Snippets > text|Title > text|Text > text|Text > push button|Add Snipp
 grep -qF '\t' <<<"$("$keyloom" list --json)" && pass "the Tab in the Text field is part of the snippet" \
     || fail "the Tab in the Text field is part of the snippet"
 
+# Every command by keyboard, as the tree reports it (the list is the window's "Snippets").
+items() { tree items Snippets 2>&1; }
+# Presses KEYS...; waits up to ~4 s for the list's items to read WANTED.
+after_keys_items() {
+    local wanted=$1 got=
+    shift
+    xdotool key "$@"
+    for _ in $(seq 20); do got=$(items); [ "$got" = "$wanted" ] && return 0; sleep 0.2; done
+    echo "  items: '$got'"
+    return 1
+}
+xdotool key Tab # from the search into the list
+focus_is "list|Snippets|frame|Snippets" || fail "setup: the keyboard is in the list"
+after_keys_items 'Greeting*|Address|Sign-off|Phone' Home \
+    && pass "Home selects the first snippet" || fail "Home selects the first snippet"
+after_keys_items 'Address|Greeting*|Sign-off|Phone' alt+Down \
+    && pass "Alt+Down moves the snippet down" || fail "Alt+Down moves the snippet down"
+after_keys_items 'Greeting*|Address|Sign-off|Phone' alt+Up \
+    && pass "Alt+Up moves it back" || fail "Alt+Up moves it back"
+after_keys_items 'Address|Greeting*|Sign-off|Phone' alt+Down || fail "setup: moved down again"
+after_keys_items 'Greeting*|Address|Sign-off|Phone' ctrl+z \
+    && pass "Ctrl+Z takes a move back" || fail "Ctrl+Z takes a move back"
+xdotool key Home
+after_keys_items 'Address|Sign-off|Phone' Delete \
+    && pass "Delete deletes the selected snippet" || fail "Delete deletes the selected snippet"
+bar=$(tree showing notification "Snippets deleted") \
+    && pass "the undo bar shows, announced as a notification ($bar)" \
+    || fail "the undo bar shows, announced as a notification"
+after_keys_items 'Greeting*|Address|Sign-off|Phone' ctrl+z \
+    && pass "Ctrl+Z brings the deleted snippet back, selected" \
+    || fail "Ctrl+Z brings the deleted snippet back, selected"
+tree showing notification "Snippets deleted" >/dev/null && fail "the undo bar goes after the undo" \
+    || pass "the undo bar goes after the undo"
+xdotool key F2
+focus_is "text|Title|frame|Snippets" && pass "F2 puts the keyboard in the title" \
+    || fail "F2 puts the keyboard in the title"
+xdotool key ctrl+n
+focus_is "text|Title|frame|Snippets" && [ "$(items | tr '|' '\n' | wc -l)" = 5 ] \
+    && pass "Ctrl+N adds a snippet and puts the keyboard in its title" \
+    || fail "Ctrl+N adds a snippet and puts the keyboard in its title (items: $(items))"
+
 finish

@@ -11,6 +11,11 @@ atspi_tree.py PID list OUT   Writes every object of the process's tree to OUT, o
                              status 1 when there is any.
 atspi_tree.py PID focus      Prints the focused object as ROLE|NAME|WINDOW-ROLE|WINDOW-NAME.
 atspi_tree.py PID windows    Prints each showing window as ROLE|NAME.
+atspi_tree.py PID items LIST Prints the items of the list named LIST in the active window, joined
+                             by "|", a selected one marked with "*".
+atspi_tree.py PID showing ROLE NAME
+                             Prints the description of the showing object with that role and
+                             name, or exits 1 when none shows.
 atspi_tree.py PID menu OUT COMMAND...
                              Runs COMMAND (a key that opens or moves in a popup menu), waits for
                              the focus to land on a menu item, and lists that menu as `list`
@@ -135,6 +140,21 @@ def main():
         sys.exit(1 if list_tree(app, sys.argv[3]) else 0)
     if command == "menu":
         sys.exit(1 if list_menu(app, sys.argv[3], sys.argv[4:]) else 0)
+    if command == "items":
+        for obj, depth, window in walk(app):
+            if window is not None and "active" in states(window) \
+                    and obj.getRoleName() == "list" and obj.name == sys.argv[3]:
+                print("|".join(item.name + ("*" if "selected" in states(item) else "")
+                               for item in children(obj) if item.getRoleName() == "list item"))
+                return
+        sys.exit(f"atspi_tree: no list {sys.argv[3]!r} in the active window")
+    if command == "showing":
+        for obj, depth, window in walk(app):
+            if obj.getRoleName() == sys.argv[3] and obj.name == sys.argv[4] \
+                    and "showing" in states(obj):
+                print(obj.description or "")
+                return
+        sys.exit(1)
     if command == "focus":
         print(focused(app))
     elif command == "windows":

@@ -416,8 +416,19 @@ TEST_F(SettingsViewTest, AboutRowShowsVersionAndOpensTheWebsite)
     const QString scheme = VersionInfo::websiteUrl().scheme();
     QDesktopServices::setUrlHandler(scheme, &catcher, "open");
     emit link->linkActivated(VersionInfo::websiteUrl().toString());
-    QDesktopServices::unsetUrlHandler(scheme);
     EXPECT_EQ(catcher.opened, QList<QUrl>{VersionInfo::websiteUrl()});
+
+    // By keyboard: reached by Tab, the link is ready for Return; the next Tab leaves it.
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.activateWindow();
+    link->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), link);
+    QTest::keyClick(link, Qt::Key_Return);
+    EXPECT_EQ(catcher.opened.size(), 2);
+    QTest::keyClick(link, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), link);
+    QDesktopServices::unsetUrlHandler(scheme);
 }
 
 #include "SettingsViewTest.moc"

@@ -162,4 +162,19 @@ focus_is "text|Title|frame|Snippets" && [ "$(items | tr '|' '\n' | wc -l)" = 5 ]
     && pass "Ctrl+N adds a snippet and puts the keyboard in its title" \
     || fail "Ctrl+N adds a snippet and puts the keyboard in its title (items: $(items))"
 
+# Settings by keyboard: it opens on Mode; Tab walks every control once, in reading order.
+settings_win=$(xdotool search --onlyvisible --pid "$app_pid" --name '^Keyloom Settings$' | head -n1)
+xdotool windowactivate --sync "$settings_win" >/dev/null 2>&1
+focus_is "combo box|Mode|dialog|Keyloom Settings" && pass "Settings opens with the keyboard on Mode" \
+    || fail "Settings opens with the keyboard on Mode"
+walked=
+step
+for _ in 1 2 3 4 5; do
+    xdotool key Tab
+    step
+done
+want='combo box|Mode > slider|Typing speed > check box|Humanize rhythm > check box|Launch at login > label|Visit the Keyloom website > combo box|Mode'
+[ "$walked" = "$want" ] && pass "Tab walks Settings in reading order and comes round" \
+    || fail "Tab walks Settings in reading order (got: $walked)"
+
 finish

@@ -5,7 +5,8 @@
 
 atspi_tree.py PID list OUT   Writes every object of the process's tree to OUT, one a line
                              (indented role, name, description, states), and prints each
-                             problem a screen reader user would meet: a control without a name,
+                             problem a screen reader user would meet: a control (or anything
+                             that takes the keyboard) without a name,
                              a role that says nothing ("unknown"), a window read as a filler, a
                              "frame" (which AT-SPI means as a window) inside a window. Exit
                              status 1 when there is any.
@@ -78,6 +79,8 @@ def walk(obj, depth=0, window=None):
 
 def problems_of(obj, depth, role, name):
     found = []
+    if role not in CONTROLS and "focusable" in states(obj) and not name.strip():
+        found.append("takes the keyboard without a name")
     if role == "unknown":
         found.append("role 'unknown'")
     if depth == 1 and role == "filler":

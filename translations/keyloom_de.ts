@@ -237,6 +237,14 @@
         <source>the snippets were added but could not be saved</source>
         <translation>die Textbausteine wurden hinzugefügt, konnten aber nicht gespeichert werden</translation>
     </message>
+    <message>
+        <source>waiting until no key is held down</source>
+        <translation>warte, bis keine Taste mehr gedrückt ist</translation>
+    </message>
+    <message>
+        <source>waiting for the Keyloom menu or the picker to close</source>
+        <translation>warte, bis das Keyloom-Menü oder die Auswahl geschlossen ist</translation>
+    </message>
 </context>
 <context>
     <name>FakeInputPoster</name>

@@ -239,6 +239,14 @@
         <source>the snippets were added but could not be saved</source>
         <translation>фрагменты добавлены, но их не удалось сохранить</translation>
     </message>
+    <message>
+        <source>waiting until no key is held down</source>
+        <translation>ожидание: пока не будут отпущены все клавиши</translation>
+    </message>
+    <message>
+        <source>waiting for the Keyloom menu or the picker to close</source>
+        <translation>ожидание: пока не закроется меню Keyloom или окно выбора</translation>
+    </message>
 </context>
 <context>
     <name>FakeInputPoster</name>

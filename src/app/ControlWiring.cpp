@@ -7,7 +7,10 @@
 #include "KeyloomApp.h"
 #include "Translations.h"
 #include "library/SnippetStore.h"
+#include "picker/PickerController.h"
 #include "typing/TypingController.h"
+
+#include <QApplication>
 
 ControlHandlers controlHandlers(AppRoot& root, std::function<void()> quit)
 {
@@ -25,5 +28,7 @@ ControlHandlers controlHandlers(AppRoot& root, std::function<void()> quit)
         [&root](const QString& windowId) { root.app().openAppWindow(windowId); },
         std::move(quit),
         [](const QString& language) { return Translations::speak(QLocale(language)); },
+        // What a delivery waits for while the tray menu or the picker has the keyboard.
+        [&root] { return QApplication::activePopupWidget() || root.picker().panel(); },
     };
 }

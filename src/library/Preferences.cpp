@@ -5,6 +5,7 @@
 
 #include "library/Base64.h"
 #include "library/ConfigHome.h"
+#include "library/FileWatch.h"
 #include "library/LibraryLog.h"
 #include "library/PreferenceValues.h"
 #include "library/PreferencesWriter.h"
@@ -22,6 +23,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include <utility>
 
@@ -68,7 +70,9 @@ public:
     QSet<QString> detached;
     // The values observers were last told about; reload() reports the keys that differ.
     PreferenceValues announced;
+    // What the file was when last read or written, and what tells that it may have changed.
     SafeFile::Stamp stamp;
+    std::unique_ptr<FileWatch> watch;
     bool loaded = false;
     // The file exists but cannot be read: it is never written over.
     bool refused = false;
@@ -129,9 +133,13 @@ public:
         return ReadResult::read;
     }
 
-    // Re-reads the file when it is not the version read last. Never writes.
+    // Re-reads the file when it is not the version read last. Never writes. The file is looked
+    // at only when its watch saw something happen to it, and not while this domain's own write
+    // is replacing it (the watch keeps what happens meanwhile for the next look).
     void refresh()
     {
+        if (loaded && (writing || !watch->mayHaveChanged()))
+            return;
         const SafeFile::Stamp now = SafeFile::stampOf(path);
         if (loaded && now == stamp)
             return;
@@ -362,6 +370,7 @@ Preferences::Preferences(QString filePath, QObject* parent) : QObject(parent), d
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
                 [this] { d->flush(); });
     SafeFile::removeLeftovers(d->path);
+    d->watch = std::make_unique<FileWatch>(d->path);
     d->refresh();
     d->announced = d->values;
 }

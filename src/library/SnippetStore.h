@@ -5,6 +5,7 @@
 
 #include "Preferences.h"
 #include "Snippet.h"
+#include "SnippetFilter.h"
 
 #include <QHash>
 #include <QList>
@@ -56,6 +57,8 @@ public:
     void sync(std::function<void(bool written)> done = {});
 
     Preferences& defaults() const { return m_defaults; }
+    // Searches the list (and lists made from it) with the folded forms of its snippets kept.
+    SnippetFilter& filter() { return m_filter; }
 
     // JSON form of a list, and its reader (nullopt for anything unreadable). Text is kept exactly,
     // a lone surrogate included (as a \u escape). Ids are read in any form QUuid accepts.
@@ -79,4 +82,5 @@ private:
     bool m_isSource = false;
     // The stored value that could not be loaded, until it is copied aside.
     std::optional<QByteArray> m_unloadable;
+    SnippetFilter m_filter;
 };

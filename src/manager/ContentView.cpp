@@ -468,7 +468,7 @@ void ContentView::applyFilter(bool queryChanged)
     const bool filtered = !query.trimmed().isEmpty();
     QSet<QUuid> shown;
     if (filtered) {
-        for (const Snippet& snippet : filterSnippets(query, m_store.snippets()))
+        for (const Snippet& snippet : m_store.filter().filter(query, m_store.snippets()))
             shown.insert(snippet.id);
     }
     for (int row = 0; row < m_model->rowCount(); ++row) {

@@ -17,7 +17,8 @@
 
 PickerView::PickerView(PickAction onPick, CancelAction onCancel, SnippetStore& store,
                        QWidget* parent)
-    : QWidget(parent), m_onPick(std::move(onPick)), m_onCancel(std::move(onCancel)), m_store(store)
+    : QWidget(parent), m_onPick(std::move(onPick)), m_onCancel(std::move(onCancel)), m_store(store),
+      m_picks(store.filter())
 {
     setMinimumSize(320, 240);
 

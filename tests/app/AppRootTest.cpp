@@ -119,7 +119,7 @@ TEST_F(AppRootTest, ChordTableGrabsTenChordsInOrderAndSkipsARefusedOne)
     root->registerDefaultHotKeys();
     ASSERT_EQ(hotKeys->grabs().size(), 9);
     EXPECT_EQ(hotKeys->grabs()[3].id, 5u);
-    EXPECT_EQ(hotKeys->grabs()[3].keyCode, digit(4));
+    EXPECT_EQ(hotKeys->grabs()[3].chord.digit(), 4);
     EXPECT_EQ(root->hotKeys().refs(), (QList<uint32_t>{1, 2, 3, 5, 6, 7, 8, 9, 10}));
     EXPECT_EQ(press(digit(3)), QString());
     EXPECT_EQ(press(digit(4)), QStringLiteral("D text"));

@@ -162,6 +162,15 @@ focus_is "text|Title|frame|Snippets" && [ "$(items | tr '|' '\n' | wc -l)" = 5 ]
     && pass "Ctrl+N adds a snippet and puts the keyboard in its title" \
     || fail "Ctrl+N adds a snippet and puts the keyboard in its title (items: $(items))"
 
+# The search, by keyboard: the tree lists the matching snippets only, and the count.
+xdotool key ctrl+f
+xdotool type --delay 30 "phone"
+after_keys_items 'Phone' End && pass "a search leaves only the matching snippets in the tree" \
+    || fail "a search leaves only the matching snippets in the tree"
+tree showing label "Matches: 1" >/dev/null && pass "the count of matches shows" \
+    || fail "the count of matches shows"
+xdotool key Escape
+
 # Settings by keyboard: it opens on Mode; Tab walks every control once, in reading order.
 settings_win=$(xdotool search --onlyvisible --pid "$app_pid" --name '^Keyloom Settings$' | head -n1)
 xdotool windowactivate --sync "$settings_win" >/dev/null 2>&1

@@ -68,6 +68,9 @@ echo "objects: $(wc -l <"$outdir/tree-windows.txt"), problems: $(wc -l <"$outdir
 [ ! -s "$outdir/problems-windows.txt" ] \
     && pass "every control of Snippets, Settings and the picker is named, with a telling role" \
     || fail "every control of Snippets, Settings and the picker is named, with a telling role"
+grep -qF "list item 'Greeting' 'hello there, Shortcut Control 1'" "$outdir/tree-windows.txt" \
+    && pass "a picker row describes itself by the text it shows and its key" \
+    || fail "a picker row describes itself by the text it shows and its key"
 xdotool key Escape
 
 # The tray menu, opened with a click on the tray icon (keyloom's visible window named after it).

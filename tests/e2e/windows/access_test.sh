@@ -82,7 +82,7 @@ if [ -n "$tray" ]; then
     eval "$(xdotool getwindowgeometry --shell "$tray")"
     xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
     sleep 0.5
-    if tree menu "$outdir/tree-menu.txt" xdotool key Down >"$outdir/problems-menu.txt" \
+    if tree menu "$outdir/tree-menu.txt" "" xdotool key Down >"$outdir/problems-menu.txt" \
         || [ -s "$outdir/problems-menu.txt" ]; then
         grep -q "menu item 'Greeting" "$outdir/tree-menu.txt" \
             && pass "the tray menu's snippets are menu items named by their titles" \
@@ -188,5 +188,29 @@ done
 want='combo box|Mode > slider|Typing speed > check box|Humanize rhythm > check box|Launch at login > label|Visit the Keyloom website > combo box|Mode'
 [ "$walked" = "$want" ] && pass "Tab walks Settings in reading order and comes round" \
     || fail "Tab walks Settings in reading order (got: $walked)"
+
+# With more snippets than the menu's top level holds: the rest is in "More Snippets", a menu
+# named as its item, its snippets named by their titles.
+python3 - "$work/more.json" <<'PY'
+import json, sys
+json.dump([{"title": f"Extra {i}", "text": f"extra text {i}"} for i in range(1, 41)],
+          open(sys.argv[1], "w"))
+PY
+"$keyloom" import "$work/more.json" >/dev/null 2>&1 || fail "setup: 40 more snippets imported"
+if [ -n "$tray" ]; then
+    eval "$(xdotool getwindowgeometry --shell "$tray")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
+    sleep 0.5
+    # From the bottom: Quit, Settings…, Manage Snippets…, More Snippets, and into it.
+    tree menu "$outdir/tree-more.txt" "More Snippets" xdotool key Up Up Up Up Right \
+        >"$outdir/problems-more.txt"
+    [ -s "$outdir/problems-more.txt" ] && sed 's/^/  /' "$outdir/problems-more.txt"
+    grep -q "^popup menu 'More Snippets'" "$outdir/tree-more.txt" \
+        && grep -q "menu item 'Extra 40" "$outdir/tree-more.txt" \
+        && [ ! -s "$outdir/problems-more.txt" ] \
+        && pass "\"More Snippets\" is a named menu of named snippets, the last one in it" \
+        || fail "\"More Snippets\" is a named menu of named snippets, the last one in it"
+    xdotool key Escape Escape
+fi
 
 finish

@@ -17,10 +17,10 @@ atspi_tree.py PID items LIST Prints the items of the list named LIST in the acti
 atspi_tree.py PID showing ROLE NAME
                              Prints the description of the showing object with that role and
                              name, or exits 1 when none shows.
-atspi_tree.py PID menu OUT COMMAND...
-                             Runs COMMAND (a key that opens or moves in a popup menu), waits for
-                             the focus to land on a menu item, and lists that menu as `list`
-                             does. Popup menus are no child of the application: a screen reader
+atspi_tree.py PID menu OUT NAME COMMAND...
+                             Runs COMMAND (keys that open or move in a popup menu), waits for
+                             the focus to land on an item of a menu named NAME (any menu when
+                             NAME is empty), and lists that menu as `list` does. Popup menus are no child of the application: a screen reader
                              meets them through the focus.
 
 The process must be an AT-SPI application already; this waits up to 10 s for it to appear.
@@ -115,14 +115,15 @@ def focused(app):
     return ""
 
 
-def list_menu(app, out_path, command):
+def list_menu(app, out_path, name, command):
     import subprocess
     from gi.repository import GLib
 
     found = []
 
     def on_focus(event):
-        if event.detail1 and event.source.getRoleName() in ("menu item", "check menu item"):
+        if event.detail1 and event.source.getRoleName() in ("menu item", "check menu item") \
+                and (not name or (event.source.parent and event.source.parent.name == name)):
             found.append(event.source)
             GLib.idle_add(pyatspi.Registry.stop)
 
@@ -142,7 +143,7 @@ def main():
     if command == "list":
         sys.exit(1 if list_tree(app, sys.argv[3]) else 0)
     if command == "menu":
-        sys.exit(1 if list_menu(app, sys.argv[3], sys.argv[4:]) else 0)
+        sys.exit(1 if list_menu(app, sys.argv[3], sys.argv[4], sys.argv[5:]) else 0)
     if command == "items":
         for obj, depth, window in walk(app):
             if window is not None and "active" in states(window) \

@@ -490,8 +490,10 @@ TEST(TypingControllerTest, APasteIntoATerminalThatAsksFirstWaitsForTheAnswer)
     fake.pasteboard()->fetch(); // the terminal reads the text to decide whether to ask
     fake.clock()->advance(5.0);
     EXPECT_TRUE(fake.pasteboard()->holdsOurs()) << "put back while the user read the question";
-    asking = false;
-    fake.pasteboard()->fetch(); // and again once the user said yes
+    asking = false; // the user said yes; the terminal reads the text again a moment later
+    fake.clock()->advance(0.2);
+    EXPECT_TRUE(fake.pasteboard()->holdsOurs()) << "put back before the terminal read it again";
+    fake.pasteboard()->fetch();
     fake.clock()->advanceUntilIdle();
     EXPECT_TRUE(fake.pasteboard()->contents() == textAndImage());
     ASSERT_EQ(ended.count(), 1);

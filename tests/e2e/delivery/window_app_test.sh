@@ -55,14 +55,18 @@ start_terminal "$b_out" windowb; b_win=$term_win
 start_terminal "$a_out" windowa; a_win=$term_win
 start_keyloom "$keyloom"
 
-# The watchdog: the server answers every 0.1 s, or the stall is written down.
+# The watchdog: the server answers every 0.1 s, or the stall is written down; the slowest
+# answer is kept for the report.
 stalls="$work/stalls"; : >"$stalls"
+slowest="$work/slowest"; echo 0 >"$slowest"
 (
+    worst=0
     while :; do
         start=$(date +%s%N)
         timeout 10 xprop -root _NET_ACTIVE_WINDOW >/dev/null 2>&1
         took=$((($(date +%s%N) - start) / 1000000))
         [ "$took" -gt 2000 ] && echo "$took" >>"$stalls"
+        [ "$took" -gt "$worst" ] && { worst=$took; echo "$worst" >"$slowest"; }
         sleep 0.1
     done
 ) &
@@ -95,7 +99,7 @@ for i in $(seq "$repeat"); do
         || echo "run $i: rc $rc, B got '$(appended "$b_out" "$at_b")', A got '$(appended "$a_out" "$at_a")'"
 done
 [ "$frozen" -eq 0 ] && [ ! -s "$stalls" ] \
-    && pass "active window changed before spare keys: the X server never stalled ($repeat runs)" \
+    && pass "active window changed before spare keys: the X server never stalled ($repeat runs, slowest answer $(cat "$slowest") ms)" \
     || fail "active window changed before spare keys: the X server never stalled ($frozen hung, stalls: $(tr '\n' ' ' <"$stalls"))"
 [ "$exact" -eq "$repeat" ] \
     && pass "active window changed before spare keys: exact in the new window ($exact of $repeat)" \

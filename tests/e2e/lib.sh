@@ -4,6 +4,7 @@
 # Helpers of the shell-driven end-to-end tests; source it from a test that runs inside
 # xsession.sh. It makes a work folder, counts passes and failures, and stops every process a
 # test registered in `pids` when the test exits.
+source "$(dirname "${BASH_SOURCE[0]}")/session_lib.sh"
 work=$(mktemp -d /tmp/keyloom-e2e.XXXXXX)
 passed=0
 failed=0
@@ -99,9 +100,7 @@ expect_appended() {
 # With KEYLOOM_E2E_BUSY set, one busy loop per core for the rest of the test (stopped with it).
 busy_loops_if_asked() {
     [ -n "${KEYLOOM_E2E_BUSY:-}" ] || return 0
-    for _ in $(seq "$(nproc)"); do
-        (while :; do :; done) &
-        pids+=($!)
-    done
-    echo "busy loops: $(nproc)"
+    cpu_load_start
+    pids+=("${cpu_load_pids[@]}")
+    echo "busy loops: ${#cpu_load_pids[@]}"
 }

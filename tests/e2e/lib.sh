@@ -54,6 +54,17 @@ focus_terminal() {
     sleep 0.3
 }
 
+# Prints the path of a new script that makes its terminal raw and writes what the terminal
+# receives to OUT: as the one word after -e it reads the same to every terminal (sakura 3.8.6
+# takes -e's argument as one command line, 3.8.9 the words after it as the command).
+receiving_command() {
+    local script
+    script=$(mktemp "$work/receive.XXXXXX")
+    printf '#!/bin/sh\nstty -icanon -echo\nexec cat > '"'"'%s'"'"'\n' "$1" >"$script"
+    chmod 755 "$script"
+    echo "$script"
+}
+
 # Starts KEYLOOM with ARGS; sets $app_pid once the app has a window (its tray icon).
 start_keyloom() {
     local keyloom=$1

@@ -6,7 +6,6 @@
 #include "GnomeBackends.h"
 #include "KdeBackends.h"
 
-#include "hotkeys/HotKeyCenter.h"
 #include "hotkeys/wayland/SwayHotKeyBackend.h"
 #include "hotkeys/wayland/SwayIpc.h"
 #include "typing/TypingEnvironment.h"
@@ -90,15 +89,13 @@ PlatformBackends waylandBackends(std::function<void(const QString& reason)> noti
     return backends;
 }
 
-QString waylandHotKeyCommand(uint32_t keyCode, uint32_t modifiers)
+QString waylandHotKeyCommand(const Chord& chord)
 {
-    if (modifiers != HotKeyCenter::defaultModifiers)
+    if (chord.modifiers != (Chord::control | Chord::alt))
         return {};
-    if (keyCode == HotKeyCenter::keyCodeSpace)
+    if (chord.isSpace())
         return QStringLiteral("pick");
-    for (std::size_t i = 0; i < HotKeyCenter::digitKeyCodes.size(); ++i) {
-        if (HotKeyCenter::digitKeyCodes[i] == keyCode)
-            return QStringLiteral("deliver %1").arg(i + 1);
-    }
+    if (chord.digit())
+        return QStringLiteral("deliver %1").arg(chord.digit());
     return {};
 }

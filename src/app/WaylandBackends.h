@@ -5,9 +5,10 @@
 
 #include "AppRoot.h"
 
+#include "hotkeys/Chord.h"
+
 #include <QString>
 
-#include <cstdint>
 #include <functional>
 
 // The backends of a Wayland session (wlroots compositors: virtual keyboard, data-control
@@ -16,4 +17,4 @@ PlatformBackends waylandBackends(std::function<void(const QString& reason)> noti
 
 // The keyloom command a default chord runs where hot keys are compositor bindings: "pick" for
 // Ctrl+Alt+Space, "deliver N" for Ctrl+Alt+N (the configured mode, as the hot key has).
-QString waylandHotKeyCommand(uint32_t keyCode, uint32_t modifiers);
+QString waylandHotKeyCommand(const Chord& chord);

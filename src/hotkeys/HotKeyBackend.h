@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "Chord.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -10,8 +12,6 @@
 
 // The platform's global shortcut service, reduced to what the registry needs: grab one chord
 // under an id, and report presses of grabbed chords by id on the main thread.
-// Key codes and modifiers are the registry's own values (virtual key codes such as 49 for Space,
-// modifier masks such as 0x1800 for Control+Alt); the backend translates them.
 class HotKeyBackend
 {
 public:
@@ -22,7 +22,7 @@ public:
     // Called once, before the first grab. The handler receives the id of every press.
     virtual void installHandler(PressHandler handler) = 0;
     // False when the chord cannot be had (another program owns it, unknown key, no display).
-    virtual bool grab(uint32_t id, uint32_t keyCode, uint32_t modifiers) = 0;
+    virtual bool grab(uint32_t id, const Chord& chord) = 0;
     // Where the hot keys come from and, when they cannot work, what the user can do; one or
     // two sentences for the settings window, empty when there is nothing to say.
     virtual QString status() const { return {}; }

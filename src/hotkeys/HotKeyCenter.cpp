@@ -14,10 +14,32 @@ class NullHotKeyBackend final : public HotKeyBackend
 {
 public:
     void installHandler(PressHandler) override {}
-    bool grab(uint32_t, uint32_t, uint32_t) override { return false; }
+    bool grab(uint32_t, const Chord&) override { return false; }
 };
 
 } // namespace
+
+std::optional<Chord> HotKeyCenter::chord(uint32_t keyCode, uint32_t modifiers)
+{
+    Chord chord;
+    if (keyCode == keyCodeSpace) {
+        chord.key = u' ';
+    } else {
+        for (std::size_t i = 0; i < digitKeyCodes.size(); ++i) {
+            if (digitKeyCodes[i] == keyCode)
+                chord.key = char16_t(u'1' + i);
+        }
+    }
+    if (!chord.key || (modifiers & ~(controlKey | optionKey | shiftKey | cmdKey)))
+        return std::nullopt;
+    if (modifiers & (controlKey | cmdKey))
+        chord.modifiers |= Chord::control;
+    if (modifiers & optionKey)
+        chord.modifiers |= Chord::alt;
+    if (modifiers & shiftKey)
+        chord.modifiers |= Chord::shift;
+    return chord;
+}
 
 HotKeyCenter::HotKeyCenter(std::shared_ptr<HotKeyBackend> backend)
     : m_backend(backend ? std::move(backend) : std::make_shared<NullHotKeyBackend>())
@@ -30,7 +52,8 @@ void HotKeyCenter::registerHotKey(uint32_t keyCode, uint32_t modifiers, Action a
         m_backend->installHandler([this](uint32_t id) { dispatch(id); });
     }
     const uint32_t id = m_nextID++;
-    if (!m_backend->grab(id, keyCode, modifiers)) {
+    const std::optional<Chord> wanted = chord(keyCode, modifiers);
+    if (!wanted || !m_backend->grab(id, *wanted)) {
         qCDebug(lcHotKeys) << "hot key refused: id" << id << "key code" << keyCode;
         return;
     }

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "Chord.h"
 #include "HotKeyBackend.h"
 
 #include <QList>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 // Registry of the process's global hot keys. Hands out ids from 1, keeps the action of every
 // chord the backend accepted and runs it when the chord is pressed. Nothing is ever unregistered.
@@ -31,13 +33,18 @@ public:
     static constexpr uint32_t cmdKey = 0x0100;
     static constexpr uint32_t defaultModifiers = controlKey | optionKey; // 0x1800
 
+    // The chord a key code and modifier mask stand for; nullopt for a key code other than Space
+    // and the digits, or a modifier bit other than the four above. Command is Control here.
+    static std::optional<Chord> chord(uint32_t keyCode, uint32_t modifiers);
+
     // A null backend stands for one that refuses every chord (no display).
     explicit HotKeyCenter(std::shared_ptr<HotKeyBackend> backend);
     HotKeyCenter(const HotKeyCenter&) = delete;
     HotKeyCenter& operator=(const HotKeyCenter&) = delete;
 
     // Takes the next id (used up even when refused) and grabs the chord; on success the action
-    // runs on every press. Silent on refusal. ("register" is a C++ keyword.)
+    // runs on every press. Silent on refusal, and codes that name no chord are refused. ("register"
+    // is a C++ keyword.)
     void registerHotKey(uint32_t keyCode, uint32_t modifiers, Action action);
     // Runs the action registered under id; nothing for 0 or an unknown id. The action may
     // register further hot keys.

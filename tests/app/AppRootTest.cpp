@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -118,7 +119,7 @@ TEST_F(AppRootTest, ChordTableGrabsTenChordsInOrderAndSkipsARefusedOne)
     root->registerDefaultHotKeys();
     ASSERT_EQ(hotKeys->grabs().size(), 9);
     EXPECT_EQ(hotKeys->grabs()[3].id, 5u);
-    EXPECT_EQ(hotKeys->grabs()[3].keyCode, digit(4));
+    EXPECT_EQ(hotKeys->grabs()[3].chord.digit(), 4);
     EXPECT_EQ(root->hotKeys().refs(), (QList<uint32_t>{1, 2, 3, 5, 6, 7, 8, 9, 10}));
     EXPECT_EQ(press(digit(3)), QString());
     EXPECT_EQ(press(digit(4)), QStringLiteral("D text"));
@@ -172,6 +173,8 @@ TEST_F(AppRootTest, AnImportIsAnsweredOnlyOnceTheSnippetsAreInTheFile)
     control.handle(
         R"({"version":1,"command":"import","snippets":[{"title":"Imported","text":"on disk"}]})",
         [&](const ControlProtocol::Reply& reply) { replies.push_back(reply); });
+    // Answered once the write has landed, on a later turn of the event loop.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !replies.empty(); }));
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(replies[0].status, ControlProtocol::Reply::Status::ok);
 

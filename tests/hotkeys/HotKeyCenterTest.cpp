@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 constexpr uint32_t ctrlAlt = HotKeyCenter::defaultModifiers;
@@ -60,6 +62,43 @@ TEST(HotKeyCenter, ActionMayRegisterAnotherHotKeyThatWorksFromTheNextPress)
     EXPECT_EQ(later, 1);
     EXPECT_EQ(center.refs(), (QList<uint32_t>{1, 2}));
     EXPECT_EQ(backend->installCount(), 1);
+}
+
+TEST(HotKeyCenter, TurnsTheRegistrysCodesIntoChords)
+{
+    using C = HotKeyCenter;
+    constexpr uint8_t control = Chord::control, alt = Chord::alt, shift = Chord::shift;
+    const struct
+    {
+        uint32_t keyCode;
+        uint32_t modifiers;
+        std::optional<Chord> chord;
+    } rows[] = {
+        {49, 0x1800, Chord{u' ', control | alt}},
+        {18, 0x1800, Chord{u'1', control | alt}},
+        {23, 0x1800, Chord{u'5', control | alt}}, // the digit codes are not in numeric order
+        {22, 0x1800, Chord{u'6', control | alt}},
+        {25, 0x1800, Chord{u'9', control | alt}},
+        {28, C::shiftKey | C::controlKey, Chord{u'8', control | shift}},
+        {26, C::cmdKey, Chord{u'7', control}}, // Command is Control
+        {19, 0, Chord{u'2', 0}},
+        {24, 0x1800, std::nullopt},          // "=", not one of the registry's keys
+        {0, 0x1800, std::nullopt},           // "A"
+        {18, 0x1800 | 0x0400, std::nullopt}, // Caps Lock is no modifier of a chord
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.keyCode << " " << row.modifiers);
+        EXPECT_EQ(C::chord(row.keyCode, row.modifiers), row.chord);
+    }
+
+    // Codes that name no chord are refused before the backend is asked, and use up their id.
+    auto backend = std::make_shared<FakeHotKeyBackend>();
+    HotKeyCenter center(backend);
+    center.registerHotKey(24, ctrlAlt, [] { FAIL(); });
+    center.registerHotKey(18, ctrlAlt, [] {});
+    ASSERT_EQ(backend->grabs().size(), 1);
+    EXPECT_EQ(backend->grabs()[0].id, 2u);
+    EXPECT_EQ(center.refs(), (QList<uint32_t>{2}));
 }
 
 TEST(HotKeyCenter, WithoutABackendEveryChordIsRefusedButIdsAdvance)

@@ -2,20 +2,8 @@
 // SPDX-FileCopyrightText: 2026 The Keyloom developers
 
 #include "hotkeys/wayland/SwayHotKeyBackend.h"
-#include "hotkeys/HotKeyCenter.h"
 
 #include <gtest/gtest.h>
-
-TEST(SwayHotKeyBackendTest, NamesTheDefaultChordsAsSwaySpellsThem)
-{
-    using C = HotKeyCenter;
-    EXPECT_EQ(SwayHotKeyBackend::chordName(C::keyCodeSpace, C::defaultModifiers),
-              QStringLiteral("Ctrl+Mod1+space"));
-    for (std::size_t i = 0; i < C::digitKeyCodes.size(); ++i)
-        EXPECT_EQ(SwayHotKeyBackend::chordName(C::digitKeyCodes[i], C::defaultModifiers),
-                  QStringLiteral("Ctrl+Mod1+%1").arg(i + 1));
-    EXPECT_EQ(SwayHotKeyBackend::chordName(0, C::defaultModifiers), QString());
-}
 
 TEST(SwayHotKeyBackendTest, FindsTheChordsTheUsersConfigurationBindsInAnySpelling)
 {

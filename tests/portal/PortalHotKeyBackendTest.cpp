@@ -3,30 +3,17 @@
 
 // Hot keys through the GlobalShortcuts portal, against a fake portal on a private session bus.
 #include "hotkeys/portal/PortalHotKeyBackend.h"
-#include "hotkeys/HotKeyCenter.h"
+#include "support/EventLoopWait.h"
 #include "support/portal/FakePortal.h"
-
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 namespace {
-template <typename Predicate>
-bool pumpUntil(Predicate predicate, int timeoutMs = 5000)
+// Control+Alt and the key.
+Chord ctrlAlt(char16_t key)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!predicate()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
+    return Chord{key, Chord::control | Chord::alt};
 }
-
-constexpr uint32_t ctrlAlt = HotKeyCenter::defaultModifiers;
 
 TEST(PortalHotKeyBackendTest, BindsTheChordsOnceAndReportsActivations)
 {
@@ -37,10 +24,10 @@ TEST(PortalHotKeyBackendTest, BindsTheChordsOnceAndReportsActivations)
     std::vector<uint32_t> pressed;
     backend.installHandler([&](uint32_t id) { pressed.push_back(id); });
 
-    EXPECT_TRUE(backend.grab(1, HotKeyCenter::keyCodeSpace, ctrlAlt));
-    EXPECT_TRUE(backend.grab(2, HotKeyCenter::digitKeyCodes[0], ctrlAlt));
-    EXPECT_TRUE(backend.grab(10, HotKeyCenter::digitKeyCodes[8], ctrlAlt));
-    EXPECT_FALSE(backend.grab(11, HotKeyCenter::keyCodeSpace, 0)) << "a chord it cannot name";
+    EXPECT_TRUE(backend.grab(1, ctrlAlt(u' ')));
+    EXPECT_TRUE(backend.grab(2, ctrlAlt(u'1')));
+    EXPECT_TRUE(backend.grab(10, ctrlAlt(u'9')));
+    EXPECT_FALSE(backend.grab(11, ctrlAlt(u'x'))) << "a chord it cannot name";
     ASSERT_TRUE(pumpUntil([&] { return backend.state() != PortalHotKeyBackend::State::binding; }));
     EXPECT_EQ(backend.state(), PortalHotKeyBackend::State::bound);
     EXPECT_EQ(
@@ -61,10 +48,10 @@ TEST(PortalHotKeyBackendTest, WithoutThePortalTheStatusSaysToBindTheCommandLine)
     FakePortal portal(bus.connect(QStringLiteral("portal")), false);
     PortalHotKeyBackend backend(bus.connect(QStringLiteral("client")));
     backend.installHandler([](uint32_t) {});
-    backend.grab(2, HotKeyCenter::digitKeyCodes[0], ctrlAlt);
+    backend.grab(2, ctrlAlt(u'1'));
     ASSERT_TRUE(pumpUntil([&] { return backend.state() != PortalHotKeyBackend::State::binding; }));
     EXPECT_EQ(backend.state(), PortalHotKeyBackend::State::unavailable);
     EXPECT_TRUE(backend.status().contains(QStringLiteral("keyloom deliver N")));
-    EXPECT_FALSE(backend.grab(3, HotKeyCenter::digitKeyCodes[1], ctrlAlt));
+    EXPECT_FALSE(backend.grab(3, ctrlAlt(u'2')));
 }
 } // namespace

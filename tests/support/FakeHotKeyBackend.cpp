@@ -3,25 +3,34 @@
 
 #include "FakeHotKeyBackend.h"
 
+#include "hotkeys/HotKeyCenter.h"
+
 void FakeHotKeyBackend::installHandler(PressHandler handler)
 {
     ++m_installCount;
     m_handler = std::move(handler);
 }
 
-bool FakeHotKeyBackend::grab(uint32_t id, uint32_t keyCode, uint32_t modifiers)
+bool FakeHotKeyBackend::grab(uint32_t id, const Chord& chord)
 {
-    if (m_refused.contains({keyCode, modifiers}))
+    if (m_refused.contains(chord))
         return false;
-    m_grabs.append({id, keyCode, modifiers});
+    m_grabs.append({id, chord});
     return true;
+}
+
+void FakeHotKeyBackend::refuse(uint32_t keyCode, uint32_t modifiers)
+{
+    if (const std::optional<Chord> chord = HotKeyCenter::chord(keyCode, modifiers))
+        m_refused.append(*chord);
 }
 
 bool FakeHotKeyBackend::press(uint32_t keyCode, uint32_t modifiers)
 {
+    const std::optional<Chord> chord = HotKeyCenter::chord(keyCode, modifiers);
     // Look up first: the action may grab further chords.
     for (const Grab& g : std::as_const(m_grabs)) {
-        if (g.keyCode == keyCode && g.modifiers == modifiers) {
+        if (chord && g.chord == *chord) {
             const uint32_t id = g.id;
             pressId(id);
             return true;

@@ -7,9 +7,7 @@
 #include "picker/WindowActivation.h"
 
 #include <QList>
-#include <QSet>
 
-#include <utility>
 
 // A hot key backend whose test decides which chords are refused and "presses" chords.
 class FakeHotKeyBackend : public HotKeyBackend
@@ -18,16 +16,17 @@ public:
     struct Grab
     {
         uint32_t id;
-        uint32_t keyCode;
-        uint32_t modifiers;
+        Chord chord;
     };
 
     void installHandler(PressHandler handler) override;
-    bool grab(uint32_t id, uint32_t keyCode, uint32_t modifiers) override;
+    bool grab(uint32_t id, const Chord& chord) override;
 
-    // Later grabs of this chord are refused, as when another program owns it.
-    void refuse(uint32_t keyCode, uint32_t modifiers) { m_refused.insert({keyCode, modifiers}); }
-    // Presses a chord: reports the id it was grabbed under. False when it is not grabbed.
+    // Later grabs of this chord (in the registry's codes) are refused, as when another program
+    // owns it.
+    void refuse(uint32_t keyCode, uint32_t modifiers);
+    // Presses a chord (in the registry's codes): reports the id it was grabbed under. False when
+    // it is not grabbed.
     bool press(uint32_t keyCode, uint32_t modifiers);
     // Reports a raw id, as a platform would (0 when it could not read one).
     void pressId(uint32_t id);
@@ -39,7 +38,7 @@ private:
     PressHandler m_handler;
     int m_installCount = 0;
     QList<Grab> m_grabs;
-    QSet<std::pair<uint32_t, uint32_t>> m_refused;
+    QList<Chord> m_refused;
 };
 
 // Window activation that the test sets and watches.

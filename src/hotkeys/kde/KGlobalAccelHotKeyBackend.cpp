@@ -3,7 +3,6 @@
 
 #include "KGlobalAccelHotKeyBackend.h"
 
-#include "hotkeys/HotKeyCenter.h"
 #include "hotkeys/HotKeysLog.h"
 
 #include <QCoreApplication>
@@ -28,12 +27,11 @@ constexpr int callTimeoutMs = 3000;
 constexpr uint isDefault = 1;
 constexpr uint setPresent = 2;
 
-// Qt's key code bits (Qt::CTRL, Qt::ALT, Qt::SHIFT), as the service stores shortcuts.
+// Qt's key code bits (Qt::CTRL, Qt::ALT, Qt::SHIFT, Qt::META), as the service stores shortcuts.
 constexpr int qtShift = 0x02000000;
 constexpr int qtControl = 0x04000000;
 constexpr int qtAlt = 0x08000000;
-constexpr int qtKeySpace = 0x20;
-constexpr int qtKey1 = 0x31;
+constexpr int qtMeta = 0x10000000;
 
 QDBusMessage call(const QString& method, const QVariantList& arguments)
 {
@@ -95,42 +93,35 @@ void KGlobalAccelHotKeyBackend::installHandler(PressHandler handler)
     m_handler = std::move(handler);
 }
 
-QString KGlobalAccelHotKeyBackend::actionName(uint32_t keyCode)
+QString KGlobalAccelHotKeyBackend::actionName(const Chord& chord)
 {
-    if (keyCode == HotKeyCenter::keyCodeSpace)
+    if (chord.isSpace())
         return QStringLiteral("pick");
-    for (std::size_t i = 0; i < HotKeyCenter::digitKeyCodes.size(); ++i) {
-        if (HotKeyCenter::digitKeyCodes[i] == keyCode)
-            return QStringLiteral("type-%1").arg(i + 1);
-    }
+    if (chord.digit())
+        return QStringLiteral("type-%1").arg(chord.digit());
     return {};
 }
 
-int KGlobalAccelHotKeyBackend::qtKey(uint32_t keyCode, uint32_t modifiers)
+int KGlobalAccelHotKeyBackend::qtKey(const Chord& chord)
 {
-    int key = 0;
-    if (keyCode == HotKeyCenter::keyCodeSpace)
-        key = qtKeySpace;
-    for (std::size_t i = 0; i < HotKeyCenter::digitKeyCodes.size(); ++i) {
-        if (HotKeyCenter::digitKeyCodes[i] == keyCode)
-            key = qtKey1 + int(i);
-    }
-    if (!key)
-        return 0;
-    if (modifiers & (HotKeyCenter::controlKey | HotKeyCenter::cmdKey))
+    // Qt's key codes of Space and the digits are their characters.
+    int key = chord.key;
+    if (chord.has(Chord::control))
         key |= qtControl;
-    if (modifiers & HotKeyCenter::optionKey)
+    if (chord.has(Chord::alt))
         key |= qtAlt;
-    if (modifiers & HotKeyCenter::shiftKey)
+    if (chord.has(Chord::shift))
         key |= qtShift;
+    if (chord.has(Chord::super))
+        key |= qtMeta;
     return key;
 }
 
-bool KGlobalAccelHotKeyBackend::grab(uint32_t id, uint32_t keyCode, uint32_t modifiers)
+bool KGlobalAccelHotKeyBackend::grab(uint32_t id, const Chord& chord)
 {
-    const QString name = actionName(keyCode);
-    const int key = qtKey(keyCode, modifiers);
-    if (name.isEmpty() || !key)
+    const QString name = actionName(chord);
+    const int key = qtKey(chord);
+    if (name.isEmpty())
         return false;
     const QStringList action = actionId(name);
     const QDBusMessage registered = call(QStringLiteral("doRegister"), {action});

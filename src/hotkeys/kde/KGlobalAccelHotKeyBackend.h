@@ -30,13 +30,13 @@ public:
     ~KGlobalAccelHotKeyBackend() override;
 
     void installHandler(PressHandler handler) override;
-    bool grab(uint32_t id, uint32_t keyCode, uint32_t modifiers) override;
+    bool grab(uint32_t id, const Chord& chord) override;
     QString status() const override;
 
-    // The action's name in the service ("type-1", "pick") and its Qt key code (Ctrl+Alt+1 as
-    // Qt::CTRL | Qt::ALT | Qt::Key_1); empty / 0 for a chord it does not know.
-    static QString actionName(uint32_t keyCode);
-    static int qtKey(uint32_t keyCode, uint32_t modifiers);
+    // The action's name in the service ("type-1", "pick"; empty for another key) and the chord's
+    // Qt key code (Ctrl+Alt+1 as Qt::CTRL | Qt::ALT | Qt::Key_1).
+    static QString actionName(const Chord& chord);
+    static int qtKey(const Chord& chord);
 
     // Marks every action inactive (the user's shortcuts stay in the service).
     void deactivate();

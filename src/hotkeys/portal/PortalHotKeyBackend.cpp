@@ -3,7 +3,6 @@
 
 #include "PortalHotKeyBackend.h"
 
-#include "hotkeys/HotKeyCenter.h"
 #include "hotkeys/HotKeysLog.h"
 #include "typing/portal/PortalRequest.h"
 
@@ -66,22 +65,26 @@ void PortalHotKeyBackend::installHandler(PressHandler handler)
     m_handler = std::move(handler);
 }
 
-QString PortalHotKeyBackend::trigger(uint32_t keyCode, uint32_t modifiers)
+QString PortalHotKeyBackend::trigger(const Chord& chord)
 {
-    if (modifiers != HotKeyCenter::defaultModifiers)
+    if (!chord.isSpace() && !chord.digit())
         return {};
-    if (keyCode == HotKeyCenter::keyCodeSpace)
-        return QStringLiteral("CTRL+ALT+space");
-    for (std::size_t i = 0; i < HotKeyCenter::digitKeyCodes.size(); ++i) {
-        if (HotKeyCenter::digitKeyCodes[i] == keyCode)
-            return QStringLiteral("CTRL+ALT+%1").arg(i + 1);
-    }
-    return {};
+    QStringList parts;
+    if (chord.has(Chord::control))
+        parts << QStringLiteral("CTRL");
+    if (chord.has(Chord::alt))
+        parts << QStringLiteral("ALT");
+    if (chord.has(Chord::shift))
+        parts << QStringLiteral("SHIFT");
+    if (chord.has(Chord::super))
+        parts << QStringLiteral("LOGO");
+    parts << chord.keyName();
+    return parts.join(QLatin1Char('+'));
 }
 
-bool PortalHotKeyBackend::grab(uint32_t id, uint32_t keyCode, uint32_t modifiers)
+bool PortalHotKeyBackend::grab(uint32_t id, const Chord& chord)
 {
-    const QString name = trigger(keyCode, modifiers);
+    const QString name = trigger(chord);
     if (name.isEmpty() || m_state == State::unavailable)
         return false;
     m_triggers[id] = name;

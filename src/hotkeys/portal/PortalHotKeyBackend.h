@@ -28,14 +28,14 @@ public:
     ~PortalHotKeyBackend() override;
 
     void installHandler(PressHandler handler) override;
-    bool grab(uint32_t id, uint32_t keyCode, uint32_t modifiers) override;
+    bool grab(uint32_t id, const Chord& chord) override;
     QString status() const override;
 
     enum class State { binding, bound, refused, unavailable };
     State state() const { return m_state; }
 
     // The portal's name for a chord ("CTRL+ALT+1"); empty for one it cannot name.
-    static QString trigger(uint32_t keyCode, uint32_t modifiers);
+    static QString trigger(const Chord& chord);
 
     // A shortcut was activated and its Deactivated (the keys going up) has not come yet, or came
     // less than releaseSettleMs ago. Keystrokes sent meanwhile would combine with the keys.

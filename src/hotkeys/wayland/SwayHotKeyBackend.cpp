@@ -3,7 +3,6 @@
 
 #include "SwayHotKeyBackend.h"
 
-#include "hotkeys/HotKeyCenter.h"
 #include "hotkeys/HotKeysLog.h"
 
 #include <QCoreApplication>
@@ -13,12 +12,18 @@
 #include <vector>
 
 namespace {
-// Modifiers in the order chordName writes them.
-const std::pair<const char*, QStringList> modifierNames[] = {
-    {"Ctrl", {"ctrl", "control"}},
-    {"Mod1", {"mod1", "alt"}},
-    {"Shift", {"shift"}},
-    {"Mod4", {"mod4", "super"}},
+// Modifiers in the order chordName writes them, with the spellings sway accepts.
+struct ModifierName
+{
+    const char* name;
+    Chord::Modifier modifier;
+    QStringList spellings;
+};
+const ModifierName modifierNames[] = {
+    {"Ctrl", Chord::control, {"ctrl", "control"}},
+    {"Mod1", Chord::alt, {"mod1", "alt"}},
+    {"Shift", Chord::shift, {"shift"}},
+    {"Mod4", Chord::super, {"mod4", "super"}},
 };
 
 QString shellQuoted(const QString& text)
@@ -36,10 +41,10 @@ QString normalised(const QString& chord)
         return {};
     const QString key = parts.takeLast().toLower();
     QStringList modifiers;
-    for (const auto& [name, spellings] : modifierNames) {
+    for (const ModifierName& modifier : modifierNames) {
         for (const QString& part : parts) {
-            if (spellings.contains(part.toLower())) {
-                modifiers << QLatin1String(name);
+            if (modifier.spellings.contains(part.toLower())) {
+                modifiers << QLatin1String(modifier.name);
                 break;
             }
         }
@@ -82,10 +87,10 @@ void SwayHotKeyBackend::installHandler(PressHandler)
     // Presses come back as keyloom commands, not through the handler.
 }
 
-bool SwayHotKeyBackend::grab(uint32_t, uint32_t keyCode, uint32_t modifiers)
+bool SwayHotKeyBackend::grab(uint32_t, const Chord& wanted)
 {
-    const QString chord = chordName(keyCode, modifiers);
-    const QString command = m_commandFor ? m_commandFor(keyCode, modifiers) : QString();
+    const QString chord = chordName(wanted);
+    const QString command = m_commandFor ? m_commandFor(wanted) : QString();
     if (chord.isEmpty() || command.isEmpty())
         return false;
     if (m_userChords.contains(chord)) {
@@ -109,25 +114,16 @@ void SwayHotKeyBackend::removeBindings()
     m_bound.clear();
 }
 
-QString SwayHotKeyBackend::chordName(uint32_t keyCode, uint32_t modifiers)
+QString SwayHotKeyBackend::chordName(const Chord& chord)
 {
-    QString key;
-    if (keyCode == HotKeyCenter::keyCodeSpace)
-        key = QStringLiteral("space");
-    for (std::size_t i = 0; i < HotKeyCenter::digitKeyCodes.size(); ++i) {
-        if (HotKeyCenter::digitKeyCodes[i] == keyCode)
-            key = QString::number(i + 1);
-    }
-    if (key.isEmpty())
+    if (!chord.isSpace() && !chord.digit())
         return {};
     QStringList parts;
-    if (modifiers & (HotKeyCenter::controlKey | HotKeyCenter::cmdKey))
-        parts << QStringLiteral("Ctrl");
-    if (modifiers & HotKeyCenter::optionKey)
-        parts << QStringLiteral("Mod1");
-    if (modifiers & HotKeyCenter::shiftKey)
-        parts << QStringLiteral("Shift");
-    parts << key;
+    for (const ModifierName& modifier : modifierNames) {
+        if (chord.has(modifier.modifier))
+            parts << QLatin1String(modifier.name);
+    }
+    parts << chord.keyName();
     return parts.join(QLatin1Char('+'));
 }
 

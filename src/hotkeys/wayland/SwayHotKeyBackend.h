@@ -24,14 +24,14 @@ class SwayHotKeyBackend : public QObject, public HotKeyBackend
     Q_OBJECT
 public:
     // The keyloom arguments a chord runs ("deliver 1", "pick"), empty for none.
-    using CommandFor = std::function<QString(uint32_t keyCode, uint32_t modifiers)>;
+    using CommandFor = std::function<QString(const Chord& chord)>;
 
     // nullptr when not running under sway.
     static std::unique_ptr<SwayHotKeyBackend> create(CommandFor commandFor, QString program = {});
     ~SwayHotKeyBackend() override;
 
     void installHandler(PressHandler handler) override;
-    bool grab(uint32_t id, uint32_t keyCode, uint32_t modifiers) override;
+    bool grab(uint32_t id, const Chord& chord) override;
 
     QString status() const override;
 
@@ -40,7 +40,7 @@ public:
     const QStringList& boundChords() const { return m_bound; }
 
     // sway's spelling of a chord ("Ctrl+Mod1+1"); empty for a key it does not know.
-    static QString chordName(uint32_t keyCode, uint32_t modifiers);
+    static QString chordName(const Chord& chord);
     // Chords that `config` binds with bindsym, normalised as chordName writes them.
     static QStringList boundInConfig(const QString& config);
 
@@ -61,6 +61,6 @@ class CompositorBindingsHotKeyBackend : public HotKeyBackend
 {
 public:
     void installHandler(PressHandler) override {}
-    bool grab(uint32_t, uint32_t, uint32_t) override { return false; }
+    bool grab(uint32_t, const Chord&) override { return false; }
     QString status() const override;
 };

@@ -5,7 +5,6 @@
 #include "x11/QtXcbConnection.h"
 #include "x11/XcbReply.h"
 
-#include "hotkeys/HotKeyCenter.h"
 #include "hotkeys/HotKeysLog.h"
 
 #include <QGuiApplication>
@@ -15,8 +14,6 @@
 
 namespace {
 
-constexpr uint32_t xkSpace = 0x0020;
-constexpr uint32_t xkDigit1 = 0x0031;
 constexpr uint32_t xkNumLock = 0xff7f;
 // The keyboard modifier bits of an event state; pointer buttons and the XKB group lie above.
 constexpr uint16_t modifierBits = 0x00ff;
@@ -69,40 +66,24 @@ void X11HotKeyBackend::installHandler(PressHandler handler)
         qApp->installNativeEventFilter(this);
 }
 
-bool X11HotKeyBackend::translate(uint32_t keyCode, uint32_t modifiers, uint32_t* keysym,
-                                 uint16_t* xModifiers)
+uint16_t X11HotKeyBackend::xModifiers(const Chord& chord)
 {
-    if (keyCode == HotKeyCenter::keyCodeSpace) {
-        *keysym = xkSpace;
-    } else {
-        const auto& digits = HotKeyCenter::digitKeyCodes;
-        const auto it = std::find(digits.begin(), digits.end(), keyCode);
-        if (it == digits.end())
-            return false;
-        *keysym = xkDigit1 + uint32_t(it - digits.begin());
-    }
-    const uint32_t known = HotKeyCenter::controlKey | HotKeyCenter::optionKey |
-                           HotKeyCenter::shiftKey | HotKeyCenter::cmdKey;
-    if (modifiers & ~known)
-        return false;
     uint16_t mask = 0;
-    if (modifiers & HotKeyCenter::controlKey)
+    if (chord.has(Chord::control))
         mask |= XCB_MOD_MASK_CONTROL;
-    if (modifiers & HotKeyCenter::optionKey)
+    if (chord.has(Chord::alt))
         mask |= XCB_MOD_MASK_1;
-    if (modifiers & HotKeyCenter::shiftKey)
+    if (chord.has(Chord::shift))
         mask |= XCB_MOD_MASK_SHIFT;
-    if (modifiers & HotKeyCenter::cmdKey)
+    if (chord.has(Chord::super))
         mask |= XCB_MOD_MASK_4;
-    *xModifiers = mask;
-    return true;
+    return mask;
 }
 
-bool X11HotKeyBackend::grab(uint32_t id, uint32_t keyCode, uint32_t modifiers)
+bool X11HotKeyBackend::grab(uint32_t id, const Chord& chord)
 {
-    Binding binding{id, 0, 0, 0};
-    if (!translate(keyCode, modifiers, &binding.keysym, &binding.modifiers))
-        return false;
+    // Space and the digits are Latin-1 keysyms: their code is the character.
+    Binding binding{id, chord.key, xModifiers(chord), 0};
     binding.keycode = keycodeFor(binding.keysym);
     if (binding.keycode == 0 || !grabVariants(binding.keycode, binding.modifiers))
         return false;

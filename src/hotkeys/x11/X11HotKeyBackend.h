@@ -17,8 +17,7 @@
 // Global hot keys on X11: each chord is a passive key grab on the root window, taken once for
 // every Caps Lock / Num Lock combination so it works with either on. Presses arrive on Qt's own
 // xcb connection and are reported on the main thread from the event loop, after Qt has seen
-// them (it stamps the picker with the press's time). Space and the digits 1…9 with Control,
-// Alt, Shift or Super are understood; anything else is refused.
+// them (it stamps the picker with the press's time).
 class X11HotKeyBackend final : public QObject,
                                public HotKeyBackend,
                                public QAbstractNativeEventFilter
@@ -32,16 +31,15 @@ public:
     ~X11HotKeyBackend() override;
 
     void installHandler(PressHandler handler) override;
-    bool grab(uint32_t id, uint32_t keyCode, uint32_t modifiers) override;
+    bool grab(uint32_t id, const Chord& chord) override;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
     // How many chords were grabbed again after the keyboard mapping moved their keys.
     int regrabCount() const { return m_regrabCount; }
 
-    // Keysym and X modifier mask for a registry chord; false for keys this backend does not know.
-    static bool translate(uint32_t keyCode, uint32_t modifiers, uint32_t* keysym,
-                          uint16_t* xModifiers);
+    // The X modifier mask of a chord's modifiers (Super is Mod4).
+    static uint16_t xModifiers(const Chord& chord);
 
 private:
     struct Binding

@@ -12,14 +12,15 @@
 # The root, its build folder and its compiler cache stay in CACHE/SUITE between runs, so only
 # the first run downloads and builds everything.
 #
-# Usage: release_test.sh SOURCE_DIR CACHE SUITE root|test
+# Usage: release_test.sh SOURCE_DIR CACHE SUITE [root|test]   (without a step: both, one after
+# the other)
 # Needs root (chroot, mounts). Exit status 77 (skipped) only when the Debian archive cannot be
 # reached.
 set -uo pipefail
 src=$(readlink -f "$1")
 cache=$2
 suite=$3
-step=$4
+step=${4:-both}
 skip=77
 
 say() { echo "release test ($suite, $step): [$(($(date +%s) - start)) s] $*"; }
@@ -52,7 +53,10 @@ unmount_all() {
         umount "$m" 2>/dev/null || umount -l "$m" 2>/dev/null
     done
 }
+mounted=
 mount_into() { # what apt, the compositors, Xvfb and the package test's own chroot need
+    [ -z "$mounted" ] || return 0
+    mounted=1
     mount -t proc proc "$root/proc" &&
         mount -t sysfs sysfs "$root/sys" &&
         mount --rbind /dev "$root/dev" && mount --make-rslave "$root/dev" &&
@@ -152,6 +156,7 @@ PY
         >"$top/deps.log" 2>&1 || { tail -n 30 "$top/deps.log"; die "installing the dependencies failed"; }
 
     say "building"
+    in_root ccache -z >/dev/null 2>&1
     in_root bash -c 'cmake -S /src/keyloom -B /build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
             -DKEYLOOM_BUILD_TESTS=ON -DKEYLOOM_BUILD_BENCH=OFF -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
             -DKEYLOOM_PACKAGE_TEST_CACHE=/var/cache/keyloom-package >/build.log 2>&1 &&
@@ -159,7 +164,7 @@ PY
         { tail -n 40 "$root/build.log"; die "the build failed"; }
     # Warnings are shown: both releases are meant to build without any.
     grep -E 'warning:' "$root/build.log" | sort -u | head -n 40
-    in_root ccache -s 2>/dev/null | grep -E '^ *(Hits|Misses):' | sed 's/^/ccache: /'
+    in_root ccache -s 2>/dev/null | awk '/^ *(Hits|Misses):/ && !seen[$1]++ { $1 = $1; print "ccache, this build: " $0 }'
     echo "$(date +%s)" >"$top/build.ok"
     say "built"
 }
@@ -173,6 +178,9 @@ suites=("X11:^(e2e_.*|typing_x11_e2e_test|typing_receivers_e2e_test)$"
         "package:^package_install$" "mutter:^(typing_gnome_e2e_test|portal_.*)$")
 
 run_suites() {
+    # Normal priority again when the root step ran before in this process.
+    chrt --other -p 0 $$ >/dev/null 2>&1
+    ionice -c 0 -p $$ >/dev/null 2>&1
     if [ ! -s "$top/build.ok" ]; then
         [ -e "$top/skipped" ] && { say "SKIPPED: there is no root (the Debian archive could not be reached)"; exit $skip; }
         die "no build in the root (the release_${suite}_root test makes it)"
@@ -232,5 +240,6 @@ PY
 case $step in
     root) make_root ;;
     test) run_suites ;;
+    both) make_root && run_suites ;;
     *) die "no such step: $step (root or test)" ;;
 esac

@@ -119,7 +119,7 @@ in_root ctest --test-dir /build --output-on-failure -j2 -LE 'e2e|package|release
 # Each once, not again under load: the releases differ in their stack, not in the load.
 suites=("KWin:^app_kde_e2e_test$" "sway:^(typing_wayland_e2e_test|app_wayland_e2e_test)$"
         "package:^package_install$"
-        "mutter:^(typing_gnome_e2e_test|app_gnome_e2e_test|portal_.*)$")
+        "mutter:^(typing_gnome_e2e_test|app_gnome_e2e_test|app_gnome_shell_e2e_test|portal_.*)$")
 for suite_tests in "${suites[@]}"; do
     say "${suite_tests%%:*}"
     in_root ctest --test-dir /build --output-on-failure -R "${suite_tests#*:}" || rc=1

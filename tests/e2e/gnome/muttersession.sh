@@ -5,20 +5,23 @@
 # with a D-Bus session bus of its own, on which mutter serves its RemoteDesktop API. With
 # --portals the session also runs what a GNOME desktop runs for applications: the permission
 # store, xdg-desktop-portal-gnome and xdg-desktop-portal (its consent dialogs are real windows on
-# this mutter). Everything it starts is stopped on exit.
-# Usage: muttersession.sh [--portals] COMMAND [ARGS...]
+# this mutter). --shell runs GNOME Shell (headless, on the same mutter) in mutter's place, with
+# the portals and a private system bus, as GNOME 48 needs for its global shortcuts; its overview
+# is closed before COMMAND runs. Everything it starts is stopped on exit.
+# Usage: muttersession.sh [--portals | --shell] COMMAND [ARGS...]
 # The command sees WAYLAND_DISPLAY, DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR, XDG_CONFIG_HOME,
 # XDG_CURRENT_DESKTOP=GNOME and HOME. With KEYLOOM_CPU_LOAD=1 one busy loop per core runs for
 # the whole session.
 # Exits 77 (skipped) only when a program it needs is not installed.
 set -uo pipefail
-portals=
+portals= ; compositor=mutter
 if [ "${1:-}" = --portals ]; then portals=1; shift; fi
+if [ "${1:-}" = --shell ]; then portals=1; compositor=gnome-shell; shift; fi
 libexec=
 for dir in /usr/libexec /usr/lib/x86_64-linux-gnu/libexec /usr/lib/xdg-desktop-portal; do
     [ -x "$dir/xdg-desktop-portal" ] && libexec=$dir && break
 done
-need=(mutter dbus-daemon dbus-send)
+need=("$compositor" dbus-daemon dbus-send)
 for tool in "${need[@]}"; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIP: $tool is not installed (tools/deps.sh --test installs it)"
@@ -35,13 +38,15 @@ if [ -n "$portals" ]; then
 fi
 
 work=$(mktemp -d /tmp/keyloom-mutter.XXXXXX)
-bus_pid= ; mutter_pid=
+bus_pid= ; system_bus_pid= ; mutter_pid=
 load_pids=() ; portal_pids=()
 cleanup() {
     for p in "${load_pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
     for p in "${portal_pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
     [ -n "$mutter_pid" ] && kill "$mutter_pid" 2>/dev/null && wait "$mutter_pid" 2>/dev/null
     [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null && wait "$bus_pid" 2>/dev/null
+    [ -n "$system_bus_pid" ] && kill "$system_bus_pid" 2>/dev/null &&
+        wait "$system_bus_pid" 2>/dev/null
     # The document portal the bus started keeps run/doc mounted until it has seen the bus go.
     for _ in $(seq 50); do
         rm -rf "$work" 2>/dev/null && break
@@ -52,6 +57,8 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 mkdir -m 700 "$work/run" "$work/home" "$work/config" "$work/data"
+# Where a test installs desktop files: there from the start, so the portal sees them come.
+mkdir "$work/data/applications"
 display=keyloom-mutter
 # Services the bus starts on demand get the session's display too.
 base_env=(env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$work/run"
@@ -69,8 +76,21 @@ done
 address=$(head -n1 "$work/bus")
 [ -n "$address" ] || { echo "muttersession: dbus-daemon did not start" >&2; cat "$work/bus.log" >&2; exit 1; }
 
+if [ "$compositor" = gnome-shell ]; then
+    # GNOME Shell asks the system bus for logind and others: a private one that has none of
+    # them (the shell goes on without).
+    "${base_env[@]}" dbus-daemon --session --nofork --nopidfile --print-address=3 \
+        3>"$work/system-bus" 2>>"$work/bus.log" &
+    system_bus_pid=$!
+    for _ in $(seq 100); do
+        [ -s "$work/system-bus" ] && break
+        sleep 0.05
+    done
+    base_env+=(DBUS_SYSTEM_BUS_ADDRESS="$(head -n1 "$work/system-bus")")
+fi
+
 "${base_env[@]}" DBUS_SESSION_BUS_ADDRESS="$address" \
-    mutter --headless --wayland --no-x11 --virtual-monitor 1280x800 --wayland-display="$display" \
+    "$compositor" --headless --wayland --no-x11 --virtual-monitor 1280x800 --wayland-display="$display" \
     >"$work/mutter.log" 2>&1 &
 mutter_pid=$!
 ready=
@@ -86,7 +106,7 @@ for _ in $(seq 200); do
     sleep 0.05
 done
 if [ -z "$ready" ]; then
-    echo "muttersession: mutter did not start" >&2; cat "$work/mutter.log" >&2; exit 1
+    echo "muttersession: $compositor did not start" >&2; cat "$work/mutter.log" >&2; exit 1
 fi
 
 has_name() {
@@ -135,6 +155,20 @@ if [ -n "$portals" ]; then
     fi
 fi
 
+# GNOME Shell starts in its overview, which has the keyboard: closed, as a user would.
+overview_closed() {
+    DBUS_SESSION_BUS_ADDRESS="$address" dbus-send --session --print-reply --dest=org.gnome.Shell \
+        /org/gnome/Shell org.freedesktop.DBus.Properties.Set string:org.gnome.Shell \
+        string:OverviewActive variant:boolean:false >/dev/null 2>&1 &&
+        DBUS_SESSION_BUS_ADDRESS="$address" dbus-send --session --print-reply \
+            --dest=org.gnome.Shell /org/gnome/Shell org.freedesktop.DBus.Properties.Get \
+            string:org.gnome.Shell string:OverviewActive 2>/dev/null | grep -q 'boolean false'
+}
+if [ "$compositor" = gnome-shell ] &&
+    ! { wait_for has_name org.gnome.Shell && wait_for overview_closed; }; then
+    echo "muttersession: GNOME Shell did not close its overview" >&2; cat "$work/mutter.log" >&2; exit 1
+fi
+
 if [ "${KEYLOOM_CPU_LOAD:-}" = 1 ]; then
     for _ in $(seq "$(nproc)"); do
         ( while :; do :; done ) &
@@ -147,7 +181,8 @@ if [ "${KEYLOOM_CPU_LOAD:-}" = 1 ]; then
 fi
 
 extra=()
-for name in LSAN_OPTIONS UBSAN_OPTIONS ASAN_OPTIONS CI KEYLOOM_E2E_RUNS KEYLOOM_CPU_LOAD; do
+for name in LSAN_OPTIONS UBSAN_OPTIONS ASAN_OPTIONS CI KEYLOOM_E2E_RUNS KEYLOOM_E2E_HELD_RUNS \
+    KEYLOOM_CPU_LOAD; do
     [ -n "${!name:-}" ] && extra+=("$name=${!name}")
 done
 "${base_env[@]}" DBUS_SESSION_BUS_ADDRESS="$address" WAYLAND_DISPLAY="$display" "${extra[@]}" "$@"

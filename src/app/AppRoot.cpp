@@ -3,7 +3,11 @@
 
 #include "AppRoot.h"
 
+#include "ControlWiring.h"
+#include "DesktopSession.h"
 #include "KeyloomApp.h"
+#include "SingleInstance.h"
+#include "control/ControlServer.h"
 #include "hotkeys/HotKeyCenter.h"
 #include "library/LaunchModes.h"
 #include "library/Preferences.h"
@@ -12,30 +16,32 @@
 #include "settings/LoginItem.h"
 #include "typing/TypingController.h"
 
-AppRoot::AppRoot(std::unique_ptr<Preferences> defaults, PlatformBackends backends,
-                 std::shared_ptr<LoginItem> loginItem)
-    : m_backends(std::move(backends)), m_defaults(std::move(defaults))
+#include <QCoreApplication>
+
+AppRoot::AppRoot(std::unique_ptr<Preferences> defaults, std::unique_ptr<DesktopSession> session,
+                 std::shared_ptr<LoginItem> loginItem, std::unique_ptr<SingleInstance> instance,
+                 std::function<void()> quit)
+    : m_instance(std::move(instance)), m_session(std::move(session)),
+      m_defaults(std::move(defaults))
 {
     m_store = std::make_unique<SnippetStore>(*m_defaults);
 
     Preferences* domain = m_defaults.get();
     std::function<TypingSettings()> settings = [domain] { return TypingSettings::load(*domain); };
-    TypingEnvironment environment = m_backends.typingEnvironment
-                                        ? m_backends.typingEnvironment(settings)
-                                        : TypingEnvironment::null();
+    TypingEnvironment environment = m_session->typingEnvironment(settings);
     if (!environment.settings)
         environment.settings = settings;
     m_typing = std::make_unique<TypingController>(std::move(environment));
-    if (m_backends.deliveryGuards)
-        m_deliveryGuards = m_backends.deliveryGuards(*m_typing, *m_defaults);
+    m_session->attach(*m_typing, *m_defaults);
 
-    m_hotKeys = std::make_unique<HotKeyCenter>(m_backends.hotKeyBackend ? m_backends.hotKeyBackend()
-                                                                        : nullptr);
+    m_hotKeys = std::make_unique<HotKeyCenter>(m_session->hotKeyBackend());
 
     TypingController* typing = m_typing.get();
     m_picker = std::make_unique<PickerController>(
-        m_backends.windowActivation ? m_backends.windowActivation() : nullptr,
-        [typing](const Snippet& snippet, quint64 target) { typing->deliver(snippet, std::nullopt, target); },
+        m_session->windowActivation(),
+        [typing](const Snippet& snippet, quint64 target) {
+            typing->deliver(snippet, std::nullopt, target);
+        },
         *m_store);
 
     m_app = std::make_unique<KeyloomApp>(*m_store, *m_typing, *m_defaults, std::move(loginItem));
@@ -44,25 +50,33 @@ AppRoot::AppRoot(std::unique_ptr<Preferences> defaults, PlatformBackends backend
             m_picker->show();
     });
     m_app->setHotKeyStatus([this] { return m_hotKeys->status(); });
-    if (m_backends.startNotice) {
-        if (const std::optional<QString> notice = m_backends.startNotice())
-            m_app->showNotice(*notice);
-    }
+    if (const std::optional<QString> notice = m_session->startNotice())
+        m_app->showNotice(*notice);
+
+    if (!quit)
+        quit = [] { QCoreApplication::quit(); };
+    m_control = std::make_unique<ControlServer>(controlHandlers(*this, std::move(quit)));
+    if (m_instance && m_instance->server())
+        m_control->listen(m_instance->server());
 }
 
 AppRoot::~AppRoot()
 {
+    // Nothing more comes in from the command line; its waiting deliveries hear "stopped".
+    m_control.reset();
     // Undoes a delivery under way (Caps Lock, the borrowed clipboard) while the display is open.
     m_typing->shutDown();
-    m_deliveryGuards.reset();
-    if (m_backends.windDown)
-        m_backends.windDown();
+    m_session->windDown();
     m_app.reset();
     m_picker.reset();
     m_hotKeys.reset();
     m_typing.reset();
+    // After everything that used what it made.
+    m_session.reset();
     m_store.reset();
     m_defaults.reset();
+    // The next Keyloom may start once this one has put everything back.
+    m_instance.reset();
 }
 
 std::vector<AppRoot::ChordBinding> AppRoot::chordTable()

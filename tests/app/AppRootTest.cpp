@@ -5,8 +5,9 @@
 // on the hot key backend travels through the root's chord table, the store, the typing
 // controller and the environment made around the root's settings, to the poster.
 #include "app/AppRoot.h"
-#include "app/ControlWiring.h"
+#include "app/DesktopSession.h"
 #include "app/KeyloomApp.h"
+#include "app/SingleInstance.h"
 #include "control/ControlServer.h"
 #include "hotkeys/HotKeyCenter.h"
 #include "library/Preferences.h"
@@ -21,10 +22,14 @@
 
 #include <QAccessible>
 #include <QPointer>
+#include <QStringList>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <future>
 
 namespace {
 
@@ -40,25 +45,67 @@ Snippet snippet(const QString& name)
     return {QUuid::createUuid(), name, name + QStringLiteral(" text")};
 }
 
+// A desktop of fakes that records what the root asked of it, in order.
+class FakeDesktopSession final : public DesktopSession
+{
+public:
+    FakeDesktopSession(FakeTypingEnvironment& fake, std::shared_ptr<FakeHotKeyBackend> hotKeys,
+                       std::shared_ptr<FakeWindowActivation> windows, QStringList& calls)
+        : m_fake(fake), m_hotKeys(std::move(hotKeys)), m_windows(std::move(windows)), m_calls(calls)
+    {}
+    ~FakeDesktopSession() override { m_calls << "destroyed"; }
+
+    TypingEnvironment typingEnvironment(std::function<TypingSettings()> settings) override
+    {
+        m_calls << "typing";
+        TypingEnvironment environment = m_fake.environment();
+        environment.settings = std::move(settings); // the root's, over its preferences
+        return environment;
+    }
+    std::shared_ptr<HotKeyBackend> hotKeyBackend() override
+    {
+        m_calls << "hot keys";
+        return m_hotKeys;
+    }
+    std::shared_ptr<WindowActivation> windowActivation() override
+    {
+        m_calls << "windows";
+        return m_windows;
+    }
+    void attach(TypingController&, Preferences&) override { m_calls << "attach"; }
+    std::optional<QString> startNotice() override
+    {
+        m_calls << "notice";
+        return std::nullopt;
+    }
+    void windDown() override
+    {
+        // The objects that use what the session made are all still there.
+        m_calls << QStringLiteral("wind down (hot key backend shared %1 times)")
+                       .arg(m_hotKeys.use_count());
+    }
+
+private:
+    FakeTypingEnvironment& m_fake;
+    std::shared_ptr<FakeHotKeyBackend> m_hotKeys;
+    std::shared_ptr<FakeWindowActivation> m_windows;
+    QStringList& m_calls;
+};
+
 class AppRootTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { root = makeRoot(); }
+
+    std::unique_ptr<AppRoot> makeRoot(std::unique_ptr<SingleInstance> instance = {})
     {
         auto defaults = std::make_unique<Preferences>(dir.filePath(QStringLiteral("Keyloom.json")));
         defaults->setNumber(QString::fromLatin1(TypingKeys::speed), 50);
         defaults->setBoolean(QString::fromLatin1(TypingKeys::humanize), false);
-
-        PlatformBackends backends;
-        backends.typingEnvironment = [this](std::function<TypingSettings()> settings) {
-            TypingEnvironment environment = fake.environment();
-            environment.settings = std::move(settings); // the root's, over its preferences
-            return environment;
-        };
-        backends.hotKeyBackend = [this] { return hotKeys; };
-        backends.windowActivation = [this] { return windows; };
-        backends.windDown = [this] { ++windDowns; };
-        root = std::make_unique<AppRoot>(std::move(defaults), std::move(backends), nullptr);
+        return std::make_unique<AppRoot>(
+            std::move(defaults),
+            std::make_unique<FakeDesktopSession>(fake, hotKeys, windows, sessionCalls), nullptr,
+            std::move(instance), [this] { ++quits; });
     }
 
     // Presses a chord and runs the delivery it starts to its end; returns what was typed.
@@ -77,7 +124,8 @@ protected:
     FakeTypingEnvironment fake;
     std::shared_ptr<FakeHotKeyBackend> hotKeys = std::make_shared<FakeHotKeyBackend>();
     std::shared_ptr<FakeWindowActivation> windows = std::make_shared<FakeWindowActivation>();
-    int windDowns = 0;
+    QStringList sessionCalls;
+    int quits = 0;
     std::unique_ptr<AppRoot> root;
 };
 
@@ -149,6 +197,7 @@ TEST_F(AppRootTest, SpaceTogglesThePickerAndAPickIsDeliveredIntoThePreviousWindo
 
 TEST_F(AppRootTest, StartsOnceAndWindsDownBeforeItsObjectsGo)
 {
+    EXPECT_EQ(sessionCalls, QStringList({"typing", "attach", "hot keys", "windows", "notice"}));
     root->app().start();
     QSystemTrayIcon* tray = root->app().trayIcon();
     ASSERT_NE(tray, nullptr);
@@ -160,16 +209,18 @@ TEST_F(AppRootTest, StartsOnceAndWindsDownBeforeItsObjectsGo)
     hotKeys->press(digit(1), ctrlAlt); // a delivery still under way when the app quits
     ASSERT_TRUE(root->typing().isTyping());
     root.reset();
-    EXPECT_EQ(windDowns, 1);
+    // Wound down while the registry still held the backend (the test, the center and the
+    // session do), then destroyed after everything else of the root.
+    EXPECT_EQ(sessionCalls.mid(5),
+              QStringList({"wind down (hot key backend shared 3 times)", "destroyed"}));
 }
 
 } // namespace
 
 TEST_F(AppRootTest, AnImportIsAnsweredOnlyOnceTheSnippetsAreInTheFile)
 {
-    ControlServer control(controlHandlers(*root, [] {}));
     std::vector<ControlProtocol::Reply> replies;
-    control.handle(
+    root->control().handle(
         R"({"version":1,"command":"import","snippets":[{"title":"Imported","text":"on disk"}]})",
         [&](const ControlProtocol::Reply& reply) { replies.push_back(reply); });
     ASSERT_EQ(replies.size(), 1u);
@@ -180,6 +231,38 @@ TEST_F(AppRootTest, AnImportIsAnsweredOnlyOnceTheSnippetsAreInTheFile)
     const SnippetStore stored(file);
     ASSERT_FALSE(stored.snippets().isEmpty());
     EXPECT_EQ(stored.snippets().last().title, "Imported");
+}
+
+TEST_F(AppRootTest, HoldsTheInstanceLockAndAnswersOnItsSocketUntilItGoes)
+{
+    QTemporaryDir runtime;
+    auto instance = std::make_unique<SingleInstance>(runtime.path());
+    ASSERT_TRUE(instance->claim());
+    root.reset();
+    sessionCalls.clear();
+    root = makeRoot(std::move(instance));
+
+    // A second launch hands over to the root's control server (it opens the Snippets window)
+    // and gives up; it waits for the answer, so it runs beside this event loop.
+    auto second =
+        std::async(std::launch::async, [&] { return SingleInstance(runtime.path()).claim(); });
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return second.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; },
+        10000));
+    EXPECT_FALSE(second.get());
+    QWidget* snippets = root->app().window(QStringLiteral("snippets"));
+    ASSERT_NE(snippets, nullptr);
+    EXPECT_TRUE(snippets->isVisible());
+
+    std::vector<ControlProtocol::Reply> replies;
+    root->control().handle(R"({"version":1,"command":"quit"})",
+                           [&](const ControlProtocol::Reply& reply) { replies.push_back(reply); });
+    EXPECT_EQ(quits, 1);
+
+    root.reset();
+    EXPECT_EQ(sessionCalls.last(), "destroyed");
+    SingleInstance next(runtime.path());
+    EXPECT_TRUE(next.claim(false)) << "the lock outlived the root";
 }
 
 namespace {

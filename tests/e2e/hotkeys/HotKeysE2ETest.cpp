@@ -5,7 +5,7 @@
 // pressed from outside with xdotool while the test form has the focus.
 #include "FormClient.h"
 #include "app/AppRoot.h"
-#include "app/LiveBackends.h"
+#include "app/X11Session.h"
 #include "hotkeys/HotKeyCenter.h"
 #include "hotkeys/x11/X11HotKeyBackend.h"
 #include "library/Preferences.h"
@@ -59,17 +59,13 @@ class HotKeysE2E : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        // The app's own graph over the session's real backends; the test keeps the hot key
-        // backend to watch its grabs.
-        PlatformBackends live = liveBackends();
-        live.hotKeyBackend = [make = live.hotKeyBackend] {
-            const std::shared_ptr<HotKeyBackend> made = make();
-            backend = std::dynamic_pointer_cast<X11HotKeyBackend>(made);
-            return made;
-        };
+        // The app's own graph over the X11 session; the test watches its key grabs.
+        auto session = std::make_unique<X11Session>();
+        X11Session* x11 = session.get();
         config = new QTemporaryDir;
         root = new AppRoot(std::make_unique<Preferences>(config->filePath("Keyloom.json")),
-                           std::move(live), nullptr);
+                           std::move(session), nullptr);
+        backend = x11->hotKeys();
         owner = new ChordOwner;
         root->registerDefaultHotKeys();
         form = new FormClient;
@@ -81,7 +77,7 @@ protected:
         delete owner;
         delete root;
         delete config;
-        backend.reset();
+        backend = nullptr;
     }
     void SetUp() override
     {
@@ -104,7 +100,7 @@ protected:
         return c.value_or(FormClient::Contents{"<no answer>", {}, {}});
     }
 
-    static inline std::shared_ptr<X11HotKeyBackend> backend;
+    static inline X11HotKeyBackend* backend = nullptr;
     static inline QTemporaryDir* config = nullptr;
     static inline AppRoot* root = nullptr;
     static inline ChordOwner* owner = nullptr;

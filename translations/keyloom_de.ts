@@ -13,6 +13,17 @@
     </message>
 </context>
 <context>
+    <name>AccessibleRoles</name>
+    <message>
+        <source>Scroll up and down</source>
+        <translation>Nach oben und unten blättern</translation>
+    </message>
+    <message>
+        <source>Scroll left and right</source>
+        <translation>Nach links und rechts blättern</translation>
+    </message>
+</context>
+<context>
     <name>CommandLine</name>
     <message>
         <source>Imported 1 snippet.</source>
@@ -187,6 +198,14 @@
         <source>Matches: %1</source>
         <translation>Treffer: %1</translation>
     </message>
+    <message>
+        <source>Snippet tools</source>
+        <translation>Textbaustein-Werkzeuge</translation>
+    </message>
+    <message>
+        <source>Divider between the list and the editor</source>
+        <translation>Trenner zwischen Liste und Editor</translation>
+    </message>
 </context>
 <context>
     <name>ControlServer</name>
@@ -217,6 +236,14 @@
     <message>
         <source>the snippets were added but could not be saved</source>
         <translation>die Textbausteine wurden hinzugefügt, konnten aber nicht gespeichert werden</translation>
+    </message>
+    <message>
+        <source>waiting until no key is held down</source>
+        <translation>warte, bis keine Taste mehr gedrückt ist</translation>
+    </message>
+    <message>
+        <source>waiting for the Keyloom menu or the picker to close</source>
+        <translation>warte, bis das Keyloom-Menü oder die Auswahl geschlossen ist</translation>
     </message>
 </context>
 <context>
@@ -459,6 +486,10 @@
     <message>
         <source>Snippets %1–%2</source>
         <translation>Textbausteine %1–%2</translation>
+    </message>
+    <message>
+        <source>Keyloom</source>
+        <translation>Keyloom</translation>
     </message>
 </context>
 <context>

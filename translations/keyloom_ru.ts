@@ -13,6 +13,17 @@
     </message>
 </context>
 <context>
+    <name>AccessibleRoles</name>
+    <message>
+        <source>Scroll up and down</source>
+        <translation>Прокрутка вверх и вниз</translation>
+    </message>
+    <message>
+        <source>Scroll left and right</source>
+        <translation>Прокрутка влево и вправо</translation>
+    </message>
+</context>
+<context>
     <name>CommandLine</name>
     <message>
         <source>Imported 1 snippet.</source>
@@ -189,6 +200,14 @@
         <source>Matches: %1</source>
         <translation>Совпадений: %1</translation>
     </message>
+    <message>
+        <source>Snippet tools</source>
+        <translation>Инструменты фрагментов</translation>
+    </message>
+    <message>
+        <source>Divider between the list and the editor</source>
+        <translation>Разделитель между списком и редактором</translation>
+    </message>
 </context>
 <context>
     <name>ControlServer</name>
@@ -219,6 +238,14 @@
     <message>
         <source>the snippets were added but could not be saved</source>
         <translation>фрагменты добавлены, но их не удалось сохранить</translation>
+    </message>
+    <message>
+        <source>waiting until no key is held down</source>
+        <translation>ожидание: пока не будут отпущены все клавиши</translation>
+    </message>
+    <message>
+        <source>waiting for the Keyloom menu or the picker to close</source>
+        <translation>ожидание: пока не закроется меню Keyloom или окно выбора</translation>
     </message>
 </context>
 <context>
@@ -461,6 +488,10 @@
     <message>
         <source>Snippets %1–%2</source>
         <translation>Фрагменты %1–%2</translation>
+    </message>
+    <message>
+        <source>Keyloom</source>
+        <translation>Keyloom</translation>
     </message>
 </context>
 <context>

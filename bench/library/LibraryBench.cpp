@@ -6,6 +6,7 @@
 #include "library/Preferences.h"
 #include "library/SnippetFilter.h"
 #include "library/SnippetStore.h"
+#include "library/TypingSettings.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -31,11 +32,12 @@ void BM_FilterWarm(benchmark::State& state)
 {
     const QList<Snippet> list = makeSnippets(int(state.range(0)));
     const QStringList& qs = queries(int(state.range(1)));
-    filterSnippets(qs[0], list); // the picker has filtered this list before
+    SnippetFilter folds;
+    folds.filter(qs[0], list); // the picker has filtered this list before
     qsizetype matched = 0;
     int i = 0;
     for (auto _ : state) {
-        const QList<Snippet> result = filterSnippets(qs[i++ % qs.size()], list);
+        const QList<Snippet> result = folds.filter(qs[i++ % qs.size()], list);
         matched += result.size();
         benchmark::DoNotOptimize(result.constData());
     }
@@ -51,13 +53,14 @@ BENCHMARK(BM_FilterWarm)
 void BM_FilterCold(benchmark::State& state)
 {
     const QList<Snippet> base = makeSnippets(int(state.range(0)));
+    SnippetFilter folds;
     for (auto _ : state) {
         state.PauseTiming();
         QList<Snippet> fresh = base;
         for (Snippet& s : fresh)
             s.id = QUuid::createUuid();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(filterSnippets(QStringLiteral("rep"), fresh).size());
+        benchmark::DoNotOptimize(folds.filter(QStringLiteral("rep"), fresh).size());
     }
 }
 BENCHMARK(BM_FilterCold)->Arg(1000)->Arg(10000)->ArgName("snippets")->Unit(benchmark::kMillisecond);
@@ -117,6 +120,20 @@ BENCHMARK(BM_SaveCold)
     ->Arg(10000)
     ->ArgName("snippets")
     ->Unit(benchmark::kMillisecond);
+
+// What a delivery's read of the typing settings costs (three values): the file is looked at
+// only when something happened to it.
+void BM_ReadSettings(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    Preferences prefs(dir.filePath("Keyloom.json"));
+    prefs.setString(QString::fromLatin1(TypingKeys::mode), QStringLiteral("paste"));
+    prefs.setNumber(QString::fromLatin1(TypingKeys::speed), 40);
+    prefs.flush();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TypingSettings::load(prefs));
+}
+BENCHMARK(BM_ReadSettings)->Unit(benchmark::kNanosecond);
 
 // Start-up cost of a large library: reading the file and decoding the list (texts of 20 to 500
 // characters).

@@ -78,7 +78,8 @@ void BM_FilterOnly(benchmark::State& state)
     Fixture& f = fixture();
     int i = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(filterSnippets(edits[i++ % edits.size()], f.store.snippets()));
+        benchmark::DoNotOptimize(
+            f.store.filter().filter(edits[i++ % edits.size()], f.store.snippets()));
 }
 BENCHMARK(BM_FilterOnly)->Unit(benchmark::kMillisecond);
 

@@ -79,6 +79,46 @@ void drawDelete(QPainter& p)
     p.drawLine(QPointF(128, 108), QPointF(128, 200));
 }
 
+// An arrow pointing up, its shaft from the bottom; drawDown turns it over.
+void drawUp(QPainter& p)
+{
+    QPen pen(QColor(0x3A, 0x3A, 0x3A), 28, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawLine(QPointF(128, 52), QPointF(128, 220));
+    QPainterPath head;
+    head.moveTo(56, 120);
+    head.lineTo(128, 48);
+    head.lineTo(200, 120);
+    p.drawPath(head);
+}
+
+void drawDown(QPainter& p)
+{
+    p.translate(0, 256);
+    p.scale(1, -1);
+    drawUp(p);
+}
+
+// A hook bending back to the left, with its head there.
+void drawUndo(QPainter& p)
+{
+    QPen pen(QColor(0x3A, 0x3A, 0x3A), 28, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    QPainterPath hook;
+    hook.moveTo(64, 104);
+    hook.lineTo(160, 104);
+    hook.cubicTo(QPointF(236, 104), QPointF(236, 216), QPointF(160, 216));
+    hook.lineTo(104, 216);
+    p.drawPath(hook);
+    QPainterPath head;
+    head.moveTo(112, 56);
+    head.lineTo(64, 104);
+    head.lineTo(112, 152);
+    p.drawPath(head);
+}
+
 void drawGranted(QPainter& p)
 {
     p.setPen(Qt::NoPen);
@@ -108,7 +148,8 @@ int main(int argc, char** argv)
                      drawAppIcon);
     }
     const std::pair<const char*, Draw> glyphs[] = {
-        {"list-add", drawAdd}, {"edit-delete", drawDelete}, {"emblem-ok", drawGranted}};
+        {"list-add", drawAdd}, {"edit-delete", drawDelete}, {"emblem-ok", drawGranted},
+        {"go-up", drawUp},     {"go-down", drawDown},       {"edit-undo", drawUndo}};
     for (const auto& [name, draw] : glyphs) {
         for (int size : {16, 32})
             ok &= render(QStringLiteral("%1/ui/%2-%3.png").arg(out, QLatin1String(name)).arg(size),

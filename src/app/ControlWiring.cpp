@@ -7,7 +7,10 @@
 #include "KeyloomApp.h"
 #include "Translations.h"
 #include "library/SnippetStore.h"
+#include "picker/PickerController.h"
 #include "typing/TypingController.h"
+
+#include <QApplication>
 
 ControlHandlers controlHandlers(AppRoot& root, std::function<void()> quit)
 {
@@ -15,9 +18,9 @@ ControlHandlers controlHandlers(AppRoot& root, std::function<void()> quit)
     TypingController& typing = root.typing();
     return ControlHandlers{
         [&store] { return store.snippets(); },
-        [&store](const QList<Snippet>& added) {
+        [&store](const QList<Snippet>& added, std::function<void(bool)> saved) {
             store.setSnippets(store.snippets() + added);
-            return store.flush();
+            store.sync(std::move(saved));
         },
         ControlHandlers::deliverThrough(typing),
         [&typing] { typing.stop(); },
@@ -25,5 +28,7 @@ ControlHandlers controlHandlers(AppRoot& root, std::function<void()> quit)
         [&root](const QString& windowId) { root.app().openAppWindow(windowId); },
         std::move(quit),
         [](const QString& language) { return Translations::speak(QLocale(language)); },
+        // What a delivery waits for while the tray menu or the picker has the keyboard.
+        [&root] { return QApplication::activePopupWidget() || root.picker().panel(); },
     };
 }

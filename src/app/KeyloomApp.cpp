@@ -18,6 +18,9 @@
 #include <QIcon>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -30,6 +33,16 @@ const QString settingsId = QStringLiteral("settings");
 QIcon trayImage()
 {
     return AppIcons::keyboardIcon();
+}
+
+// The room a window has on the primary screen, less an allowance for the title bar and borders
+// the window manager adds.
+QSize roomOnScreen()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    return screen->availableGeometry().size() - QSize(16, 48);
 }
 
 // Where a window's size and place are kept between runs.
@@ -106,7 +119,7 @@ void KeyloomApp::start(bool openSnippetsWithoutTray)
         showNotice(notice);
     connect(&m_typing, &TypingController::isTypingChanged, this, [this](bool typing) {
         if (typing)
-            m_store.flush();
+            m_store.sync();
     });
     // A delivery that waits for the keyboard more than a moment says so in the tray's tooltip
     // (a held key, an open menu); the short waits between keystrokes do not flicker it.
@@ -183,7 +196,7 @@ bool KeyloomApp::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Hide && (watched == m_snippets || watched == m_settings)) {
         saveGeometry(static_cast<QWidget*>(watched));
-        m_store.flush();
+        m_store.sync();
     }
     return QObject::eventFilter(watched, event);
 }
@@ -239,17 +252,35 @@ QWidget* KeyloomApp::makeWindow(const QString& windowId)
     } else {
         w->setWindowTitle(tr("Keyloom Settings"));
         const TypingEnvironment& environment = m_typing.environment();
-        layout->addWidget(new SettingsView(
-            m_defaults,
-            SettingsEnvironment{environment.isTrusted, environment.requestAccess, m_loginItem,
-                                m_hotKeyStatus}));
-        layout->setSizeConstraint(QLayout::SetFixedSize); // the content has a fixed size
+        auto* view = new SettingsView(m_defaults, SettingsEnvironment{environment.isTrusted,
+                                                                      environment.requestAccess,
+                                                                      m_loginItem, m_hotKeyStatus});
+        // The content has a fixed size. Where the screen is lower than that (a large scale on a
+        // small screen), the window is as high as the screen and the content scrolls.
+        auto* scroll = new QScrollArea;
+        scroll->setObjectName(QStringLiteral("settingsScroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidget(view);
+        const int room = roomOnScreen().height();
+        const bool fits = view->height() <= room;
+        scroll->setVerticalScrollBarPolicy(fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
+        const int bar =
+            fits ? 0 : scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+        scroll->setFixedWidth(view->width() + bar);
+        scroll->setMinimumHeight(fits ? view->height() : std::min(view->height(), room / 2));
+        scroll->setMaximumHeight(view->height());
+        layout->addWidget(scroll);
+        w->resize(view->width() + bar, std::min(view->height(), room));
     }
-    AccessibleRoles::setWindowRole(w, windowId == snippetsId ? QAccessible::Window
-                                                             : QAccessible::Dialog);
+    AccessibleRoles::setRole(w, windowId == snippetsId ? QAccessible::Window : QAccessible::Dialog);
     w->setAccessibleName(w->windowTitle());
-    // Where the user left it; Qt moves it onto a screen if that one is gone.
+    // Where the user left it; Qt moves it onto a screen if that one is gone. The first time
+    // Snippets takes the size it asks for, as far as the screen has room (Qt would stop at
+    // two thirds of the screen, too small for the editor at a large scale).
     if (const std::optional<QByteArray> geometry = m_defaults.data(geometryKey(windowId)))
         w->restoreGeometry(*geometry);
+    else if (windowId == snippetsId)
+        w->resize(w->sizeHint().boundedTo(roomOnScreen()).expandedTo(w->minimumSizeHint()));
     return w;
 }

@@ -121,6 +121,7 @@ void MenuContent::attach(QMenu* menu)
 {
     m_menu = menu;
     menu->setToolTipsVisible(true);
+    menu->setAccessibleName(tr("Keyloom")); // what a screen reader calls the menu
     if (!m_keys) {
         auto open = m_actions.openAppWindow;
         auto quit = m_actions.quit;
@@ -193,6 +194,7 @@ void MenuContent::addSnippetRange(QMenu* into, const QList<Snippet>& snippets, q
         const qsizetype end = std::min(to, start + chunk);
         auto* sub = new QMenu(pageItemText(start + 1, end), into);
         sub->setObjectName(QStringLiteral("snippetPage"));
+        sub->setAccessibleName(sub->title());
         sub->setToolTipsVisible(true);
         if (m_keys)
             m_keys->watch(sub);
@@ -245,6 +247,7 @@ void MenuContent::populate(QMenu* menu) const
     if (topLevel < count) {
         auto* more = new QMenu(moreItemText(), menu);
         more->setObjectName(QStringLiteral("moreSnippets"));
+        more->setAccessibleName(more->title());
         more->setToolTipsVisible(true);
         if (m_keys)
             m_keys->watch(more);

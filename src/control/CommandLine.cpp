@@ -81,6 +81,14 @@ private:
         return usageStatus;
     }
     void say(const QString& message) { m_env.err("keyloom: " + message.toUtf8() + '\n'); }
+    // Why a delivery waits, as the running app tells it (once for each reason).
+    ControlClient::Interim interim()
+    {
+        return [this](const Reply& reply) {
+            if (!reply.message.isEmpty())
+                say(reply.message);
+        };
+    }
 
     std::optional<Request> parse(const QStringList& arguments, int& status);
     int exchange(const Request& request);
@@ -242,6 +250,8 @@ std::optional<Request> Run::parse(const QStringList& arguments, int& status)
         return refuse(tr("--json goes with list"));
 
     if (request.isDelivery()) {
+        // A delivery may wait for the keyboard; the app then says why, and so does this command.
+        request.interim = true;
         if (parser.isSet(title)) {
             if (!words.isEmpty())
                 return refuse(tr("give either N or --title, not both"));
@@ -290,7 +300,8 @@ std::optional<Request> Run::parse(const QStringList& arguments, int& status)
 int Run::exchange(const Request& request)
 {
     if (!m_env.socketPath.isEmpty()) {
-        const ControlClient::Exchange exchange = ControlClient::send(m_env.socketPath, request);
+        const ControlClient::Exchange exchange =
+            ControlClient::send(m_env.socketPath, request, 1000, -1, interim());
         if (exchange.impostor) {
             say(exchange.error);
             return impostorStatus;
@@ -332,7 +343,7 @@ int Run::startAndSend(const Request& request)
     std::optional<QDeadlineTimer> graceAfterExit;
     while (!deadline.hasExpired() && !(graceAfterExit && graceAfterExit->hasExpired())) {
         const ControlClient::Exchange exchange =
-            ControlClient::send(m_env.socketPath, request, 250);
+            ControlClient::send(m_env.socketPath, request, 250, -1, interim());
         if (exchange.impostor) {
             say(exchange.error);
             return impostorStatus;

@@ -10,11 +10,13 @@
 
 #include <unistd.h>
 
-ControlClient::Exchange ControlClient::send(const QString& socketPath,
-                                            const ControlProtocol::Request& request,
-                                            int connectTimeoutMs, int replyTimeoutMs)
+namespace {
+
+ControlClient::Exchange exchangeOnce(const QString& socketPath,
+                                     const ControlProtocol::Request& request, int connectTimeoutMs,
+                                     int replyTimeoutMs, const ControlClient::Interim& interim)
 {
-    Exchange exchange;
+    ControlClient::Exchange exchange;
     QLocalSocket socket;
     socket.connectToServer(socketPath);
     if (!socket.waitForConnected(connectTimeoutMs))
@@ -43,8 +45,24 @@ ControlClient::Exchange ControlClient::send(const QString& socketPath,
         if (socket.bytesToWrite() > 0)
             socket.waitForBytesWritten(int(deadline.remainingTime()));
         line += socket.readLine(ControlProtocol::maxReplyBytes + 1 - line.size());
-        if (line.endsWith('\n'))
-            break;
+        if (line.endsWith('\n')) {
+            line.chop(1);
+            auto parsed = ControlProtocol::parseReply(line);
+            line.clear();
+            if (auto* reason = std::get_if<QString>(&parsed)) {
+                exchange.error = *reason;
+                return exchange;
+            }
+            auto& reply = std::get<ControlProtocol::Reply>(parsed);
+            if (reply.status != ControlProtocol::Reply::Status::waiting) {
+                exchange.reply = std::move(reply);
+                return exchange;
+            }
+            // Only a request that asked for them gets interim replies.
+            if (request.interim && interim)
+                interim(reply);
+            continue;
+        }
         if (line.size() > ControlProtocol::maxReplyBytes) {
             exchange.error = QStringLiteral("the reply is too large");
             return exchange;
@@ -59,11 +77,22 @@ ControlClient::Exchange ControlClient::send(const QString& socketPath,
             return exchange;
         }
     }
-    line.chop(1);
-    auto parsed = ControlProtocol::parseReply(line);
-    if (auto* reason = std::get_if<QString>(&parsed))
-        exchange.error = *reason;
-    else
-        exchange.reply = std::get<ControlProtocol::Reply>(std::move(parsed));
+}
+
+} // namespace
+
+ControlClient::Exchange ControlClient::send(const QString& socketPath,
+                                            const ControlProtocol::Request& request,
+                                            int connectTimeoutMs, int replyTimeoutMs,
+                                            const Interim& interim)
+{
+    Exchange exchange =
+        exchangeOnce(socketPath, request, connectTimeoutMs, replyTimeoutMs, interim);
+    // A Keyloom from before interim replies refused the request for the field alone, before it
+    // ran anything: the same request without it.
+    if (exchange.reply) {
+        if (const auto again = ControlProtocol::withoutInterim(request, *exchange.reply))
+            return exchangeOnce(socketPath, *again, connectTimeoutMs, replyTimeoutMs, interim);
+    }
     return exchange;
 }

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The sending side of the protocol, for a command-line process (it blocks while it waits).
@@ -24,10 +25,14 @@ struct Exchange
     QString error;
 };
 
+using Interim = std::function<void(const ControlProtocol::Reply& reply)>;
+
 // Connects (giving up after `connectTimeoutMs`), sends `request` and waits for the reply, by
 // default as long as it takes: a delivery's reply comes when the delivery ends. Nothing is sent
-// unless the listening process runs as this user.
+// unless the listening process runs as this user. The interim replies a request with `interim`
+// set gets go to `interim` as they come; a Keyloom from before interim replies, which refuses
+// the field, is asked again without it.
 Exchange send(const QString& socketPath, const ControlProtocol::Request& request,
-              int connectTimeoutMs = 1000, int replyTimeoutMs = -1);
+              int connectTimeoutMs = 1000, int replyTimeoutMs = -1, const Interim& interim = {});
 
 } // namespace ControlClient

@@ -9,6 +9,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QUuid>
+
+#include <algorithm>
 
 #include <array>
 #include <cmath>
@@ -42,6 +45,7 @@ bool isLanguageTag(const QString& tag)
 const QString snippetsKey = QStringLiteral("snippets");
 const QString statusKey = QStringLiteral("status");
 const QString messageKey = QStringLiteral("message");
+const QString interimKey = QStringLiteral("interim");
 
 using Command = Request::Command;
 using Status = Reply::Status;
@@ -59,14 +63,109 @@ constexpr std::array<std::pair<Command, const char*>, 10> commandNames{{
     {Command::quit, "quit"},
 }};
 
-constexpr std::array<std::pair<Status, const char*>, 6> statusNames{{
+constexpr std::array<std::pair<Status, const char*>, 7> statusNames{{
     {Status::ok, "ok"},
     {Status::finished, "finished"},
     {Status::stopped, "stopped"},
     {Status::failed, "failed"},
     {Status::usage, "usage"},
     {Status::error, "error"},
+    {Status::waiting, "waiting"},
 }};
+
+QString statusName(Status status)
+{
+    for (const auto& [s, name] : statusNames) {
+        if (s == status)
+            return QString::fromLatin1(name);
+    }
+    return {};
+}
+
+// Appends `text` from `offset` as the inside of a JSON string, as QJsonDocument writes it
+// (UTF-8; the quote, the backslash and control characters escaped; a lone surrogate as \u
+// escape), until `out` holds `limit` bytes or the text ends. A surrogate pair is never cut.
+void appendEscaped(QByteArray& out, QStringView text, qsizetype& offset, qsizetype limit)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    const char16_t* const units = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype at = out.size();
+    // Every unit below takes at most 6 bytes (a \u escape; a pair takes 4 for two units).
+    out.resize(std::max(at, limit) + 8);
+    char* const buffer = out.data();
+    qsizetype i = offset;
+    while (i < size && at < limit) {
+        const char16_t u = units[i++];
+        if (u < 0x80) {
+            if (u >= 0x20 && u != u'"' && u != u'\\') {
+                buffer[at++] = char(u);
+                continue;
+            }
+            buffer[at++] = '\\';
+            switch (u) {
+            case u'"':
+                buffer[at++] = '"';
+                break;
+            case u'\\':
+                buffer[at++] = '\\';
+                break;
+            case 0x08:
+                buffer[at++] = 'b';
+                break;
+            case 0x0c:
+                buffer[at++] = 'f';
+                break;
+            case 0x0a:
+                buffer[at++] = 'n';
+                break;
+            case 0x0d:
+                buffer[at++] = 'r';
+                break;
+            case 0x09:
+                buffer[at++] = 't';
+                break;
+            default:
+                buffer[at++] = 'u';
+                buffer[at++] = '0';
+                buffer[at++] = '0';
+                buffer[at++] = hex[(u >> 4) & 0xf];
+                buffer[at++] = hex[u & 0xf];
+            }
+        } else if (u < 0x800) {
+            buffer[at++] = char(0xc0 | (u >> 6));
+            buffer[at++] = char(0x80 | (u & 0x3f));
+        } else if (!QChar::isSurrogate(u)) {
+            buffer[at++] = char(0xe0 | (u >> 12));
+            buffer[at++] = char(0x80 | ((u >> 6) & 0x3f));
+            buffer[at++] = char(0x80 | (u & 0x3f));
+        } else if (QChar::isHighSurrogate(u) && i < size && QChar::isLowSurrogate(units[i])) {
+            const char32_t c = QChar::surrogateToUcs4(u, units[i++]);
+            buffer[at++] = char(0xf0 | (c >> 18));
+            buffer[at++] = char(0x80 | ((c >> 12) & 0x3f));
+            buffer[at++] = char(0x80 | ((c >> 6) & 0x3f));
+            buffer[at++] = char(0x80 | (c & 0x3f));
+        } else {
+            buffer[at++] = '\\';
+            buffer[at++] = 'u';
+            buffer[at++] = hex[u >> 12];
+            buffer[at++] = hex[(u >> 8) & 0xf];
+            buffer[at++] = hex[(u >> 4) & 0xf];
+            buffer[at++] = hex[u & 0xf];
+        }
+    }
+    out.truncate(at);
+    offset = i;
+}
+
+QByteArray escaped(const QString& text)
+{
+    QByteArray out;
+    qsizetype offset = 0;
+    while (offset < text.size())
+        appendEscaped(out, text, offset, out.size() + 65536);
+    return out;
+}
 
 // Walks the JSON value at `scanner`, looking for an object that names a key twice (which
 // QJsonDocument would quietly read as one): the first such key goes to `duplicate`. False when
@@ -142,7 +241,11 @@ std::variant<QJsonObject, QString> versionedObject(const QByteArray& text)
 QString excerpt(const QString& text)
 {
     constexpr qsizetype length = 40;
-    return text.size() <= length ? text : text.left(length) + u'…';
+    if (text.size() <= length)
+        return text;
+    // Never half a character: a cut pair would come back as a lone surrogate.
+    const qsizetype cut = text.at(length - 1).isHighSurrogate() ? length - 1 : length;
+    return text.left(cut) + u'…';
 }
 
 QString quoted(const QString& text)
@@ -174,6 +277,8 @@ int exitCode(Reply::Status status, bool delivery)
         return 3;
     case Status::error:
         return delivery ? 3 : 1;
+    case Status::waiting: // never a final reply: the connection broke before one came
+        return delivery ? 3 : 1;
     }
     return 1;
 }
@@ -203,6 +308,8 @@ QByteArray encode(const Request& request)
         o.insert(positionKey, *request.position);
     if (request.title)
         o.insert(titleKey, *request.title);
+    if (request.interim)
+        o.insert(interimKey, true);
     if (request.command == Command::import)
         o.insert(snippetsKey, request.snippets);
     if (request.language)
@@ -212,12 +319,7 @@ QByteArray encode(const Request& request)
 
 QByteArray encode(const Reply& reply)
 {
-    QString status;
-    for (const auto& [s, name] : statusNames) {
-        if (s == reply.status)
-            status = QString::fromLatin1(name);
-    }
-    QJsonObject o{{versionKey, version}, {statusKey, status}};
+    QJsonObject o{{versionKey, version}, {statusKey, statusName(reply.status)}};
     if (!reply.message.isEmpty())
         o.insert(messageKey, reply.message);
     if (reply.snippets)
@@ -253,7 +355,7 @@ std::variant<Request, QString> parseRequest(const QByteArray& text)
     request.command = *command;
     QStringList known{versionKey, commandKey, languageKey};
     if (request.isDelivery())
-        known << positionKey << titleKey;
+        known << positionKey << titleKey << interimKey;
     else if (request.command == Command::import)
         known << snippetsKey;
     for (auto it = o.begin(); it != o.end(); ++it) {
@@ -266,6 +368,12 @@ std::variant<Request, QString> parseRequest(const QByteArray& text)
         if (!language.isString() || !isLanguageTag(language.toString()))
             return QStringLiteral("malformed request: the language must be a language tag");
         request.language = language.toString();
+    }
+
+    if (const QJsonValue interim = o.value(interimKey); !interim.isUndefined()) {
+        if (!interim.isBool())
+            return QStringLiteral("malformed request: interim must be true or false");
+        request.interim = interim.toBool();
     }
 
     if (request.isDelivery()) {
@@ -292,6 +400,82 @@ std::variant<Request, QString> parseRequest(const QByteArray& text)
         request.snippets = snippets.toArray();
     }
     return request;
+}
+
+ReplyWriter::ReplyWriter(Reply reply) : m_reply(std::move(reply)) {}
+
+QByteArray ReplyWriter::next(qsizetype bytes)
+{
+    // Without a list the line is short: whole, at once. With one, the keys in QJsonDocument's
+    // order (message, snippets, status, version; in each snippet id, text, title), so that the
+    // pieces add up to what encode() gives.
+    QByteArray out;
+    if (m_part == Part::done)
+        return out;
+    if (!m_reply.snippets) {
+        m_part = Part::done;
+        return encode(m_reply);
+    }
+    const QList<Snippet>& list = *m_reply.snippets;
+    out.reserve(bytes + 64);
+    while (m_part != Part::done && out.size() < bytes) {
+        switch (m_part) {
+        case Part::head:
+            out += '{';
+            if (!m_reply.message.isEmpty())
+                out += "\"message\":\"" + escaped(m_reply.message) + "\",";
+            out += "\"snippets\":[";
+            m_part = list.isEmpty() ? Part::tail : Part::snippetHead;
+            break;
+        case Part::snippetHead:
+            out += m_snippet ? ",{\"id\":\"" : "{\"id\":\"";
+            out += list.at(m_snippet).id.toByteArray(QUuid::WithoutBraces).toUpper();
+            out += "\",\"text\":\"";
+            m_offset = 0;
+            m_part = Part::text;
+            break;
+        case Part::text:
+            appendEscaped(out, list.at(m_snippet).text, m_offset, bytes);
+            if (m_offset == list.at(m_snippet).text.size())
+                m_part = Part::textEnd;
+            break;
+        case Part::textEnd:
+            out += "\",\"title\":\"";
+            m_offset = 0;
+            m_part = Part::title;
+            break;
+        case Part::title:
+            appendEscaped(out, list.at(m_snippet).title, m_offset, bytes);
+            if (m_offset == list.at(m_snippet).title.size())
+                m_part = Part::snippetEnd;
+            break;
+        case Part::snippetEnd:
+            out += "\"}";
+            m_part = ++m_snippet < list.size() ? Part::snippetHead : Part::tail;
+            break;
+        case Part::tail:
+            out += "],\"status\":\"" + statusName(m_reply.status).toLatin1() +
+                   "\",\"version\":" + QByteArray::number(version) + "}\n";
+            m_part = Part::done;
+            // The list is no longer needed: let it go now, not when the writer goes.
+            m_reply.snippets.reset();
+            break;
+        case Part::done:
+            break;
+        }
+    }
+    return out;
+}
+
+std::optional<Request> withoutInterim(const Request& request, const Reply& refusal)
+{
+    // The refusal of a server that does not know the field names it; no other refusal does.
+    if (!request.interim || refusal.status != Status::error ||
+        !refusal.message.contains(QStringLiteral("unknown field ") + quoted(interimKey)))
+        return std::nullopt;
+    Request again = request;
+    again.interim = false;
+    return again;
 }
 
 std::variant<Reply, QString> parseReply(const QByteArray& text)

@@ -19,11 +19,18 @@
 // speak with an error instead of guessing.
 //
 //   request  {"version":1,"command":"type","position":2}
-//            {"version":1,"command":"paste","title":"Address"}
+//            {"version":1,"command":"paste","title":"Address","interim":true}
 //            {"version":1,"command":"import","snippets":[{"title":…,"text":…,"id":…},…]}
 //   reply    {"version":1,"status":"finished"}
 //            {"version":1,"status":"usage","message":"no snippet at position 9 (there are 4)"}
 //            {"version":1,"status":"ok","snippets":[{"id":…,"title":…,"text":…},…]}
+//
+// Interim replies: a delivery that asked for them with "interim":true may get lines of status
+// "waiting" before its one final reply, each saying in "message" why the delivery waits. A
+// request without the field never gets one, so a client that reads only one line (every client
+// before interim replies) reads its final reply as before. A server from before them refuses the
+// field as unknown, answering that before it runs anything; the client then sends the request
+// again without it (ControlClient does).
 namespace ControlProtocol {
 
 inline constexpr int version = 1;
@@ -62,6 +69,8 @@ struct Request
     // Any command: the caller's language (a tag such as "de-DE" or "ru_RU"), so that the reply's
     // message comes in it. Absent: the app's own language.
     std::optional<QString> language;
+    // For the delivering commands: the caller reads interim replies (status waiting).
+    bool interim = false;
 
     bool isDelivery() const
     {
@@ -79,6 +88,7 @@ struct Reply
         failed,   // the delivery could not be made
         usage,    // the request names no snippet, or the imported list is refused
         error,    // the request could not be understood
+        waiting,  // interim: the delivery waits (the message says why); the final reply follows
     };
 
     Status status = Status::ok;
@@ -104,6 +114,34 @@ QString quoted(const QString& text);
 // One line each, ending in '\n'.
 QByteArray encode(const Request& request);
 QByteArray encode(const Reply& reply);
+
+// The line encode(reply) gives, in pieces, so that a long snippet list is never held whole as
+// JSON: each piece is made from the reply's own copy of the list when it is asked for. The copy
+// is implicitly shared, so the writer may run on another thread while the list it was made from
+// changes. One thread at a time.
+class ReplyWriter
+{
+public:
+    explicit ReplyWriter(Reply reply);
+
+    // The next piece, of about `bytes` (a last character may take a few more); empty once the
+    // whole line has been given.
+    QByteArray next(qsizetype bytes);
+    bool atEnd() const { return m_part == Part::done; }
+
+private:
+    enum class Part { head, snippetHead, text, textEnd, title, snippetEnd, tail, done };
+
+    Reply m_reply;
+    Part m_part = Part::head;
+    qsizetype m_snippet = 0; // the snippet being written
+    qsizetype m_offset = 0;  // in the string being written
+};
+
+// The request a client sends to a server that refused it only for its interim field (a server
+// from before interim replies): the same request without the field; nullopt for any other
+// reply, after which the request is not to be sent again.
+std::optional<Request> withoutInterim(const Request& request, const Reply& refusal);
 
 // A line without its '\n'. On failure, the reason in words (for an error reply).
 std::variant<Request, QString> parseRequest(const QByteArray& line);

@@ -9,7 +9,10 @@
 #include "SnippetTransfer.h"
 #include "typing/TypingController.h"
 
+#include <QFutureWatcher>
 #include <QLocalSocket>
+#include <QPromise>
+#include <QThreadPool>
 #include <QTimer>
 
 using ControlProtocol::Reply;
@@ -17,37 +20,133 @@ using ControlProtocol::Request;
 using Command = Request::Command;
 using Status = Reply::Status;
 
+namespace {
+
+// Why a delivery waits, as told to the command that asked for it.
+enum Reason : unsigned { keyHeld = 1, ownMenu = 2 };
+
+// A reply with a snippet list, going out piece by piece: the next piece is made (on a worker)
+// once the socket holds less than a piece, so a reader that does not read holds up at most
+// about two. A reader that takes nothing for the idle time is let go. Lives as the socket's
+// child.
+class ReplyStream : public QObject
+{
+public:
+    ReplyStream(QLocalSocket* socket, Reply reply, std::shared_ptr<QThreadPool> pieces, int idleMs)
+        : QObject(socket), m_socket(socket),
+          m_writer(std::make_shared<ControlProtocol::ReplyWriter>(std::move(reply))),
+          m_pieces(std::move(pieces))
+    {
+        m_stalled.setSingleShot(true);
+        m_stalled.setInterval(idleMs);
+        connect(&m_stalled, &QTimer::timeout, this, [this] {
+            if (m_socket->bytesToWrite() == 0) {
+                m_stalled.start(); // the reader is waiting for us, not we for it
+                return;
+            }
+            qCInfo(lcControl) << "reply not read in time: connection closed";
+            m_socket->abort();
+            m_socket->deleteLater();
+        });
+        connect(socket, &QLocalSocket::bytesWritten, this, [this] {
+            m_stalled.start();
+            pump();
+        });
+        connect(&m_made, &QFutureWatcherBase::finished, this, [this] { send(m_made.result()); });
+        m_stalled.start();
+        pump();
+    }
+
+private:
+    void pump()
+    {
+        if (m_making || m_writer->atEnd() || m_socket->bytesToWrite() >= ControlServer::pieceBytes)
+            return;
+        m_making = true;
+        auto promise = std::make_shared<QPromise<QByteArray>>();
+        m_made.setFuture(promise->future());
+        // The worker holds the writer, and with it the list, until the piece is made, also when
+        // this stream goes meanwhile; the piece then goes nowhere.
+        m_pieces->start([promise, writer = m_writer] {
+            promise->start();
+            promise->addResult(writer->next(ControlServer::pieceBytes));
+            promise->finish();
+        });
+    }
+
+    void send(const QByteArray& piece)
+    {
+        m_making = false;
+        m_socket->write(piece);
+        if (m_writer->atEnd()) {
+            m_socket->disconnectFromServer(); // once the rest has been read
+            return;
+        }
+        pump();
+    }
+
+    QLocalSocket* m_socket;
+    std::shared_ptr<ControlProtocol::ReplyWriter> m_writer;
+    std::shared_ptr<QThreadPool> m_pieces;
+    QFutureWatcher<QByteArray> m_made;
+    QTimer m_stalled;
+    bool m_making = false;
+};
+
+} // namespace
+
 ControlHandlers::Deliver ControlHandlers::deliverThrough(TypingController& typing)
 {
-    return [&typing](const Snippet& snippet, std::optional<TypingMode> mode, Ended ended) {
+    return [&typing](const Snippet& snippet, std::optional<TypingMode> mode, Ended ended,
+                     Waiting waiting) {
         const DeliveryHandle handle = typing.deliver(snippet, mode);
         if (!handle) {
             ended(DeliveryOutcome::failed, QObject::tr("no access to send keystrokes"));
             return;
         }
-        // The delivery begins on a later turn of the event loop, so its end cannot be missed.
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = QObject::connect(
+        // The delivery begins on a later turn of the event loop, so neither its waits nor its
+        // end can be missed. The controller tells of the waits of its current delivery.
+        auto connections =
+            std::make_shared<std::pair<QMetaObject::Connection, QMetaObject::Connection>>();
+        if (waiting) {
+            connections->second = QObject::connect(&typing, &TypingController::waitingChanged,
+                                                   &typing, [&typing, handle, waiting](bool now) {
+                                                       if (typing.task() == handle || !now)
+                                                           waiting(now);
+                                                   });
+        }
+        connections->first = QObject::connect(
             &typing, &TypingController::deliveryEnded, &typing,
-            [handle, connection, ended = std::move(ended)](
+            [handle, connections, ended = std::move(ended)](
                 const DeliveryHandle& which, DeliveryOutcome outcome, const QString& reason) {
                 if (which != handle)
                     return;
-                QObject::disconnect(*connection);
+                QObject::disconnect(connections->first);
+                QObject::disconnect(connections->second);
                 ended(outcome, reason);
             });
     };
 }
 
 ControlServer::ControlServer(ControlHandlers handlers, QObject* parent)
-    : QObject(parent), m_handlers(std::move(handlers))
-{}
+    : QObject(parent), m_handlers(std::move(handlers)), m_pieces(std::make_shared<QThreadPool>())
+{
+    m_pieces->setMaxThreadCount(2);
+}
 
 ControlServer::~ControlServer()
 {
     const auto waiting = std::exchange(m_waiting, {});
-    for (const Answer& answer : waiting)
-        answer({Status::stopped, tr("Keyloom quit"), std::nullopt});
+    for (const Pending& pending : waiting)
+        pending.answer({Status::stopped, tr("Keyloom quit"), std::nullopt});
+}
+
+qsizetype ControlServer::pendingReplyBytes() const
+{
+    qsizetype bytes = 0;
+    for (const QLocalSocket* socket : m_open)
+        bytes += socket->bytesToWrite();
+    return bytes;
 }
 
 void ControlServer::listen(LocalListener* listener)
@@ -70,14 +169,24 @@ void ControlServer::accept(QLocalSocket* socket)
         socket->deleteLater();
         return;
     }
-    if (m_connections >= m_maxConnections) {
-        qCInfo(lcControl) << "connection refused: already" << m_connections << "open";
-        socket->abort();
-        socket->deleteLater();
-        return;
+    if (m_open.size() >= m_maxConnections) {
+        // Idle connections give way to a new one, which may be a command waiting to be heard;
+        // connections that are being answered keep their place.
+        if (m_unrequested.isEmpty()) {
+            qCInfo(lcControl) << "connection refused: already" << m_open.size() << "open";
+            socket->abort();
+            socket->deleteLater();
+            return;
+        }
+        qCInfo(lcControl) << "idle connection closed to make room for a new one";
+        delete m_unrequested.first(); // leaves both lists as it goes
     }
-    ++m_connections;
-    connect(socket, &QObject::destroyed, this, [this] { --m_connections; });
+    m_open.append(socket);
+    m_unrequested.append(socket);
+    connect(socket, &QObject::destroyed, this, [this, socket] {
+        m_open.removeOne(socket);
+        m_unrequested.removeOne(socket);
+    });
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     // A connection that has not sent its whole request in time goes.
     auto* idle = new QTimer(socket);
@@ -89,12 +198,10 @@ void ControlServer::accept(QLocalSocket* socket)
     });
     idle->start(m_idleMs);
     const QPointer<QLocalSocket> peer(socket);
-    const Answer answer = [peer](const Reply& reply) {
-        if (!peer)
-            return; // the command gave up waiting
-        peer->write(ControlProtocol::encode(reply));
-        peer->flush();
-        peer->disconnectFromServer(); // after the reply has been written
+    const QPointer<ControlServer> self(this);
+    const Answer answer = [self, peer](const Reply& reply) {
+        if (peer && self)
+            self->reply(peer, reply); // unless the command gave up waiting
     };
     auto buffer = std::make_shared<QByteArray>();
     auto read = std::make_shared<QMetaObject::Connection>();
@@ -109,6 +216,7 @@ void ControlServer::accept(QLocalSocket* socket)
                 return;
             disconnect(*read); // one request per connection
             idle->stop();
+            m_unrequested.removeOne(socket);
             if (end < 0) {
                 qCInfo(lcControl) << "request larger than" << ControlProtocol::maxRequestBytes
                                   << "bytes refused";
@@ -119,10 +227,24 @@ void ControlServer::accept(QLocalSocket* socket)
                 return;
             }
             buffer->truncate(end);
-            handle(*buffer, answer);
+            const QByteArray line = std::move(*buffer);
+            handle(line, answer);
         });
     if (socket->bytesAvailable() > 0)
         emit socket->readyRead();
+}
+
+void ControlServer::reply(QLocalSocket* socket, const Reply& reply)
+{
+    if (reply.snippets) {
+        new ReplyStream(socket, reply, m_pieces, m_idleMs);
+        return;
+    }
+    // Out at once: the app may be quitting.
+    socket->write(ControlProtocol::encode(reply));
+    socket->flush();
+    if (reply.status != Status::waiting)
+        socket->disconnectFromServer(); // after the reply has been written
 }
 
 void ControlServer::handle(const QByteArray& line, Answer answer)
@@ -165,13 +287,17 @@ void ControlServer::run(const Request& request, const Answer& answer)
             return;
         }
         // Done only when the list is on disk: the command's caller may delete its file next.
-        if (!m_handlers.append(SnippetTransfer::withIds(
-                std::get<QList<SnippetTransfer::Entry>>(entries), m_handlers.snippets()))) {
-            answer({Status::failed, tr("the snippets were added but could not be saved"),
-                    std::nullopt});
-            return;
-        }
-        break;
+        // The words are taken now, in the caller's language.
+        const QString unsaved = tr("the snippets were added but could not be saved");
+        m_handlers.append(SnippetTransfer::withIds(std::get<QList<SnippetTransfer::Entry>>(entries),
+                                                   m_handlers.snippets()),
+                          [answer, unsaved](bool saved) {
+                              if (saved)
+                                  answer({Status::ok, {}, std::nullopt});
+                              else
+                                  answer({Status::failed, unsaved, std::nullopt});
+                          });
+        return;
     }
     case Command::settings:
         m_handlers.openWindow(QStringLiteral("settings"));
@@ -226,13 +352,16 @@ void ControlServer::deliver(const Request& request, const Answer& answer)
         mode = TypingMode::paste;
 
     const quint64 id = ++m_lastWaiting;
-    m_waiting.insert(id, answer);
+    m_waiting.insert(id, Pending{answer, request.language, request.interim});
+    const QPointer<ControlServer> self(this);
     m_handlers.deliver(
         *chosen, mode,
-        [self = QPointer<ControlServer>(this), id](DeliveryOutcome outcome, const QString& reason) {
+        [self, id](DeliveryOutcome outcome, const QString& reason) {
             if (!self)
                 return;
-            const Answer waiting = self->m_waiting.take(id);
+            const Pending pending = self->m_waiting.take(id);
+            delete pending.told;
+            const Answer& waiting = pending.answer;
             if (!waiting)
                 return;
             switch (outcome) {
@@ -240,12 +369,60 @@ void ControlServer::deliver(const Request& request, const Answer& answer)
                 waiting({Status::finished, {}, std::nullopt});
                 break;
             case DeliveryOutcome::stopped:
-                waiting({Status::stopped, reason.isEmpty() ? tr("stopped") : reason,
-                         std::nullopt});
+                waiting({Status::stopped, reason.isEmpty() ? tr("stopped") : reason, std::nullopt});
                 break;
             case DeliveryOutcome::failed:
                 waiting({Status::failed, reason, std::nullopt});
                 break;
             }
+        },
+        [self, id](bool waiting) {
+            if (self)
+                self->setWaiting(id, waiting);
         });
+}
+
+void ControlServer::setWaiting(quint64 id, bool waiting)
+{
+    const auto it = m_waiting.find(id);
+    if (it == m_waiting.end() || !it->interim || it->waiting == waiting)
+        return;
+    it->waiting = waiting;
+    if (!waiting) {
+        if (it->told)
+            it->told->stop();
+        return;
+    }
+    it->reasonsThisWait = 0;
+    if (!it->told) {
+        it->told = new QTimer(this);
+        it->told->setSingleShot(true);
+        connect(it->told, &QTimer::timeout, this, [this, id] { tellWhy(id); });
+    }
+    it->told->start(waitToldAfterMs);
+}
+
+void ControlServer::tellWhy(quint64 id)
+{
+    const auto it = m_waiting.find(id);
+    if (it == m_waiting.end() || !it->waiting)
+        return;
+    // What it waits for may change (a key goes up and a menu of ours opens): looked at again
+    // while the wait lasts, and each reason told once. A menu is seen; a held key is what else
+    // it may be, so once the menu has closed, the rest of that wait is the wait noticing it.
+    it->told->start(250);
+    const Reason reason = m_handlers.ownMenuOpen && m_handlers.ownMenuOpen() ? ownMenu : keyHeld;
+    if (reason == keyHeld && (it->reasonsThisWait & ownMenu))
+        return;
+    it->reasonsThisWait |= reason;
+    if (it->reasonsTold & reason)
+        return;
+    it->reasonsTold |= reason;
+    const std::shared_ptr<void> language =
+        it->language && m_handlers.speak ? m_handlers.speak(*it->language) : nullptr;
+    const Answer answer = it->answer; // it may go meanwhile
+    answer({Status::waiting,
+            reason == ownMenu ? tr("waiting for the Keyloom menu or the picker to close")
+                              : tr("waiting until no key is held down"),
+            std::nullopt});
 }

@@ -18,15 +18,21 @@
 // data -> {"$data": "<base64>"}. A key holding another shape reads as "no value of that kind".
 //
 // Sets change the values at once; the file follows at most ~300 ms later (one write for a burst
-// of changes), at flush(), when the application quits and when the object is destroyed. A write
-// replaces the whole file atomically (a private temporary file in the same folder, then rename);
-// the file is 0600 and a folder this domain creates is 0700, whatever the umask.
+// of changes), at sync() and flush(), when the application quits and when the object is
+// destroyed. Writes run on a thread of their own: the calling thread takes a snapshot of the
+// values (cheap: they are shared, not copied) and never waits for the disk, except in flush().
+// A write replaces the whole file atomically (a private temporary file in the same folder,
+// flushed, then renamed); the file is 0600 and a folder this domain creates is 0700, whatever
+// the umask.
+//
+// Reads see what another process wrote: the domain watches the file's folder and reads the file
+// again when it was replaced or edited, without touching the disk while nothing happened there.
 //
 // The user's file is never lost: a file that exists but cannot be read (permissions, not a
 // regular file, too large) is never written over, and changes stay in memory; a file that is not
 // a JSON object is copied aside before the first write replaces it. Every such problem and every
 // failed write is reported through storageProblem() and once on stderr.
-// Main thread only.
+// Main thread only (the thread that made it).
 class Preferences : public QObject
 {
     Q_OBJECT
@@ -67,24 +73,38 @@ public:
     void setBoolean(const QString& key, bool value);
     void removeObject(const QString& key);
 
-    // Makes `encode` the source of the data value under `key`: it is called when the file is
-    // written (and when the key is read), so a large value is encoded once per write rather than
-    // once per change, and is not kept twice in memory. `changed` schedules a write. The source
-    // must stay valid until dropDataSource() or the domain's end; the domain calls it from
-    // flush() in its destructor only if it is still registered.
-    // `owner` names who registered it, for dropDataSource.
-    void setDataSource(const QString& key, std::function<QByteArray()> encode, bool changed,
+    // Makes the bytes of a data value. It owns what it reads, so it may run on the writer's
+    // thread while the value changes on the main thread.
+    using DataEncoder = std::function<QByteArray()>;
+    // Called on the main thread whenever the value is needed (a write, a read): an encoder of
+    // the value as it stands now. It should share the value rather than copy it.
+    using DataSnapshot = std::function<DataEncoder()>;
+
+    // Makes `snapshot` the source of the data value under `key`: a write encodes what it gives
+    // (once per write rather than once per change, on the writer's thread), so a large value is
+    // not kept twice in memory. `changed` schedules a write. The source must stay valid until
+    // dropDataSource() or the domain's end; the domain calls it from flush() in its destructor
+    // only if it is still registered. `owner` names who registered it, for dropDataSource.
+    void setDataSource(const QString& key, DataSnapshot snapshot, bool changed,
                        const void* owner = nullptr);
     // Forgets the source, if `owner` registered it. The value stays: `lastValue`, when given,
     // becomes the key's source (owned by nobody), so a large value need not be encoded now;
     // otherwise the source's current value is taken at once.
     void dropDataSource(const QString& key, const void* owner = nullptr,
-                        std::function<QByteArray()> lastValue = {});
+                        DataSnapshot lastValue = {});
     // Schedules a write of a key whose source now gives another value.
     void markChanged(const QString& key);
 
-    // Writes pending changes now. True when the file holds every value.
+    // Starts writing pending changes now and returns at once. `done`, when given, is called on
+    // this object's thread, never from within sync(): with true once every value set before
+    // the call is on disk, with false when the write that was to take them there failed (or the
+    // file is one that is never written over). Pending calls are answered before the domain
+    // goes.
+    void sync(std::function<void(bool written)> done = {});
+    // Writes pending changes now and waits until they are on disk (for the quit path). True when
+    // the file holds every value.
     bool flush();
+    // True while a change has not reached the disk (also while it is being written).
     bool hasPendingChanges() const;
 
     // Erases the named suite's file when the name is valid; the standard domain is never erased

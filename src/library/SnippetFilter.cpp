@@ -8,7 +8,6 @@
 
 #include <QHash>
 #include <QList>
-#include <QMutex>
 
 #include <array>
 #include <memory>
@@ -127,14 +126,15 @@ private:
 
 using FoldedPtr = std::shared_ptr<const FoldedSnippet>;
 
+} // namespace
+
 // Folded forms by snippet id, and those of the last list filtered. An entry is checked against
 // the snippet before use (an edited snippet is folded again, never matched stale), and a list
 // that shares its buffer with the last one is the same list, since a shared list cannot change.
-class FoldCache
+class SnippetFilter::FoldCache
 {
 public:
-    QMutex mutex;
-    std::vector<qsizetype> matches; // scratch space of filterSnippets
+    std::vector<qsizetype> matches; // scratch space of filter()
 
     // The folded form of each snippet of `list`, in order, with their sketches side by side.
     void prepare(const QList<Snippet>& list)
@@ -204,15 +204,11 @@ private:
     QString m_titles;
 };
 
-FoldCache& foldCache()
-{
-    static FoldCache* const cache = new FoldCache;
-    return *cache;
-}
+SnippetFilter::SnippetFilter() : m_cache(std::make_unique<FoldCache>()) {}
 
-} // namespace
+SnippetFilter::~SnippetFilter() = default;
 
-QList<Snippet> filterSnippets(const QString& query, const QList<Snippet>& snippets)
+QList<Snippet> SnippetFilter::filter(const QString& query, const QList<Snippet>& snippets)
 {
     QStringView trimmed(query);
     while (!trimmed.isEmpty() && isTrimmed(trimmed.front()))
@@ -230,8 +226,7 @@ QList<Snippet> filterSnippets(const QString& query, const QList<Snippet>& snippe
     const QList<int> usedWords = wanted.usedWords();
     const Needle needle(std::move(folded));
 
-    FoldCache& cache = foldCache();
-    QMutexLocker lock(&cache.mutex);
+    FoldCache& cache = *m_cache;
     cache.prepare(snippets);
     const auto& sketches = cache.sketches();
     const auto& rows = cache.rows();

@@ -133,7 +133,7 @@ SnippetStore::SnippetStore(Preferences& defaults, QObject* parent)
         // The domain stands on the decoded bytes from now on and lets go of its base64 text
         // (most of the file) before the list is decoded; they are the same value.
         m_defaults.setDataSource(
-            storeKey, [bytes = *stored] { return bytes; }, false, this);
+            storeKey, [bytes = *stored] { return [bytes] { return bytes; }; }, false, this);
         decoded = decode(*stored);
         if (!decoded)
             m_unloadable = *stored;
@@ -144,8 +144,7 @@ SnippetStore::SnippetStore(Preferences& defaults, QObject* parent)
     if (decoded) {
         m_snippets = std::move(*decoded);
         // From now on the list in memory is the value; the domain need not keep its bytes.
-        m_defaults.setDataSource(
-            storeKey, [this] { return encode(m_snippets); }, false, this);
+        m_defaults.setDataSource(storeKey, listSnapshot(), false, this);
         m_isSource = true;
     } else {
         m_snippets = seedSnippets();
@@ -158,7 +157,7 @@ SnippetStore::~SnippetStore()
         m_defaults.flush();
         // The domain keeps the list (shared, not copied) and encodes it only if it is asked.
         m_defaults.dropDataSource(QString::fromLatin1(key), this,
-                                  [snippets = m_snippets] { return encode(snippets); });
+                                  [snippets = m_snippets] { return encoder(snippets); });
     }
 }
 
@@ -265,14 +264,30 @@ void SnippetStore::save()
         m_defaults.markChanged(storeKey);
         return;
     }
-    m_defaults.setDataSource(
-        storeKey, [this] { return encode(m_snippets); }, true, this);
+    m_defaults.setDataSource(storeKey, listSnapshot(), true, this);
     m_isSource = true;
 }
 
 bool SnippetStore::flush()
 {
     return m_defaults.flush();
+}
+
+void SnippetStore::sync(std::function<void(bool written)> done)
+{
+    m_defaults.sync(std::move(done));
+}
+
+Preferences::DataSnapshot SnippetStore::listSnapshot() const
+{
+    return [this] { return encoder(m_snippets); };
+}
+
+Preferences::DataEncoder SnippetStore::encoder(QList<Snippet> snippets)
+{
+    // The list is shared with the store, not copied; the store's next change leaves this
+    // version to the encoder.
+    return [snippets = std::move(snippets)] { return encode(snippets); };
 }
 
 template <typename Change>

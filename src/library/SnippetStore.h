@@ -3,7 +3,9 @@
 
 #pragma once
 
+#include "Preferences.h"
 #include "Snippet.h"
+#include "SnippetFilter.h"
 
 #include <QHash>
 #include <QList>
@@ -11,14 +13,14 @@
 #include <QSet>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 
-class Preferences;
-
 // The user's ordered snippet list, stored as JSON under "snippets" in a preferences domain.
-// Every change schedules a write of the whole list (coalesced by the domain; flush() writes it
-// now) before observers hear of it. A stored list that cannot be loaded is copied aside before
-// the first change replaces it. Main thread only.
+// Every change schedules a write of the whole list (coalesced by the domain, and encoded on its
+// writer's thread; sync() starts it now, flush() writes it and waits) before observers hear of
+// it. A stored list that cannot be loaded is copied aside before the first change replaces it.
+// Main thread only.
 class SnippetStore : public QObject
 {
     Q_OBJECT
@@ -47,11 +49,16 @@ public:
     void update(QUuid id, QString title, QString text);
     // Schedules a write of the list.
     void save();
-    // Writes pending changes of the list (and of the domain) now. True when they reached the
-    // file.
+    // Writes pending changes of the list (and of the domain) now and waits for the disk (for the
+    // quit path). True when they reached the file.
     bool flush();
+    // Starts writing pending changes now without waiting; `done` (optional) is called later with
+    // true once the list as it is now is on disk, false when it could not be written.
+    void sync(std::function<void(bool written)> done = {});
 
     Preferences& defaults() const { return m_defaults; }
+    // Searches the list (and lists made from it) with the folded forms of its snippets kept.
+    SnippetFilter& filter() { return m_filter; }
 
     // JSON form of a list, and its reader (nullopt for anything unreadable). Text is kept exactly,
     // a lone surrogate included (as a \u escape). Ids are read in any form QUuid accepts.
@@ -65,6 +72,9 @@ signals:
 private:
     template <typename Change>
     void change(Change&& apply);
+    // The domain's source for the list: an encoder over the list as it stands.
+    Preferences::DataSnapshot listSnapshot() const;
+    static Preferences::DataEncoder encoder(QList<Snippet> snippets);
 
     Preferences& m_defaults;
     QList<Snippet> m_snippets;
@@ -72,4 +82,5 @@ private:
     bool m_isSource = false;
     // The stored value that could not be loaded, until it is copied aside.
     std::optional<QByteArray> m_unloadable;
+    SnippetFilter m_filter;
 };

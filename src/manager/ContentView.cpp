@@ -11,6 +11,7 @@
 #include "manager/SnippetPlaceholder.h"
 #include "manager/SnippetRowDelegate.h"
 #include "settings/AppIcons.h"
+#include "ui/AccessibleRoles.h"
 #include "ui/CommandKeys.h"
 
 #include <QAction>
@@ -67,7 +68,10 @@ ContentView::ContentView(SnippetStore& store, QWidget* parent) : QWidget(parent)
     layout->setSpacing(0);
 
     auto* toolbar = new QToolBar(this);
+    m_toolbar = toolbar;
+    toolbar->setAccessibleName(tr("Snippet tools"));
     toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toolbar->installEventFilter(this); // its width decides whether the texts show
     QAction* add = toolbar->addAction(AppIcons::addIcon(), tr("Add Snippet"));
     m_addAction = add;
     add->setShortcut(QKeySequence::New);
@@ -79,15 +83,15 @@ ContentView::ContentView(SnippetStore& store, QWidget* parent) : QWidget(parent)
     m_deleteAction->setShortcut(QKeySequence::Delete);
     m_deleteAction->setShortcutContext(Qt::WidgetShortcut);
     connect(m_deleteAction, &QAction::triggered, this, &ContentView::deleteSelection);
-    m_upAction = toolbar->addAction(QIcon::fromTheme(QStringLiteral("go-up")), tr("Move Up"));
+    m_upAction = toolbar->addAction(AppIcons::moveUpIcon(), tr("Move Up"));
     m_upAction->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Up));
     m_upAction->setShortcutContext(Qt::WidgetShortcut);
     connect(m_upAction, &QAction::triggered, this, [this] { moveSelection(-1); });
-    m_downAction = toolbar->addAction(QIcon::fromTheme(QStringLiteral("go-down")), tr("Move Down"));
+    m_downAction = toolbar->addAction(AppIcons::moveDownIcon(), tr("Move Down"));
     m_downAction->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Down));
     m_downAction->setShortcutContext(Qt::WidgetShortcut);
     connect(m_downAction, &QAction::triggered, this, [this] { moveSelection(1); });
-    m_undoAction = toolbar->addAction(QIcon::fromTheme(QStringLiteral("edit-undo")), tr("Undo"));
+    m_undoAction = toolbar->addAction(AppIcons::undoIcon(), tr("Undo"));
     // Text fields keep Ctrl+Z for their own typing: they claim it before any shortcut.
     m_undoAction->setShortcut(QKeySequence::Undo);
     m_undoAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -157,6 +161,7 @@ ContentView::ContentView(SnippetStore& store, QWidget* parent) : QWidget(parent)
     barLayout->addWidget(m_undoText, 1);
     barLayout->addWidget(m_undoButton);
     m_undoBar->setAccessibleName(tr("Snippets deleted"));
+    AccessibleRoles::setRole(m_undoBar, QAccessible::Notification);
     m_undoBar->hide();
     layout->addWidget(m_undoBar);
     m_undoBarTimer = new QTimer(this);
@@ -166,8 +171,9 @@ ContentView::ContentView(SnippetStore& store, QWidget* parent) : QWidget(parent)
     connect(m_undoButton, &QPushButton::clicked, this, &ContentView::undo);
 
     m_split = new QSplitter(Qt::Horizontal, this);
-    // Small enough for a 1280x720 screen at 2x scale (640x360, less the desktop's panels).
-    m_split->setMinimumSize(440, 200);
+    // Narrow enough for a 1280x720 screen at 2x scale (640x360, less the desktop's panels); the
+    // height is what the columns need.
+    m_split->setMinimumWidth(440);
     m_split->setAccessibleName(tr("Snippet manager"));
     m_split->setChildrenCollapsible(false);
     layout->addWidget(m_split, 1);
@@ -201,6 +207,7 @@ ContentView::ContentView(SnippetStore& store, QWidget* parent) : QWidget(parent)
     m_list->setObjectName(QStringLiteral("snippetList"));
     m_list->setAccessibleName(tr("Snippets"));
     m_list->setMinimumWidth(160);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new SnippetRowDelegate(m_list));
     m_list->setUniformItemSizes(true);
@@ -227,6 +234,7 @@ ContentView::ContentView(SnippetStore& store, QWidget* parent) : QWidget(parent)
     });
 
     m_detail = new QStackedWidget(m_split);
+    m_detail->setMinimumWidth(260); // as SnippetPlaceholder measures its minimum height
     m_placeholder = new SnippetPlaceholder(m_detail);
     m_editor = new SnippetEditor(m_store, m_detail);
     m_detail->addWidget(m_placeholder);
@@ -237,6 +245,12 @@ ContentView::ContentView(SnippetStore& store, QWidget* parent) : QWidget(parent)
     m_split->setStretchFactor(0, 0);
     m_split->setStretchFactor(1, 1);
     m_split->setSizes({240, 360});
+    // The handle between the columns (and the hidden one before the first): a divider the
+    // pointer drags.
+    for (int i = 0; i < m_split->count(); ++i) {
+        AccessibleRoles::setRole(m_split->handle(i), QAccessible::Separator);
+        m_split->handle(i)->setAccessibleName(tr("Divider between the list and the editor"));
+    }
 
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ContentView::takeSelectionFromList);
@@ -268,11 +282,20 @@ ContentView::ContentView(SnippetStore& store, QWidget* parent) : QWidget(parent)
 void ContentView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    // The bundled symbols are drawn in the palette's colours: a dark theme needs light ones.
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
-        m_addAction->setIcon(AppIcons::addIcon());
-        m_deleteAction->setIcon(AppIcons::deleteIcon());
+    // Texts of another width: measure them again.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
+        event->type() == QEvent::LanguageChange) {
+        m_toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        fitToolbar();
     }
+}
+
+void ContentView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // A window opened for the first time starts in the list, not on the first toolbar button.
+    if (!window()->focusWidget())
+        m_list->setFocus(Qt::OtherFocusReason);
 }
 
 bool ContentView::isEditing() const
@@ -364,8 +387,22 @@ void ContentView::pushUndo(UndoStep step)
     updateActions();
 }
 
+void ContentView::fitToolbar()
+{
+    // The texts beside the icons while every tool fits, else the icons alone (the tooltips and
+    // accessible names keep the words), so no tool hides behind the overflow button.
+    const bool texts = m_toolbar->toolButtonStyle() == Qt::ToolButtonTextBesideIcon;
+    if (texts)
+        m_toolbarTextWidth = m_toolbar->sizeHint().width();
+    const bool fit = m_toolbar->width() >= m_toolbarTextWidth;
+    if (fit != texts)
+        m_toolbar->setToolButtonStyle(fit ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+}
+
 bool ContentView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_toolbar && event->type() == QEvent::Resize)
+        fitToolbar();
     // Escape in a search with text clears it; in an empty one it is the window's (it closes).
     if (watched == m_search && !m_search->text().isEmpty() &&
         (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
@@ -431,7 +468,7 @@ void ContentView::applyFilter(bool queryChanged)
     const bool filtered = !query.trimmed().isEmpty();
     QSet<QUuid> shown;
     if (filtered) {
-        for (const Snippet& snippet : filterSnippets(query, m_store.snippets()))
+        for (const Snippet& snippet : m_store.filter().filter(query, m_store.snippets()))
             shown.insert(snippet.id);
     }
     for (int row = 0; row < m_model->rowCount(); ++row) {

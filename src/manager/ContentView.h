@@ -20,6 +20,7 @@ class QTimer;
 class QListView;
 class QSplitter;
 class QStackedWidget;
+class QToolBar;
 class QToolButton;
 class SnippetEditor;
 class SnippetListModel;
@@ -73,6 +74,7 @@ signals:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -87,6 +89,7 @@ private:
     // selected rows that no longer match leave the selection; else they stay in sight.
     void applyFilter(bool queryChanged);
     void pushUndo(UndoStep step);
+    void fitToolbar();
     void editTitle();
     void showSelectionInList();
     void updateDetail();
@@ -102,6 +105,8 @@ private:
     QStackedWidget* m_detail = nullptr;
     SnippetPlaceholder* m_placeholder = nullptr;
     SnippetEditor* m_editor = nullptr;
+    QToolBar* m_toolbar = nullptr;
+    int m_toolbarTextWidth = 0;
     QToolButton* m_addButton = nullptr;
     QToolButton* m_deleteButton = nullptr;
     QToolButton* m_menuButton = nullptr;

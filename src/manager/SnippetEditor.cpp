@@ -5,10 +5,11 @@
 
 #include "library/SnippetStore.h"
 #include "manager/SnippetTextEdit.h"
+#include "ui/AccessibleRoles.h"
+#include "ui/WrappingLabel.h"
 
 #include <QFontDatabase>
 #include <QFormLayout>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -17,35 +18,43 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 SnippetEditor::SnippetEditor(SnippetStore& store, QWidget* parent) : QWidget(parent), m_store(store)
 {
     auto* layout = new QVBoxLayout(this);
 
+    // Title beside its field, "Text" above the editor, the help below: no frames, so the form
+    // fits a small window at a large scale.
     auto* titleForm = new QFormLayout;
+    titleForm->setContentsMargins(0, 0, 0, 0);
     m_title = new QLineEdit(this);
     m_title->setObjectName(QStringLiteral("snippetTitleField"));
     m_title->setAccessibleName(tr("Title"));
     titleForm->addRow(tr("Title"), m_title);
     layout->addLayout(titleForm);
 
-    auto* section = new QGroupBox(tr("Text"), this);
-    auto* sectionLayout = new QVBoxLayout(section);
-    m_text = new SnippetTextEdit(section);
+    m_text = new SnippetTextEdit(this);
+    auto* textLabel = new QLabel(tr("Text"), this);
+    textLabel->setBuddy(m_text);
+    layout->addWidget(textLabel);
     m_text->setObjectName(QStringLiteral("snippetTextEditor"));
     m_text->setAccessibleName(tr("Text"));
     m_text->setAccessibleDescription(helpText());
+    AccessibleRoles::nameScrollBars(m_text);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(font().pointSizeF() > 0 ? font().pointSizeF() : mono.pointSizeF());
     m_text->setFont(mono);
-    m_text->setMinimumHeight(80);
+    // Room for three lines at least.
+    m_text->setMinimumHeight(std::max(80, QFontMetrics(mono).lineSpacing() * 3 +
+                                              2 * m_text->frameWidth() +
+                                              int(2 * m_text->document()->documentMargin())));
     // Tab belongs to the snippet: it moves to the next field when the snippet is delivered.
     m_text->setTabChangesFocus(false);
-    sectionLayout->addWidget(m_text);
-    layout->addWidget(section, 1);
+    layout->addWidget(m_text, 1);
 
-    auto* footer = new QLabel(helpText(), this);
+    auto* footer = new WrappingLabel(helpText(), this);
     footer->setObjectName(QStringLiteral("snippetHelpText"));
-    footer->setWordWrap(true);
     footer->setForegroundRole(QPalette::WindowText);
     layout->addWidget(footer);
 

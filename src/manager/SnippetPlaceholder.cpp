@@ -74,7 +74,10 @@ QSize SnippetPlaceholder::sizeHint() const
 
 QSize SnippetPlaceholder::minimumSizeHint() const
 {
-    return QSize(160, layoutFor(160).size.height());
+    // The detail column is never narrower than this; measured at 160 the wrapped hint alone
+    // made the window too tall for a small screen at a large scale.
+    constexpr int narrowest = 260;
+    return QSize(160, layoutFor(narrowest).size.height());
 }
 
 void SnippetPlaceholder::paintEvent(QPaintEvent*)

@@ -75,5 +75,7 @@ QSize SnippetRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
 {
     const int height =
         std::max(QFontMetrics(option.font).height(), QFontMetrics(tagFont(option.font)).height());
-    return QSize(200, height + 2 * verticalPadding);
+    // Narrower than the narrowest list: a row is as wide as the list and elides its title, so
+    // the list never scrolls sideways and the shortcut stays in sight.
+    return QSize(120, height + 2 * verticalPadding);
 }

@@ -11,7 +11,7 @@
 PickerPanel::PickerPanel(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
-    AccessibleRoles::setWindowRole(this, QAccessible::Dialog);
+    AccessibleRoles::setRole(this, QAccessible::Dialog);
     // The controller owns the panel; closing only hides it.
     setAttribute(Qt::WA_DeleteOnClose, false);
     setAttribute(Qt::WA_QuitOnClose, false);

@@ -3,8 +3,6 @@
 
 #include "picker/PickerSelection.h"
 
-#include "library/SnippetFilter.h"
-
 #include <algorithm>
 
 void PickerSelection::setSnippets(QList<Snippet> snippets)
@@ -21,7 +19,7 @@ void PickerSelection::setQuery(const QString& query)
 
 void PickerSelection::refilter()
 {
-    m_matches = filterSnippets(m_query, m_snippets);
+    m_matches = m_filter.filter(m_query, m_snippets);
 }
 
 int PickerSelection::indexOf(const QUuid& id) const

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "library/Snippet.h"
+#include "library/SnippetFilter.h"
 
 #include <QList>
 #include <QString>
@@ -17,6 +18,9 @@
 class PickerSelection
 {
 public:
+    // `filter` keeps the folded forms between pickers; it outlives this selection.
+    explicit PickerSelection(SnippetFilter& filter) : m_filter(filter) {}
+
     void setSnippets(QList<Snippet> snippets);
     void setQuery(const QString& query);
 
@@ -44,6 +48,7 @@ public:
 private:
     void refilter();
 
+    SnippetFilter& m_filter;
     QList<Snippet> m_snippets;
     QString m_query;
     QList<Snippet> m_matches;

@@ -6,6 +6,7 @@
 #include "PickerModel.h"
 #include "PickerRow.h"
 #include "library/SnippetStore.h"
+#include "ui/AccessibleRoles.h"
 
 #include <QFrame>
 #include <QKeyEvent>
@@ -16,7 +17,8 @@
 
 PickerView::PickerView(PickAction onPick, CancelAction onCancel, SnippetStore& store,
                        QWidget* parent)
-    : QWidget(parent), m_onPick(std::move(onPick)), m_onCancel(std::move(onCancel)), m_store(store)
+    : QWidget(parent), m_onPick(std::move(onPick)), m_onCancel(std::move(onCancel)), m_store(store),
+      m_picks(store.filter())
 {
     setMinimumSize(320, 240);
 
@@ -35,6 +37,7 @@ PickerView::PickerView(PickAction onPick, CancelAction onCancel, SnippetStore& s
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Sunken);
+    AccessibleRoles::setRole(divider, QAccessible::Separator);
 
     m_model = new PickerModel(this);
     m_list = new QListView(this);

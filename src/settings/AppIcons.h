@@ -9,10 +9,14 @@
 namespace AppIcons {
 // The application icon: the theme's "keyloom" (installed with the program), else the bundled one.
 QIcon appIcon();
-// The theme's icon when it has one, else the bundled one. Bundled symbols take the colour of the
-// application palette's button text at the time of the call: ask again after a palette change.
+// The tools: the theme's icon, else its symbolic one, else the bundled drawing. They follow the
+// application palette as they are drawn: symbols take the button text's colour, and so does a
+// theme's grey glyph that would be lost on the button (icons in colour stay as they are).
 QIcon addIcon();      // "list-add"
 QIcon deleteIcon();   // "edit-delete"
+QIcon moveUpIcon();   // "go-up"
+QIcon moveDownIcon(); // "go-down"
+QIcon undoIcon();     // "edit-undo"
 QIcon keyboardIcon(); // "input-keyboard", else the application icon
 QIcon grantedIcon();  // "emblem-ok", a green check
 } // namespace AppIcons

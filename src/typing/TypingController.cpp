@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -182,9 +183,9 @@ struct TypingController::Delivery
         if (reported)
             return;
         reported = true;
-        const DeliveryOutcome outcome = failure && !interrupted ? DeliveryOutcome::failed
-                                        : failure || cancelled()  ? DeliveryOutcome::stopped
-                                                                  : DeliveryOutcome::finished;
+        const DeliveryOutcome outcome = failure && !interrupted  ? DeliveryOutcome::failed
+                                        : failure || cancelled() ? DeliveryOutcome::stopped
+                                                                 : DeliveryOutcome::finished;
         if (failure)
             qCInfo(lcTyping) << (interrupted ? "delivery stopped:" : "delivery failed:")
                              << *failure;
@@ -311,13 +312,13 @@ MainLoopTask TypingController::keyboardFree(const TypingEnvironment& environment
                 bool told = false;
             };
             auto state = std::make_shared<State>();
-            environment.whenKeyboardFree(
-                std::move(cancel), [owner, state, done = std::move(done)](PostFailure why) {
-                    state->ended = true;
-                    if (state->told && owner)
-                        emit owner->waitingChanged(false);
-                    done(std::move(why));
-                });
+            environment.whenKeyboardFree(std::move(cancel),
+                                         [owner, state, done = std::move(done)](PostFailure why) {
+                                             state->ended = true;
+                                             if (state->told && owner)
+                                                 emit owner->waitingChanged(false);
+                                             done(std::move(why));
+                                         });
             if (!state->ended && owner) {
                 state->told = true;
                 emit owner->waitingChanged(true);
@@ -362,16 +363,31 @@ MainLoopTask TypingController::run(TypingEnvironment environment, TypingSettings
         ~Report() { delivery->report(); }
     } const report{delivery};
 
-    co_await MainLoopTask::Wait([&environment, &delivery](MainLoopTask::Done done) {
-        environment.prepare(delivery->handle, std::move(done));
-    });
+    {
+        // A prepare still running after a moment waits for the keyboard (the hot key's keys
+        // still down, another program's grab): told like the waits before keystrokes.
+        const QPointer<TypingController> owner = delivery->owner;
+        QTimer preparing;
+        preparing.setSingleShot(true);
+        QObject::connect(&preparing, &QTimer::timeout, [owner, &delivery] {
+            if (owner && !delivery->cancelled())
+                emit owner->waitingChanged(true);
+        });
+        preparing.start(preparingWaitMs);
+        co_await MainLoopTask::Wait([&environment, &delivery](MainLoopTask::Done done) {
+            environment.prepare(delivery->handle, std::move(done));
+        });
+        if (!preparing.isActive() && owner)
+            emit owner->waitingChanged(false);
+    }
     // A paste replaced a moment ago may still hold the clipboard: its restore comes first, or
     // this delivery would keep the replaced snippet as the user's clipboard.
     const auto replacedRunning = [&delivery] {
         return std::any_of(delivery->predecessors.begin(), delivery->predecessors.end(),
                            [](const std::weak_ptr<Delivery>& d) { return !d.expired(); });
     };
-    for (double waited = 0; replacedRunning() && waited < predecessorLimit && !delivery->cancelled();
+    for (double waited = 0;
+         replacedRunning() && waited < predecessorLimit && !delivery->cancelled();
          waited += pasteFetchPoll)
         co_await sleepFor(environment, pasteFetchPoll, delivery->handle);
     delivery->predecessors.clear();
@@ -386,7 +402,8 @@ MainLoopTask TypingController::run(TypingEnvironment environment, TypingSettings
 
     // A character no window can take is never replaced or dropped silently: nothing is sent.
     if (const auto unit = undeliverable(snippet.text)) {
-        const QString code = QStringLiteral("%1").arg(uint(*unit), 4, 16, QLatin1Char('0')).toUpper();
+        const QString code =
+            QStringLiteral("%1").arg(uint(*unit), 4, 16, QLatin1Char('0')).toUpper();
         delivery->fail(QCoreApplication::translate(
                            "Keyloom", "The snippet holds U+%1, which cannot be typed or pasted; "
                                       "nothing was delivered.")
@@ -448,8 +465,8 @@ MainLoopTask TypingController::typeText(QString text, bool humanize, double char
             qsizetype end = i + 1;
             while (end < characters.size() && !typeable(characters[end]))
                 ++end;
-            co_await pasteRun(characters.mid(i, end - i).join(QString()), environment,
-                              borrowed, delivery);
+            co_await pasteRun(characters.mid(i, end - i).join(QString()), environment, borrowed,
+                              delivery);
             if (delivery->failure || delivery->cancelled())
                 co_return;
             co_await sleepFor(environment, pauseAfter(characters[end - 1], base, humanize),
@@ -465,8 +482,7 @@ MainLoopTask TypingController::typeText(QString text, bool humanize, double char
             delivery->fail(*failure);
             co_return;
         }
-        co_await sleepFor(environment, pauseAfter(characters[i], base, humanize),
-                          delivery->handle);
+        co_await sleepFor(environment, pauseAfter(characters[i], base, humanize), delivery->handle);
         ++i;
     }
     // Finished only once the last keystroke has gone out for real.
@@ -527,9 +543,8 @@ MainLoopTask TypingController::pasteRun(QString run, const TypingEnvironment& en
     }
 }
 
-MainLoopTask TypingController::sendPasteChord(const TypingEnvironment& environment,
-                                              Keystroke chord, std::shared_ptr<Fetch> fetch,
-                                              DeliveryPtr delivery)
+MainLoopTask TypingController::sendPasteChord(const TypingEnvironment& environment, Keystroke chord,
+                                              std::shared_ptr<Fetch> fetch, DeliveryPtr delivery)
 {
     co_await keyboardFree(environment, delivery);
     // The chord never follows a stop, a failure or the restore: the user's own contents would
@@ -567,9 +582,9 @@ MainLoopTask TypingController::awaitFetch(const TypingEnvironment& environment,
         const bool asking = environment.receiverAsks && environment.receiverAsks();
         if (asking)
             quiet = 0;
-        if (asking ? waited >= pasteAnswerTimeout - 1e-9
-                   : seen > 0 ? quiet >= pasteFetchQuiet - 1e-9
-                              : waited >= pasteFetchTimeout - 1e-9)
+        if (asking     ? waited >= pasteAnswerTimeout - 1e-9
+            : seen > 0 ? quiet >= pasteFetchQuiet - 1e-9
+                       : waited >= pasteFetchTimeout - 1e-9)
             break;
         if (delivery->cancelled() && stoppedAt < 0)
             stoppedAt = waited;

@@ -50,14 +50,16 @@ public:
     static constexpr double humanizeMax = 1.6;
     static constexpr double afterSpaceFactor = 1.4;
     static constexpr double afterPunctuationFactor = 2.5;
-    static constexpr double pasteRestoreDelay = 0.3; // the least time a receiver gets
-    static constexpr double pasteFetchTimeout = 3.0;  // restore then even if nothing was fetched
+    static constexpr double pasteRestoreDelay = 0.3;   // the least time a receiver gets
+    static constexpr double pasteFetchTimeout = 3.0;   // restore then even if nothing was fetched
     static constexpr double pasteAnswerTimeout = 30.0; // ... or this while the receiver asks
-    static constexpr double pasteStopGrace = 0.5;     // a stopped paste still lets the fetch land
+    static constexpr double pasteStopGrace = 0.5;      // a stopped paste still lets the fetch land
     static constexpr double pasteFetchPoll = 0.05;
     // How long a delivery waits for the one it replaced to put the clipboard back.
     static constexpr double predecessorLimit = 2.0;
     static constexpr double pasteFetchQuiet = 0.75; // no further request: the paste is done
+    // A prepare that takes longer than this (real time) is told as a wait for the keyboard.
+    static constexpr int preparingWaitMs = 50;
 
 signals:
     void isTypingChanged(bool isTyping);
@@ -78,8 +80,8 @@ private:
     void setIsTyping(bool value);
     void setTask(DeliveryHandle task);
 
-    static MainLoopTask run(TypingEnvironment environment, TypingSettings settings,
-                            Snippet snippet, quint64 targetWindow, DeliveryPtr delivery);
+    static MainLoopTask run(TypingEnvironment environment, TypingSettings settings, Snippet snippet,
+                            quint64 targetWindow, DeliveryPtr delivery);
     static MainLoopTask typeText(QString text, bool humanize, double charactersPerSecond,
                                  TypingEnvironment environment, DeliveryPtr delivery);
     static MainLoopTask pasteText(QString text, TypingEnvironment environment,
@@ -96,9 +98,9 @@ private:
                                    DeliveryPtr delivery);
     static MainLoopTask keyboardFree(const TypingEnvironment& environment, DeliveryPtr delivery);
     // Runs one of the environment's checks; its failure fails the delivery.
-    static MainLoopTask gated(
-        const std::function<void(quint64, CancellationPtr, TypingEnvironment::Cleared)>& check,
-        quint64 window, DeliveryPtr delivery);
+    static MainLoopTask
+    gated(const std::function<void(quint64, CancellationPtr, TypingEnvironment::Cleared)>& check,
+          quint64 window, DeliveryPtr delivery);
 
     TypingEnvironment m_environment;
     bool m_isTyping = false;

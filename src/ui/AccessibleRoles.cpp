@@ -3,8 +3,11 @@
 
 #include "ui/AccessibleRoles.h"
 
+#include <QAbstractScrollArea>
 #include <QAccessibleWidget>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QScrollBar>
 #include <QWidget>
 
 namespace {
@@ -54,12 +57,14 @@ QAccessibleInterface* keyloomInterface(const QString& className, QObject* object
     if (!object || !object->isWidgetType())
         return nullptr;
     auto* widget = static_cast<QWidget*>(object);
-    if (className == QLatin1String("QWidget")) {
+    // Asked first with the widget's own class: the role replaces whatever Qt would have made.
+    if (className == QLatin1String(object->metaObject()->className())) {
         const QVariant role = object->property(roleProperty);
         if (role.isValid())
             return new QAccessibleWidget(widget, static_cast<QAccessible::Role>(role.toInt()));
-    } else if (className == QLatin1String("QComboBox") &&
-               object->property(namedByLabelProperty).toBool()) {
+    }
+    if (className == QLatin1String("QComboBox") &&
+        object->property(namedByLabelProperty).toBool()) {
         return new LabelledComboBox(static_cast<QComboBox*>(widget));
     }
     return nullptr;
@@ -85,11 +90,19 @@ void forgetInterface(QWidget* widget)
 
 } // namespace
 
-void AccessibleRoles::setWindowRole(QWidget* window, QAccessible::Role role)
+void AccessibleRoles::setRole(QWidget* widget, QAccessible::Role role)
 {
     installFactory();
-    window->setProperty(roleProperty, int(role));
-    forgetInterface(window);
+    widget->setProperty(roleProperty, int(role));
+    forgetInterface(widget);
+}
+
+void AccessibleRoles::nameScrollBars(QAbstractScrollArea* area)
+{
+    area->verticalScrollBar()->setAccessibleName(
+        QCoreApplication::translate("AccessibleRoles", "Scroll up and down"));
+    area->horizontalScrollBar()->setAccessibleName(
+        QCoreApplication::translate("AccessibleRoles", "Scroll left and right"));
 }
 
 void AccessibleRoles::nameComboBoxByLabel(QComboBox* comboBox)

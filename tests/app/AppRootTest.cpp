@@ -16,6 +16,7 @@
 #include "library/TypingSettings.h"
 #include "picker/PickerController.h"
 #include "picker/PickerPanel.h"
+#include "support/EventLoopWait.h"
 #include "support/FakeHotKeyBackend.h"
 #include "support/FakeTypingEnvironment.h"
 #include "typing/TypingController.h"
@@ -223,6 +224,8 @@ TEST_F(AppRootTest, AnImportIsAnsweredOnlyOnceTheSnippetsAreInTheFile)
     root->control().handle(
         R"({"version":1,"command":"import","snippets":[{"title":"Imported","text":"on disk"}]})",
         [&](const ControlProtocol::Reply& reply) { replies.push_back(reply); });
+    // Answered once the write has landed, on a later turn of the event loop.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !replies.empty(); }));
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(replies[0].status, ControlProtocol::Reply::Status::ok);
 
@@ -246,7 +249,7 @@ TEST_F(AppRootTest, HoldsTheInstanceLockAndAnswersOnItsSocketUntilItGoes)
     // and gives up; it waits for the answer, so it runs beside this event loop.
     auto second =
         std::async(std::launch::async, [&] { return SingleInstance(runtime.path()).claim(); });
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(pumpUntil(
         [&] { return second.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; },
         10000));
     EXPECT_FALSE(second.get());

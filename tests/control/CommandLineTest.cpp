@@ -14,8 +14,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <future>
@@ -232,11 +234,12 @@ TEST_F(CommandLineTest, ExitStatusFollowsTheRunningKeyloomsAnswer)
     QStringList languages; // that the running app was asked to answer in
     ControlServer server({
         [&] { return list; },
-        [&](const QList<Snippet>& added) {
+        [&](const QList<Snippet>& added, std::function<void(bool)> saved) {
             list += added;
-            return true;
+            saved(true);
         },
-        [&](const Snippet& s, std::optional<TypingMode>, ControlHandlers::Ended ended) {
+        [&](const Snippet& s, std::optional<TypingMode>, ControlHandlers::Ended ended,
+            ControlHandlers::Waiting) {
             delivered = s.text;
             ended(*outcome, *outcome == DeliveryOutcome::failed
                                 ? QStringLiteral("no access to send keystrokes")
@@ -264,7 +267,10 @@ TEST_F(CommandLineTest, ExitStatusFollowsTheRunningKeyloomsAnswer)
     const Row rows[] = {
         {{"type", "2"}, DeliveryOutcome::finished, 0, ""},
         {{"paste", "--title", "Greeting"}, DeliveryOutcome::stopped, 1, "keyloom: stopped\n"},
-        {{"type", "1"}, DeliveryOutcome::stopped, 1, "keyloom: Typing stopped: the window changed.\n",
+        {{"type", "1"},
+         DeliveryOutcome::stopped,
+         1,
+         "keyloom: Typing stopped: the window changed.\n",
          "Typing stopped: the window changed."},
         {{"deliver", "1"}, DeliveryOutcome::failed, 3, "keyloom: no access to send keystrokes\n"},
         {{"type", "3"}, std::nullopt, 2, "keyloom: no snippet at position 3 (there are 2)\n"},
@@ -295,4 +301,66 @@ TEST_F(CommandLineTest, ExitStatusFollowsTheRunningKeyloomsAnswer)
     EXPECT_EQ(QJsonDocument::fromJson(run({"list", "--json"}).out).array(),
               SnippetTransfer::toJson(two));
     EXPECT_EQ(starts, 0);
+}
+
+TEST_F(CommandLineTest, ADeliveryThatWaitsSaysWhyOnceAndStillEndsAsItEnds)
+{
+    LocalListener local;
+    ASSERT_TRUE(local.listen(env.socketPath));
+    bool menuOpen = false;
+    ControlHandlers handlers;
+    handlers.snippets = [] { return two; };
+    // The delivery waits for a held key, then for a menu of ours, then for the key again.
+    handlers.deliver = [&](const Snippet&, std::optional<TypingMode>, ControlHandlers::Ended ended,
+                           ControlHandlers::Waiting waiting) {
+        waiting(true);
+        QTimer::singleShot(600, [&menuOpen] { menuOpen = true; });
+        QTimer::singleShot(1200, [&menuOpen] { menuOpen = false; });
+        QTimer::singleShot(1800, [ended, waiting] {
+            waiting(false);
+            ended(DeliveryOutcome::finished, {});
+        });
+    };
+    handlers.ownMenuOpen = [&] { return menuOpen; };
+    ControlServer server(handlers);
+    server.listen(&local);
+
+    const Result r = run({"type", "1"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, QByteArray("keyloom: waiting until no key is held down\n"
+                                "keyloom: waiting for the Keyloom menu or the picker to close\n"));
+    EXPECT_TRUE(r.out.isEmpty());
+}
+
+TEST_F(CommandLineTest, AKeyloomFromBeforeInterimRepliesIsAskedAgainWithoutThem)
+{
+    // What such a Keyloom does: it refuses the field it does not know, and answers the request
+    // that comes without it.
+    LocalListener local;
+    ASSERT_TRUE(local.listen(env.socketPath));
+    QList<QByteArray> requests;
+    QObject::connect(&local, &LocalListener::connected, [&](QLocalSocket* socket) {
+        QObject::connect(socket, &QLocalSocket::readyRead, socket, [&requests, socket] {
+            if (!socket->canReadLine())
+                return;
+            const QByteArray line = socket->readLine();
+            requests << line;
+            socket->write(
+                line.contains("\"interim\"")
+                    ? R"({"message":"malformed request: unknown field \"interim\" for type","status":"error","version":1})"
+                      "\n"
+                    : R"({"status":"finished","version":1})"
+                      "\n");
+            socket->disconnectFromServer();
+        });
+        QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    });
+
+    const Result r = run({"type", "2"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_TRUE(requests[0].contains("\"interim\":true"));
+    EXPECT_FALSE(requests[1].contains("interim"));
+    EXPECT_TRUE(requests[1].contains("\"position\":2"));
 }

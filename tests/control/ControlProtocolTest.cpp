@@ -26,6 +26,11 @@ Request inLanguage(Request request, const char* language)
     request.language = QString::fromLatin1(language);
     return request;
 }
+Request withInterim(Request request)
+{
+    request.interim = true;
+    return request;
+}
 } // namespace
 
 TEST(ControlProtocolTest, RequestsAreReadOrRefusedWithAReason)
@@ -99,6 +104,13 @@ TEST(ControlProtocolTest, RequestsAreReadOrRefusedWithAReason)
          {},
          "\"language\" is given twice"},
         {R"({"version":1,"command":null})", {}, "the command must be a string"},
+        // Interim replies are asked for by deliveries only.
+        {R"({"version":1,"command":"type","position":2,"interim":true})",
+         withInterim(delivery(Command::type, 2))},
+        {R"({"version":1,"command":"paste","title":"x","interim":false})",
+         delivery(Command::paste, {}, QStringLiteral("x"))},
+        {R"({"version":1,"command":"type","position":2,"interim":1})", {}, "interim must be true"},
+        {R"({"version":1,"command":"list","interim":true})", {}, "unknown field \"interim\""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);
@@ -125,6 +137,7 @@ TEST(ControlProtocolTest, MessagesAreOneLineAndReadBackEqual)
     EXPECT_EQ(std::get<Request>(parseRequest(line.chopped(1))), request);
 
     const Reply replies[] = {
+        {Status::waiting, QStringLiteral("waiting until no key is held down"), std::nullopt},
         {Status::finished, {}, std::nullopt},
         {Status::usage, QStringLiteral("no snippet at position 9"), std::nullopt},
         {Status::ok, {}, QList<Snippet>{{QUuid::createUuid(), "T\t1", "line\nline\r\n"}}},
@@ -159,4 +172,74 @@ TEST(ControlProtocolTest, ExitCodes)
         EXPECT_EQ(exitCode(row.status, true), row.delivery);
         EXPECT_EQ(exitCode(row.status, false), row.other);
     }
+}
+
+TEST(ControlProtocolTest, AListReplyInPiecesIsTheWholeReplyByteForByte)
+{
+    // Every ASCII character (the controls, the quote and the backslash escaped), letters of
+    // two and three bytes, pairs, and lone surrogates (written as escapes) where a piece may end.
+    QString ascii;
+    for (char16_t u = 0; u < 0x80; ++u)
+        ascii += QChar(u);
+    const QString pair = QString::fromUtf8("🙂");
+    const QString big = QString(70000, u'ä') + pair + QString(70000, u'x');
+    const QList<Snippet> lists[] = {
+        {},
+        {{QUuid::createUuid(), ascii, ascii}},
+        {{QUuid::createUuid(), QString::fromUtf8("Grüße €"), pair + pair + "a" + pair},
+         {QUuid::createUuid(), QString(QChar(0xD800)), QString(QChar(0xDC00)) + "x"},
+         {QUuid::createUuid(), QString(QChar(0xD83D)) + "a", "b" + QString(QChar(0xD83D))},
+         {QUuid::createUuid(), "", ""}},
+        {{QUuid::createUuid(), "long", big}, {QUuid::createUuid(), big, "short"}},
+    };
+    for (const QList<Snippet>& list : lists) {
+        for (const QString& message : {QString(), QStringLiteral("a \"message\"")}) {
+            const Reply reply{Status::ok, message, list};
+            const QByteArray whole = encode(reply);
+            for (const qsizetype piece : {qsizetype(1), qsizetype(7), qsizetype(65536)}) {
+                SCOPED_TRACE(testing::Message() << list.size() << " snippets, pieces of " << piece);
+                ReplyWriter writer(reply);
+                QByteArray joined;
+                qsizetype largest = 0;
+                while (!writer.atEnd()) {
+                    const QByteArray next = writer.next(piece);
+                    ASSERT_FALSE(next.isEmpty());
+                    largest = std::max(largest, next.size());
+                    joined += next;
+                }
+                EXPECT_TRUE(writer.next(piece).isEmpty());
+                EXPECT_EQ(joined, whole);
+                EXPECT_LE(largest, piece + 64) << "a piece is about the size asked for";
+            }
+        }
+    }
+}
+
+TEST(ControlProtocolTest, OnlyARefusalOfTheInterimFieldIsAskedAgainWithoutIt)
+{
+    const Request asked = withInterim(delivery(Command::type, 1));
+    // What a server from before interim replies answers.
+    const Reply refused{Status::error,
+                        QStringLiteral("malformed request: unknown field \"interim\" for type"),
+                        std::nullopt};
+    const auto again = withoutInterim(asked, refused);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, delivery(Command::type, 1));
+    EXPECT_FALSE(withoutInterim(delivery(Command::type, 1), refused)) << "asked once only";
+    EXPECT_FALSE(withoutInterim(
+        asked, Reply{Status::error, QStringLiteral("unknown field \"x\""), std::nullopt}));
+    EXPECT_FALSE(withoutInterim(asked, Reply{Status::usage, refused.message, std::nullopt}));
+    EXPECT_FALSE(withoutInterim(asked, Reply{Status::finished, {}, std::nullopt}));
+}
+
+TEST(ControlProtocolTest, AnExcerptNeverCutsACharacterInTwo)
+{
+    const QString pair = QString::fromUtf8("🙂");
+    const QString cut = excerpt(QString(39, u'a') + pair + QString(10, u'b'));
+    for (qsizetype i = 0; i < cut.size(); ++i) {
+        EXPECT_FALSE(cut.at(i).isHighSurrogate() &&
+                     (i + 1 == cut.size() || !cut.at(i + 1).isLowSurrogate()))
+            << "lone surrogate at " << i;
+    }
+    EXPECT_TRUE(cut.endsWith(u'…'));
 }

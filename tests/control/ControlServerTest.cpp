@@ -14,6 +14,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -35,26 +37,40 @@ struct FakeApp
         Snippet snippet;
         std::optional<TypingMode> mode;
         ControlHandlers::Ended ended;
+        ControlHandlers::Waiting waiting;
     };
     std::vector<Delivery> deliveries;
     QStringList calls;
-    bool saves = true; // whether an import reaches the disk
+    bool saves = true;      // whether an import reaches the disk
+    bool deferSave = false; // the save's answer is kept in pendingSave for the test to give
+    std::function<void(bool)> pendingSave;
+    bool menuOpen = false; // whether a menu of ours has the keyboard
+    int listed = 0;        // how often the list was asked for
 
     ControlHandlers handlers()
     {
         return {
-            [this] { return list; },
-            [this](const QList<Snippet>& added) {
-                list += added;
-                return saves;
+            [this] {
+                ++listed;
+                return list;
             },
-            [this](const Snippet& s, std::optional<TypingMode> mode, ControlHandlers::Ended ended) {
-                deliveries.push_back({s, mode, std::move(ended)});
+            [this](const QList<Snippet>& added, std::function<void(bool)> saved) {
+                list += added;
+                if (deferSave)
+                    pendingSave = std::move(saved);
+                else
+                    saved(saves);
+            },
+            [this](const Snippet& s, std::optional<TypingMode> mode, ControlHandlers::Ended ended,
+                   ControlHandlers::Waiting waiting) {
+                deliveries.push_back({s, mode, std::move(ended), std::move(waiting)});
             },
             [this] { calls << "stop"; },
             [this] { calls << "pick"; },
             [this](const QString& id) { calls << "open " + id; },
             [this] { calls << "quit"; },
+            {},
+            [this] { return menuOpen; },
         };
     }
 };
@@ -110,6 +126,45 @@ bool closedByServer(int fd)
     char byte;
     return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
 }
+
+// A connection that has sent `line` and reads nothing; -1 when none could be made.
+int requestOnly(const QString& path, const QByteArray& line)
+{
+    const int fd = rawConnection(path);
+    if (fd >= 0 && ::send(fd, line.constData(), size_t(line.size()), MSG_NOSIGNAL) != line.size()) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Reads `fd` to its end (or the first line's end) on a thread of its own, serving this thread's
+// event loop meanwhile.
+QByteArray readReply(int fd, int timeoutMs = 20000)
+{
+    auto reading = std::async(std::launch::async, [fd] {
+        QByteArray reply;
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return reply;
+            reply.append(buffer, n);
+            if (reply.endsWith('\n'))
+                return reply;
+        }
+    });
+    if (!QTest::qWaitFor(
+            [&] {
+                return reading.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
+            },
+            timeoutMs)) {
+        ::shutdown(fd, SHUT_RDWR); // ends the read
+    }
+    return reading.get();
+}
+
+const QByteArray listRequest = "{\"version\":1,\"command\":\"list\"}\n";
 
 } // namespace
 
@@ -260,6 +315,17 @@ TEST(ControlServerTest, ImportAppendsAValidListAndRefusesAnInvalidOneWhole)
     ASSERT_EQ(unsaved.size(), 1u);
     EXPECT_EQ(unsaved[0].status, Status::failed);
     EXPECT_TRUE(unsaved[0].message.contains("could not be saved"));
+
+    // The reply waits for the save, however long it takes.
+    app.saves = true;
+    app.deferSave = true;
+    std::vector<Reply> later;
+    server.handle(R"({"version":1,"command":"import","snippets":[{"title":"z","text":"z"}]})",
+                  [&later](const Reply& r) { later.push_back(r); });
+    EXPECT_TRUE(later.empty());
+    ASSERT_TRUE(app.pendingSave);
+    app.pendingSave(true);
+    EXPECT_EQ(later, std::vector<Reply>{Reply{}});
 }
 
 TEST(ControlServerTest, OverTheSocketBadRequestsGetAnErrorAndTheServerKeepsAnswering)
@@ -312,14 +378,15 @@ TEST(ControlServerTest, DeliverThroughATypingControllerEndsAsTheControllerSays)
         ended.emplace_back(o, reason);
     };
 
-    deliver(Snippet{QUuid::createUuid(), "a", "aaaa"}, TypingMode::type, record);
+    deliver(Snippet{QUuid::createUuid(), "a", "aaaa"}, TypingMode::type, record, {});
     drainEvents();
-    deliver(Snippet{QUuid::createUuid(), "b", "bb"}, std::nullopt, record); // replaces the first
+    deliver(Snippet{QUuid::createUuid(), "b", "bb"}, std::nullopt, record,
+            {}); // replaces the first
     drainEvents();
     fake.clock()->advanceUntilIdle();
     drainEvents();
     fake.setTrusted(false);
-    deliver(Snippet{QUuid::createUuid(), "c", "c"}, std::nullopt, record);
+    deliver(Snippet{QUuid::createUuid(), "c", "c"}, std::nullopt, record, {});
 
     using E = std::pair<DeliveryOutcome, QString>;
     EXPECT_EQ(ended, (std::vector<E>{{DeliveryOutcome::stopped, {}},
@@ -420,4 +487,145 @@ TEST(ControlServerTest, TheListenerOutlivesRunningOutOfFileDescriptors)
     EXPECT_EQ(exchange(path, "{\"version\":1,\"command\":\"stop\"}\n"),
               "{\"status\":\"ok\",\"version\":1}\n");
     EXPECT_EQ(app.calls, QStringList{"stop"});
+}
+
+TEST(ControlServerTest, AListGoesOutAsItIsReadAndAReaderThatTakesNothingCostsLittle)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("control.socket");
+    LocalListener local;
+    ASSERT_TRUE(local.listen(path));
+    FakeApp app;
+    app.list.clear();
+    for (int i = 0; i < 4000; ++i)
+        app.list.append({QUuid::createUuid(), QStringLiteral("Title %1").arg(i),
+                         QString(1000, QChar(u'a' + i % 26))});
+    const QByteArray whole = ControlProtocol::encode(Reply{Status::ok, {}, app.list});
+    ControlServer server(app.handlers());
+    server.setLimits(16, 2000);
+    server.listen(&local);
+
+    std::vector<int> hanging;
+    for (int i = 0; i < 6; ++i)
+        hanging.push_back(requestOnly(path, listRequest));
+    ASSERT_EQ(std::count(hanging.begin(), hanging.end(), -1), 0);
+    const int reader = requestOnly(path, listRequest);
+    ASSERT_GE(reader, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app.listed == 7; }, 5000));
+    // The list changes after it was asked for: the replies hold the list as it was then.
+    const QList<Snippet> asked = app.list;
+    app.list.clear();
+    QTest::qWait(300);
+    EXPECT_LE(server.pendingReplyBytes(), 7 * 2 * ControlServer::pieceBytes)
+        << "replies wait in pieces, not whole (" << whole.size() << " bytes each)";
+
+    const QByteArray got = readReply(reader);
+    EXPECT_TRUE(got == whole) << "the reply is the list as asked for (" << got.size() << " of "
+                              << whole.size() << " bytes)";
+    ::close(reader);
+    app.list = asked;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.connectionCount() == 6; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.connectionCount() == 0; }, 5000))
+        << "readers that take nothing for the idle time are let go";
+    EXPECT_EQ(server.pendingReplyBytes(), 0);
+    for (const int fd : hanging)
+        ::close(fd);
+    EXPECT_EQ(exchange(path, "{\"version\":1,\"command\":\"stop\"}\n"),
+              "{\"status\":\"ok\",\"version\":1}\n");
+}
+
+TEST(ControlServerTest, ACommandIsHeardWhenIdleConnectionsFillEveryPlace)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("control.socket");
+    LocalListener local;
+    ASSERT_TRUE(local.listen(path));
+    FakeApp app;
+    ControlServer server(app.handlers());
+    server.setLimits(4, 60000);
+    server.listen(&local);
+
+    std::vector<int> idle;
+    for (int i = 0; i < 4; ++i)
+        idle.push_back(rawConnection(path));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.connectionCount() == 4; }, 5000));
+    EXPECT_EQ(exchange(path, "{\"version\":1,\"command\":\"stop\"}\n"),
+              "{\"status\":\"ok\",\"version\":1}\n");
+    EXPECT_EQ(app.calls, QStringList{"stop"});
+    EXPECT_TRUE(closedByServer(idle[0])) << "the longest idle one made room";
+    EXPECT_FALSE(closedByServer(idle[1]));
+
+    // Places held by commands being answered (deliveries still running) are kept: a new
+    // connection is closed unheard.
+    std::vector<int> waiting;
+    for (int i = 0; i < 4; ++i)
+        waiting.push_back(
+            requestOnly(path, "{\"version\":1,\"command\":\"type\",\"position\":1}\n"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app.deliveries.size() == 4; }, 5000));
+    EXPECT_EQ(exchange(path, "{\"version\":1,\"command\":\"stop\"}\n"), "");
+    EXPECT_EQ(app.calls, QStringList{"stop"});
+    for (FakeApp::Delivery& d : app.deliveries)
+        d.ended(DeliveryOutcome::finished, {});
+    for (const int fd : waiting) {
+        EXPECT_EQ(readReply(fd), "{\"status\":\"finished\",\"version\":1}\n");
+        ::close(fd);
+    }
+    for (const int fd : idle)
+        ::close(fd);
+}
+
+TEST(ControlServerTest, AWaitingDeliveryIsToldWhyOncePerReasonWhenItAsked)
+{
+    FakeApp app;
+    ControlServer server(app.handlers());
+    std::vector<Reply> replies;
+    server.handle(R"({"version":1,"command":"type","position":1,"interim":true})",
+                  [&](const Reply& r) { replies.push_back(r); });
+    ASSERT_EQ(app.deliveries.size(), 1u);
+    const ControlHandlers::Waiting waiting = app.deliveries[0].waiting;
+    ASSERT_TRUE(waiting);
+
+    // A short wait, as between keystrokes, is not worth a word.
+    waiting(true);
+    QTest::qWait(ControlServer::waitToldAfterMs / 3);
+    waiting(false);
+    QTest::qWait(ControlServer::waitToldAfterMs * 2);
+    EXPECT_TRUE(replies.empty());
+
+    const Reply heldKey{Status::waiting, "waiting until no key is held down", std::nullopt};
+    const Reply menu{Status::waiting, "waiting for the Keyloom menu or the picker to close",
+                     std::nullopt};
+    waiting(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !replies.empty(); }, 3000));
+    EXPECT_EQ(replies, (std::vector<Reply>{heldKey}));
+    app.menuOpen = true; // the key went up, and a menu of ours took the keyboard
+    EXPECT_TRUE(QTest::qWaitFor([&] { return replies.size() == 2; }, 3000));
+    waiting(false);
+    waiting(true);
+    app.menuOpen = false;
+    QTest::qWait(ControlServer::waitToldAfterMs * 3);
+    app.deliveries[0].ended(DeliveryOutcome::finished, {});
+    EXPECT_EQ(replies, (std::vector<Reply>{heldKey, menu, {Status::finished, {}, std::nullopt}}));
+
+    // A wait for a menu that closes ends a moment later; that moment is no held key.
+    replies.clear();
+    server.handle(R"({"version":1,"command":"type","position":1,"interim":true})",
+                  [&](const Reply& r) { replies.push_back(r); });
+    app.menuOpen = true;
+    app.deliveries.back().waiting(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !replies.empty(); }, 3000));
+    app.menuOpen = false;
+    QTest::qWait(ControlServer::waitToldAfterMs * 3);
+    app.deliveries.back().ended(DeliveryOutcome::finished, {});
+    EXPECT_EQ(replies, (std::vector<Reply>{menu, {Status::finished, {}, std::nullopt}}));
+
+    // A command that did not ask (one from before interim replies) gets its one reply only.
+    replies.clear();
+    server.handle(R"({"version":1,"command":"type","position":1})",
+                  [&](const Reply& r) { replies.push_back(r); });
+    ASSERT_EQ(app.deliveries.size(), 3u);
+    app.deliveries[2].waiting(true);
+    QTest::qWait(ControlServer::waitToldAfterMs * 3);
+    app.deliveries[2].ended(DeliveryOutcome::finished, {});
+    EXPECT_EQ(replies, (std::vector<Reply>{Reply{Status::finished, {}, std::nullopt}}));
 }

@@ -3,11 +3,11 @@
 
 // Hot keys as KDE global shortcuts, against a fake kglobalaccel on a private session bus.
 #include "hotkeys/kde/KGlobalAccelHotKeyBackend.h"
+#include "support/EventLoopWait.h"
 #include "FakeKGlobalAccel.h"
 #include "hotkeys/HotKeyCenter.h"
 #include "support/portal/FakePortal.h"
 
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -46,12 +46,12 @@ TEST_F(KGlobalAccelTest, RegistersFromTheEventLoopOneChordAfterAnotherAndActsOnP
     // Nothing waited for the service: the loop turns while its first reply is out, and the
     // chords go to it one after another.
     EXPECT_EQ(center.pending(), 10);
-    QTest::qWait(100);
+    EXPECT_FALSE(pumpUntil([&] { return service.calls().size() > 1; }, 100));
     EXPECT_EQ(service.calls(), QStringList({"doRegister pick"}));
     EXPECT_EQ(center.pending(), 10);
 
     service.releaseReplies();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return center.pending() == 0; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return center.pending() == 0; }, 5000));
     EXPECT_EQ(center.refs(), (QList<uint32_t>{1, 2, 3, 5, 6, 7, 8, 9, 10}));
     const QStringList calls = service.calls();
     EXPECT_EQ(calls.mid(0, 5),
@@ -67,7 +67,7 @@ TEST_F(KGlobalAccelTest, RegistersFromTheEventLoopOneChordAfterAnotherAndActsOnP
     service.release(QStringLiteral("type-1"));
     service.press(QStringLiteral("type-3"));
     service.press(QStringLiteral("pick"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pressed.size() == 2; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return pressed.size() == 2; }, 5000));
     EXPECT_EQ(pressed, (QList<int>{1, 0}));
     EXPECT_TRUE(backend->keysMayBeHeld());
 }
@@ -80,7 +80,7 @@ TEST_F(KGlobalAccelTest, ReleasesEveryShortcutBeforeItReturnsAndRegistersNoMore)
     QList<int> pressed;
     center.registerHotKey(HotKeyCenter::keyCodeSpace, HotKeyCenter::defaultModifiers, [] {});
     center.registerHotKey(HotKeyCenter::digitKeyCodes[0], HotKeyCenter::defaultModifiers, [] {});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return center.pending() == 0; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return center.pending() == 0; }, 5000));
     ASSERT_EQ(center.refs().size(), 2);
 
     // A registration still queued when the app ends is dropped, not sent.
@@ -90,8 +90,7 @@ TEST_F(KGlobalAccelTest, ReleasesEveryShortcutBeforeItReturnsAndRegistersNoMore)
     EXPECT_EQ(calls.filter(QStringLiteral("setInactive")),
               QStringList({"setInactive pick", "setInactive type-1"}))
         << "the release was not in the service when deactivate returned";
-    QTest::qWait(100);
-    EXPECT_EQ(service.calls().size(), calls.size());
+    EXPECT_FALSE(pumpUntil([&] { return service.calls().size() > calls.size(); }, 100));
 }
 
 TEST_F(KGlobalAccelTest, WithoutTheServiceEveryChordIsRefusedAndTheStatusSaysWhatToDo)
@@ -102,7 +101,7 @@ TEST_F(KGlobalAccelTest, WithoutTheServiceEveryChordIsRefusedAndTheStatusSaysWha
     HotKeyCenter center(backend);
     QList<int> pressed;
     registerDefaults(center, pressed);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return center.pending() == 0; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return center.pending() == 0; }, 5000));
     EXPECT_TRUE(center.refs().isEmpty());
     EXPECT_EQ(backend->status(), QStringLiteral("Bind them yourself."));
 }

@@ -6,12 +6,11 @@
 #include "library/Preferences.h"
 #include "support/TestFiles.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "QtPrinters.h"
@@ -69,13 +68,10 @@ struct SharedFolder
     QString filePath(const QString& file) const { return dir.filePath(file); }
 };
 
-// Waits for the event loop to run the coalesced write.
-bool waitForFile(const QString& path)
+// Runs the event loop until the coalesced write has reached the disk.
+bool waitForWrite(const Preferences& prefs)
 {
-    QDeadlineTimer deadline(5000);
-    while (!QFile::exists(path) && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return QFile::exists(path);
+    return QTest::qWaitFor([&] { return !prefs.hasPendingChanges(); }, 5000);
 }
 
 TEST(PreferencesFiles, FolderAndFileArePrivateWhateverTheUmask)
@@ -306,8 +302,8 @@ TEST(PreferencesFiles, ChangesAreWrittenOnceAfterABurst)
     for (int speed = 5; speed <= 120; ++speed)
         prefs.setNumber("typingSpeed", speed);
     EXPECT_FALSE(QFile::exists(path)) << "not written during the burst";
-    ASSERT_TRUE(waitForFile(path));
-    EXPECT_FALSE(prefs.hasPendingChanges());
+    ASSERT_TRUE(waitForWrite(prefs));
+    EXPECT_TRUE(QFile::exists(path));
     EXPECT_EQ(Preferences(path).number("typingSpeed"), 120.0);
 
     const ino_t written = inodeOf(path);

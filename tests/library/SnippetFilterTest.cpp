@@ -25,6 +25,7 @@ Snippet make(const QString& title, const QString& text)
 
 TEST(FilterSnippets, MatchesTitleOrTextIgnoringCaseAndDiacriticsInInputOrder)
 {
+    SnippetFilter folds;
     const QList<Snippet> list{
         make("Crème brûlée", "recipe"),
         make("Address", "Hauptstraße 5\nBerlin"),
@@ -76,48 +77,50 @@ TEST(FilterSnippets, MatchesTitleOrTextIgnoringCaseAndDiacriticsInInputOrder)
         std::sort(expected.begin(), expected.end(), [&](const QString& a, const QString& b) {
             return titles(list).indexOf(a) < titles(list).indexOf(b);
         });
-        EXPECT_EQ(titles(filterSnippets(row.query, list)), expected);
+        EXPECT_EQ(titles(folds.filter(row.query, list)), expected);
     }
 }
 
 TEST(FilterSnippets, BlankQueriesAndEmptyLists)
 {
+    SnippetFilter folds;
     const QList<Snippet> list{make("B", "x"), make("A", "y")};
     for (const QString& blank : {QString(), QString(" "), QString("\t \u00a0\u2003\t")}) {
-        const QList<Snippet> all = filterSnippets(blank, list);
+        const QList<Snippet> all = folds.filter(blank, list);
         EXPECT_EQ(all, list);
     }
-    EXPECT_TRUE(filterSnippets("a", {}).isEmpty());
-    EXPECT_TRUE(filterSnippets(" ", {}).isEmpty());
+    EXPECT_TRUE(folds.filter("a", {}).isEmpty());
+    EXPECT_TRUE(folds.filter(" ", {}).isEmpty());
 }
 
 // Folded forms are cached by id: an edited snippet with the same id must not match stale text.
 TEST(FilterSnippets, EditedSnippetIsNotMatchedByItsOldText)
 {
+    SnippetFilter folds;
     Snippet s = make("Title", "apple");
-    ASSERT_EQ(filterSnippets("apple", {s}).size(), 1);
+    ASSERT_EQ(folds.filter("apple", {s}).size(), 1);
 
     s.text.replace("apple", "pear!"); // same length, edited in place after detaching
-    EXPECT_TRUE(filterSnippets("apple", {s}).isEmpty());
-    EXPECT_EQ(filterSnippets("PEAR", {s}).size(), 1);
+    EXPECT_TRUE(folds.filter("apple", {s}).isEmpty());
+    EXPECT_EQ(folds.filter("PEAR", {s}).size(), 1);
 
     s.title = "Other";
-    EXPECT_TRUE(filterSnippets("title", {s}).isEmpty());
-    EXPECT_EQ(filterSnippets("other", {s}).size(), 1);
+    EXPECT_TRUE(folds.filter("title", {s}).isEmpty());
+    EXPECT_EQ(folds.filter("other", {s}).size(), 1);
 
     // The same list object edited in place between two calls.
     QList<Snippet> list{make("A", "plum"), make("B", "fig")};
-    EXPECT_EQ(titles(filterSnippets("plum", list)), QStringList{"A"});
+    EXPECT_EQ(titles(folds.filter("plum", list)), QStringList{"A"});
     list[1].text = "plum";
-    EXPECT_EQ(titles(filterSnippets("plum", list)), (QStringList{"A", "B"}));
+    EXPECT_EQ(titles(folds.filter("plum", list)), (QStringList{"A", "B"}));
     list.removeFirst();
-    EXPECT_EQ(titles(filterSnippets("plum", list)), QStringList{"B"});
+    EXPECT_EQ(titles(folds.filter("plum", list)), QStringList{"B"});
 
     // Another snippet sharing the id (a copy, edited) gets its own answer.
     Snippet copy = s;
     copy.text = QString::fromUtf8("kiwi");
-    EXPECT_EQ(titles(filterSnippets("kiwi", {s, copy})), QStringList{"Other"});
-    EXPECT_EQ(filterSnippets("kiwi", {s, copy}).first().text, "kiwi");
+    EXPECT_EQ(titles(folds.filter("kiwi", {s, copy})), QStringList{"Other"});
+    EXPECT_EQ(folds.filter("kiwi", {s, copy}).first().text, "kiwi");
 }
 
 TEST(Preview, ShowsBreaksAndShortensToEightCharacters)

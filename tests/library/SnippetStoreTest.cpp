@@ -14,6 +14,7 @@
 #include <QSaveFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -489,6 +490,37 @@ TEST_F(SnippetStoreTest, ObserversHearOfEveryChangeAndEveryOperationSaves)
     store.update(QUuid::createUuid(), "x", "y");
     EXPECT_EQ(aboutToChange + changed, 0);
     EXPECT_FALSE(prefs.hasPendingChanges());
+}
+
+// Edits go on while the list is written on the writer's thread: each sync() answers once the
+// file holds its edit, and the file ends as the list in memory.
+TEST_F(SnippetStoreTest, EditsDuringWritesAllReachTheFile)
+{
+    Preferences prefs(path);
+    SnippetStore store(prefs);
+    QList<Snippet> many;
+    for (int i = 0; i < 2000; ++i)
+        many.append({QUuid::createUuid(), QString::number(i), QString(200, QChar(u'a' + i % 26))});
+    store.setSnippets(many);
+    int answered = 0;
+    QStringList missing;
+    for (int i = 0; i < 40; ++i) {
+        const Snippet& edited = store.snippets()[i * 37];
+        const QString text = QStringLiteral("edit %1").arg(i);
+        store.update(edited.id, edited.title, text);
+        store.sync([&, i, text](bool written) {
+            ++answered;
+            const QList<Snippet> file = onDisk(path);
+            if (!written || file.size() != 2000 || file[i * 37].text != text)
+                missing << text;
+        });
+        if (i % 3 == 0)
+            QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered == 40; }, 10000));
+    EXPECT_EQ(missing, QStringList());
+    EXPECT_FALSE(prefs.hasPendingChanges());
+    EXPECT_EQ(onDisk(path), store.snippets());
 }
 
 TEST_F(SnippetStoreTest, AddAppendsANewEmptySnippet)

@@ -35,7 +35,8 @@ protected:
     const Snippet bravo = snippet("Bravo");
     const Snippet alps = snippet("Alps");
     const Snippet charlie = snippet("Charlie");
-    PickerSelection picks;
+    SnippetFilter filter;
+    PickerSelection picks{filter};
 };
 
 TEST_F(PickerSelectionTest, ArrowsMoveWithinTheMatchesAndStopAtTheEnds)

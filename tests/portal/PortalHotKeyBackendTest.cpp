@@ -3,30 +3,14 @@
 
 // Hot keys through the GlobalShortcuts portal, against a fake portal on a private session bus.
 #include "hotkeys/portal/PortalHotKeyBackend.h"
+#include "support/EventLoopWait.h"
 #include "support/portal/FakePortal.h"
-
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QThread>
-
-#include <optional>
 
 #include <gtest/gtest.h>
 
-namespace {
-template <typename Predicate>
-bool pumpUntil(Predicate predicate, int timeoutMs = 5000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!predicate()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
+#include <optional>
 
+namespace {
 // Control+Alt and the key.
 Chord ctrlAlt(char16_t key)
 {

@@ -4,16 +4,13 @@
 // The RemoteDesktop portal client and the keysym poster against a fake portal on a private
 // session bus: consent given, refused, restore token kept and reused, session ended by the portal.
 #include "typing/portal/PortalRemoteDesktop.h"
+#include "support/EventLoopWait.h"
 #include "support/portal/FakePortal.h"
 #include "typing/TypingController.h"
 #include "typing/portal/LayoutKeysyms.h"
 #include "typing/portal/PortalClipboard.h"
 #include "typing/portal/PortalKeystrokePoster.h"
 #include "typing/portal/PortalTypingEnvironment.h"
-
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QThread>
 
 #include <gtest/gtest.h>
 #include <xkbcommon/xkbcommon.h>
@@ -25,24 +22,6 @@
 namespace {
 using State = RemoteDesktopSession::State;
 constexpr int shiftL = 0xffe1;
-
-template <typename Predicate>
-bool pumpUntil(Predicate predicate, int timeoutMs = 5000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!predicate()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
-void pumpFor(int ms)
-{
-    pumpUntil([] { return false; }, ms);
-}
 
 QByteArray keymapText(const char* layout)
 {

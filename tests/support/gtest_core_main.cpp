@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Keyloom developers
 
+#include "SkipExitCode.h"
+
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
@@ -9,5 +11,5 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return exitCodeOf(RUN_ALL_TESTS());
 }

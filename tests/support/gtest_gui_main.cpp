@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Keyloom developers
 
+#include "SkipExitCode.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -11,5 +13,5 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return exitCodeOf(RUN_ALL_TESTS());
 }

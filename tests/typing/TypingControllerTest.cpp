@@ -530,6 +530,22 @@ TEST_F(ManualDelivery, AWaitForTheKeyboardIsToldWhileItLasts)
     EXPECT_FALSE(waiting.at(1).at(0).toBool());
 }
 
+TEST_F(ManualDelivery, APrepareThatTakesMoreThanAMomentIsToldAsAWait)
+{
+    // The hot key's keys still down when the delivery begins: the prepare waits for them.
+    QSignalSpy waiting(&controller, &TypingController::waitingChanged);
+    fake.setHoldPrepare(true);
+    controller.deliver(snippet("ab"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return waiting.count() == 1; }, 2000));
+    EXPECT_TRUE(waiting.at(0).at(0).toBool());
+    fake.releasePrepare();
+    drainEvents();
+    ASSERT_EQ(waiting.count(), 2);
+    EXPECT_FALSE(waiting.at(1).at(0).toBool());
+    fake.clock()->advanceUntilIdle();
+    EXPECT_EQ(posted().size(), 2u);
+}
+
 TEST_F(ManualDelivery, ACopyMadeDuringThePasteIsNotOverwritten)
 {
     fake.setSettings(pasting);

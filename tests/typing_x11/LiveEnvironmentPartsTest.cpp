@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 The Keyloom developers
 
 // The parts of the live environment that need no X server: waits, the clipboard, the input check.
+#include "support/EventLoopWait.h"
 #include "typing/x11/ClipboardPasteboard.h"
 #include "typing/x11/PacedSleep.h"
 #include "typing/x11/PasteChord.h"
@@ -10,7 +11,6 @@
 #include "typing/x11/X11TypingEnvironment.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -19,14 +19,6 @@
 namespace {
 // These tests run without an X server even when the shell that started them has one.
 const bool displayHidden = [] { return qunsetenv("DISPLAY"); }();
-
-bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return condition();
-}
 
 TEST(PacedSleepTest, EndsOnceNeverInsideTheCallAndAtOnceWhenCancelled)
 {

@@ -153,7 +153,7 @@ expect_rc 0 "after the flood type 4 exits 0"
 expect_appended "$out" "$at" "555 0100" "after the flood the app still types"
 
 # --- A window manager binding runs the command while its chord is still held.
-"$binder" b "'$keyloom' type 3; echo \$? >'$work/bound.rc'" >"$work/binder.out" &
+"$binder" b "'$keyloom' type 3 2>'$work/bound.err'; echo \$? >'$work/bound.rc'" >"$work/binder.out" &
 pids+=($!)
 for _ in $(seq 50); do grep -q ready "$work/binder.out" && break; sleep 0.1; done
 focus_terminal
@@ -172,6 +172,50 @@ expect_appended "$out" "$at" "kind regards" "the bound command types the exact t
 for _ in $(seq 50); do [ -s "$work/bound.rc" ] && break; sleep 0.1; done
 [ "$(cat "$work/bound.rc" 2>/dev/null)" = 0 ] && pass "the bound command exits 0" \
     || fail "the bound command exits 0 (got '$(cat "$work/bound.rc" 2>/dev/null)')"
+[ "$(cat "$work/bound.err" 2>/dev/null)" = "keyloom: waiting until no key is held down" ] \
+    && pass "the bound command says once why it waits" \
+    || fail "the bound command says once why it waits (got '$(cat "$work/bound.err" 2>/dev/null)')"
+
+# --- In the caller's language: a delivery waiting for a held Shift says so in German.
+at=$(mark "$out")
+xdotool keydown shift
+LANGUAGE=de LANG=de_DE.UTF-8 timeout --foreground 60 "$keyloom" type 1 2>"$work/de.err" &
+de=$!
+sleep 1.2
+[ "$(mark "$out")" = "$at" ] && pass "nothing is typed while Shift is held" \
+    || fail "nothing is typed while Shift is held"
+xdotool keyup shift
+wait $de; rc=$?
+expect_rc 0 "the waiting delivery exits 0 once Shift is up"
+expect_appended "$out" "$at" "hello there" "... and types the exact text"
+[ "$(cat "$work/de.err")" = "keyloom: warte, bis keine Taste mehr gedrückt ist" ] \
+    && pass "it says why it waits in the caller's language" \
+    || fail "it says why it waits in the caller's language (got '$(cat "$work/de.err")')"
+
+# --- The picker open: the command says it waits for it; once it closes, the text goes into the
+# terminal.
+cmd pick
+picker=
+for _ in $(seq 50); do
+    w=$(xdotool getwindowfocus 2>/dev/null)
+    [ -n "$w" ] && [ "$w" != "$term_win" ] && [ "$(xdotool getwindowpid "$w" 2>/dev/null)" = "$app_pid" ] \
+        && { picker=$w; break; }
+    sleep 0.1
+done
+[ -n "$picker" ] && pass "setup: the picker is open" || fail "setup: the picker is open"
+at=$(mark "$out")
+timeout --foreground 60 "$keyloom" type 4 2>"$work/picker.err" &
+typing=$!
+sleep 1
+[ "$(mark "$out")" = "$at" ] && pass "nothing is typed while the picker is open" \
+    || fail "nothing is typed while the picker is open"
+cmd pick
+wait $typing; rc=$?
+expect_rc 0 "a delivery waiting for the picker exits 0"
+expect_appended "$out" "$at" "555 0100" "... and types the exact text once the picker is closed"
+[ "$(cat "$work/picker.err")" = "keyloom: waiting for the Keyloom menu or the picker to close" ] \
+    && pass "it says it waits for the picker" \
+    || fail "it says it waits for the picker (got '$(cat "$work/picker.err")')"
 
 # --- pick opens the picker, focused; a second pick closes it and the terminal has the keys again.
 cmd pick

@@ -5,7 +5,8 @@
 # the active window changing before keys the layout lacks are bound never holds the X server (a
 # watchdog asks the server every 0.1 s and fails on any answer slower than 2 s); the keyboard
 # moving to another window mid-delivery stops it there (nothing more typed, `keyloom type` exits
-# 1 and says why); Keyloom's own Snippets window is typed into, not waited for.
+# 1 and says why); Keyloom's own Snippets window is typed into (its editor gets the text
+# exactly), not waited for.
 # Runs inside tests/e2e/xsession.sh; KEYLOOM_E2E_BUSY=1 adds a busy loop per core,
 # KEYLOOM_E2E_REPEAT sets how often each case runs (default 4).
 # Usage: window_app_test.sh KEYLOOM
@@ -20,10 +21,11 @@ busy_loops_if_asked
 slow="the quick brown fox jumps over the lazy dog and runs on across the field"
 # Off the us layout: each of these needs a spare key bound and pressed.
 off="Gr$(printf '\u00fc\u00dfe \u00e4\u00f6 \u03b1\u03b2\u03b3 \u00c4rger') end"
+short="xyz $(printf '\u00e4\u03b1\u20ac')"
 mkdir -p "$XDG_CONFIG_HOME/keyloom"
 json=$(printf '[{"id":"11111111-1111-4111-8111-111111111111","title":"Slow","text":"%s"},
  {"id":"22222222-2222-4222-8222-222222222222","title":"Off","text":"%s"},
- {"id":"33333333-3333-4333-8333-333333333333","title":"Short","text":"xyz"}]' "$slow" "$off")
+ {"id":"33333333-3333-4333-8333-333333333333","title":"Short","text":"%s"}]' "$slow" "$off" "$short")
 printf '{"snippets":{"$data":"%s"},"typingSpeed":15,"humanize":false,"typingMode":"type"}' \
     "$(b64 "$json")" >"$XDG_CONFIG_HOME/keyloom/Keyloom.json"
 
@@ -124,7 +126,9 @@ done
 grep -q 'delivery stopped: .*the window changed' "$work/keyloom.log" \
     && pass "focus moved mid-delivery: the app says so" || fail "focus moved mid-delivery: the app says so"
 
-# --- Keyloom's own Snippets window is a window like any other: no wait.
+# --- Keyloom's own Snippets window is a window like any other: the text goes into its editor,
+# exactly (characters off the layout included), with no wait.
+snippet_texts() { "$keyloom" list --json | python3 -c 'import json, sys; [print(json.dumps(s["text"])) for s in json.load(sys.stdin)]'; }
 timeout 10 "$keyloom" >/dev/null 2>&1
 win=
 for _ in $(seq 60); do
@@ -137,13 +141,42 @@ for _ in $(seq 60); do
 done
 if [ -n "$win" ]; then
     pass "setup: the Snippets window is active"
-    at_a=$(mark "$a_out"); at_b=$(mark "$b_out")
-    timeout 15 "$keyloom" type 3 >"$work/type.out" 2>&1; rc=$?
-    [ $rc -eq 0 ] && pass "Snippets window focused: the delivery finishes there" \
-        || fail "Snippets window focused: the delivery finishes there (rc $rc: $(cat "$work/type.out"))"
-    [ "$(mark "$a_out")" = "$at_a" ] && [ "$(mark "$b_out")" = "$at_b" ] \
-        && pass "Snippets window focused: no other window gets the text" \
-        || fail "Snippets window focused: no other window gets the text"
+    exact=0
+    for i in $(seq "$repeat"); do
+        activate "$win" || fail "setup: the Snippets window is active again ($i)"
+        # A row of the list, then the editor beside it, the cursor at the end of its text.
+        eval "$(xdotool getwindowgeometry --shell "$win")"
+        xdotool mousemove $((X + 100)) $((Y + 85)) click 1; sleep 0.2
+        xdotool key Home; sleep 0.2 # the first snippet
+        xdotool mousemove $((X + WIDTH * 7 / 10)) $((Y + HEIGHT / 2)) click 1; sleep 0.2
+        xdotool key ctrl+End; sleep 0.2
+        snippet_texts >"$work/texts.before"
+        at_a=$(mark "$a_out"); at_b=$(mark "$b_out")
+        timeout 15 "$keyloom" type 3 >"$work/type.out" 2>&1; rc=$?
+        # The editor saves what it is given as the snippet's text.
+        changed=
+        for _ in $(seq 30); do
+            snippet_texts >"$work/texts.after"
+            changed=$(diff "$work/texts.before" "$work/texts.after" | grep -c '^>')
+            [ "$changed" -gt 0 ] && break
+            sleep 0.1
+        done
+        sleep 0.3; snippet_texts >"$work/texts.after"
+        was=$(diff "$work/texts.before" "$work/texts.after" | sed -n 's/^< //p')
+        now=$(diff "$work/texts.before" "$work/texts.after" | sed -n 's/^> //p')
+        # What the editor held, then the typed snippet as it was (it may be the one edited).
+        want=$(python3 -c 'import json, sys; print(json.dumps(json.loads(sys.argv[1]) + json.loads(sys.argv[2])))' \
+            "${was:-\"\"}" "$(sed -n 3p "$work/texts.before")")
+        if [ $rc -eq 0 ] && [ "$(printf '%s\n' "$now" | wc -l)" = 1 ] && [ "$now" = "$want" ] \
+            && [ "$(mark "$a_out")" = "$at_a" ] && [ "$(mark "$b_out")" = "$at_b" ]; then
+            exact=$((exact + 1))
+        else
+            echo "run $i: rc $rc ($(cat "$work/type.out")), the snippet was $was, is $now"
+        fi
+    done
+    [ "$exact" -eq "$repeat" ] \
+        && pass "Snippets editor focused: the text arrives there exactly, nowhere else ($exact of $repeat)" \
+        || fail "Snippets editor focused: the text arrives there exactly, nowhere else ($exact of $repeat)"
 else
     fail "setup: the Snippets window is active"
 fi

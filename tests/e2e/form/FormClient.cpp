@@ -3,24 +3,15 @@
 
 #include "FormClient.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
+#include "support/EventLoopWait.h"
+
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QThread>
 
 #ifndef KEYLOOM_TEST_FORM_PATH
 #error "KEYLOOM_TEST_FORM_PATH must name the test form program"
 #endif
-
-namespace {
-void pump(int ms)
-{
-    QCoreApplication::processEvents(QEventLoop::AllEvents, ms);
-    QThread::msleep(1);
-}
-} // namespace
 
 QString FormClient::formPath()
 {
@@ -122,34 +113,33 @@ std::optional<std::size_t>
 FormClient::waitFor(const std::function<bool(const QJsonObject&)>& predicate, int timeoutMs,
                     std::size_t from)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (true) {
-        for (std::size_t i = from; i < m_events.size(); ++i) {
-            if (predicate(m_events[i]))
-                return i;
-        }
-        if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
-            return std::nullopt;
-        pump(10);
-    }
+    std::optional<std::size_t> found;
+    pumpUntil(
+        [&] {
+            for (std::size_t i = from; i < m_events.size() && !found; ++i) {
+                if (predicate(m_events[i]))
+                    found = i;
+            }
+            return found || m_process.state() == QProcess::NotRunning;
+        },
+        timeoutMs);
+    return found;
 }
 
 bool FormClient::waitForQuiet(int quietMs, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
     QElapsedTimer sinceKey;
     sinceKey.start();
     std::size_t seen = m_events.size();
-    while (!deadline.hasExpired()) {
-        pump(10);
-        if (m_events.size() != seen) {
-            seen = m_events.size();
-            sinceKey.restart();
-        } else if (sinceKey.elapsed() >= quietMs) {
-            return true;
-        }
-    }
-    return false;
+    return pumpUntil(
+        [&] {
+            if (m_events.size() != seen) {
+                seen = m_events.size();
+                sinceKey.restart();
+            }
+            return sinceKey.elapsed() >= quietMs;
+        },
+        timeoutMs, 10);
 }
 
 void FormClient::readLines()
@@ -171,12 +161,7 @@ bool runXdotool(const QStringList& arguments, int timeoutMs)
     xdotool.start(QStringLiteral("xdotool"), arguments);
     if (!xdotool.waitForStarted(timeoutMs))
         return false;
-    QDeadlineTimer deadline(timeoutMs);
-    while (xdotool.state() != QProcess::NotRunning && !deadline.hasExpired()) {
-        xdotool.waitForFinished(10);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    if (xdotool.state() != QProcess::NotRunning) {
+    if (!pumpUntil([&] { return xdotool.state() == QProcess::NotRunning; }, timeoutMs)) {
         xdotool.kill();
         xdotool.waitForFinished(1000);
         return false;

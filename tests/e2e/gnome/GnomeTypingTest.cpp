@@ -7,19 +7,17 @@
 // it measures (lines starting "GNOME e2e:").
 #include "FormClient.h"
 #include "MutterRemoteDesktop.h"
+#include "support/EventLoopWait.h"
 #include "typing/TypingController.h"
 #include "typing/portal/PortalTypingEnvironment.h"
 #include "wayland/WaylandConnection.h"
 
 #include <QClipboard>
-#include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -46,27 +44,6 @@ const QString mixedText =
                       "Latin-1: café naïve Ñandú ÆØÅ ß ÿ ¿¡ «»\n"
                       "Cyrillic: Съешь же ещё этих булок\tGreek: Ωμέγα\n"
                       "CJK: 漢字かなカナ한국어 Emoji: 👍🏽 ❤️ end");
-
-void pumpFor(int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-}
-
-template <typename Predicate>
-bool pumpUntil(Predicate predicate, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!predicate()) {
-        if (deadline.hasExpired())
-            return false;
-        pumpFor(5);
-    }
-    return true;
-}
 
 int runs()
 {

@@ -13,17 +13,18 @@
 #include "picker/PickerController.h"
 #include "picker/PickerPanel.h"
 #include "picker/PickerView.h"
+#include "support/EventLoopWait.h"
 #include "typing/TypingController.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QLineEdit>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -54,88 +55,121 @@ private:
     xcb_connection_t* m_connection;
 };
 
+// The server's keyboard mapping as another client reads it.
+std::vector<xcb_keysym_t> keyboardMapping()
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    auto* reply = xcb_get_keyboard_mapping_reply(
+        connection,
+        xcb_get_keyboard_mapping(connection, setup->min_keycode,
+                                 uint8_t(setup->max_keycode - setup->min_keycode + 1)),
+        nullptr);
+    std::vector<xcb_keysym_t> keysyms;
+    if (reply) {
+        const xcb_keysym_t* first = xcb_get_keyboard_mapping_keysyms(reply);
+        keysyms.assign(first, first + xcb_get_keyboard_mapping_keysyms_length(reply));
+        free(reply);
+    }
+    xcb_disconnect(connection);
+    return keysyms;
+}
+
+// Each test gets the app's own graph over the session's real backends, a fresh form and a
+// fresh owner of Ctrl+Alt+3; nothing carries over from one test to the next.
 class HotKeysE2E : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
+    void SetUp() override
     {
         // The app's own graph over the X11 session; the test watches its key grabs.
         auto session = std::make_unique<X11Session>();
         X11Session* x11 = session.get();
-        config = new QTemporaryDir;
-        root = new AppRoot(std::make_unique<Preferences>(config->filePath("Keyloom.json")),
-                           std::move(session), nullptr);
+        root = std::make_unique<AppRoot>(
+            std::make_unique<Preferences>(config.filePath("Keyloom.json")), std::move(session),
+            nullptr);
         backend = x11->hotKeys();
-        owner = new ChordOwner;
+        QObject::connect(&root->typing(), &TypingController::deliveryEnded,
+                         [this] { ++deliveriesEnded; });
+        owner = std::make_unique<ChordOwner>();
         root->registerDefaultHotKeys();
-        form = new FormClient;
-        ASSERT_TRUE(form->start());
-    }
-    static void TearDownTestSuite()
-    {
-        delete form;
-        delete owner;
-        delete root;
-        delete config;
-        backend = nullptr;
-    }
-    void SetUp() override
-    {
+        ASSERT_TRUE(backend);
+        ASSERT_TRUE(form.start());
         root->store().setSnippets({alpha, bravo, charlie, delta});
-        ASSERT_TRUE(form->clear());
-        ASSERT_TRUE(form->activate());
+        ASSERT_TRUE(form.activate());
+    }
+    void TearDown() override
+    {
+        owner.reset();
+        root.reset();
     }
 
-    // Presses a chord from outside and waits until the delivery it started is over.
-    static void press(const QString& chord)
+    // Presses a chord (or a key) from outside and waits until the delivery it started is over
+    // and the form has seen all of it.
+    void press(const QString& chord)
     {
+        const int before = deliveriesEnded;
         ASSERT_TRUE(runXdotool({"key", chord}));
-        QTest::qWait(100);
-        QTRY_VERIFY_WITH_TIMEOUT(!root->typing().isTyping(), 10000);
-        form->waitForQuiet(300, 3000);
+        ASSERT_TRUE(pumpUntil([&] { return deliveriesEnded > before; }, 10000))
+            << chord.toStdString() << " delivered nothing";
+        form.waitForQuiet(300, 3000);
     }
-    static FormClient::Contents contents()
+    // Presses a chord that must deliver nothing, then Ctrl+Alt+2: the X server reports the
+    // presses in order and the registry runs them in order, so once the second delivery ended
+    // the first chord was handled. Only the second delivered anything.
+    void pressExpectingNothing(const QString& chord)
     {
-        const auto c = form->contents();
+        const int before = deliveriesEnded;
+        ASSERT_TRUE(runXdotool({"key", chord}));
+        press("ctrl+alt+2");
+        EXPECT_EQ(deliveriesEnded, before + 1) << chord.toStdString() << " delivered something";
+        EXPECT_EQ(contents().first, bravo.text);
+        ASSERT_TRUE(form.clear());
+    }
+    FormClient::Contents contents()
+    {
+        const auto c = form.contents();
         return c.value_or(FormClient::Contents{"<no answer>", {}, {}});
     }
 
-    static inline X11HotKeyBackend* backend = nullptr;
-    static inline QTemporaryDir* config = nullptr;
-    static inline AppRoot* root = nullptr;
-    static inline ChordOwner* owner = nullptr;
-    static inline FormClient* form = nullptr;
+    QTemporaryDir config;
+    X11HotKeyBackend* backend = nullptr; // the session's
+    std::unique_ptr<AppRoot> root;
+    std::unique_ptr<ChordOwner> owner;
+    FormClient form;
+    int deliveriesEnded = 0;
 };
 
 TEST_F(HotKeysE2E, ChordOwnedByAnotherProgramLeavesTheOtherNine)
 {
     EXPECT_EQ(root->hotKeys().refs(), (QList<uint32_t>{1, 2, 3, 5, 6, 7, 8, 9, 10}));
-    press("ctrl+alt+3");
-    EXPECT_EQ(contents().first, "");
+    pressExpectingNothing("ctrl+alt+3");
     press("ctrl+alt+4");
     EXPECT_EQ(contents().first, "delta text");
 }
 
 TEST_F(HotKeysE2E, DigitTypesTheSnippetAtItsPositionIntoTheFocusedWindow)
 {
-    ASSERT_TRUE(backend);
+    const std::vector<xcb_keysym_t> mapping = keyboardMapping();
     const int regrabs = backend->regrabCount();
     press("ctrl+alt+1");
     FormClient::Contents c = contents();
     EXPECT_EQ(c.first, QStringLiteral("H\u00e9llo"));
     EXPECT_EQ(c.second, QStringLiteral("w\u00f6rld \u2713"));
-    // Typing bound spare keys for the accented letters; the hot keys' own keys did not move.
-    QTest::qWait(1500);
-    EXPECT_EQ(backend->regrabCount(), regrabs);
+    // Typing bound spare keys for the accented letters and puts them back afterwards.
+    EXPECT_TRUE(pumpUntil([&] { return keyboardMapping() == mapping; }, 10000))
+        << "the spare keys were not put back";
 
-    ASSERT_TRUE(form->clear());
-    ASSERT_TRUE(form->activate());
-    press("ctrl+alt+5"); // four snippets: nothing at position 5
-    EXPECT_EQ(contents().first, "");
+    ASSERT_TRUE(form.clear());
+    ASSERT_TRUE(form.activate());
+    pressExpectingNothing("ctrl+alt+5"); // four snippets: nothing at position 5
 
     root->store().move({3}, 0);
     press("ctrl+alt+1");
     EXPECT_EQ(contents().first, "delta text");
+    // The spare keys came and went long before these two deliveries ended: the hot keys' own
+    // keys never moved meanwhile.
+    EXPECT_EQ(backend->regrabCount(), regrabs);
 }
 
 // Swaps the symbols of two keycodes through another X client, and back on destruction.
@@ -181,17 +215,17 @@ TEST_F(HotKeysE2E, ChordsFollowTheirKeysWhenTheKeyboardMappingChanges)
     const int regrabs = backend->regrabCount();
     {
         KeySwap swap(10, 11); // "1" and "2" trade places
-        QTest::qWait(800);
+        EXPECT_TRUE(pumpUntil([&] { return backend->regrabCount() >= regrabs + 2; }));
         EXPECT_EQ(backend->regrabCount(), regrabs + 2);
         press("ctrl+alt+2");
         EXPECT_EQ(contents().first, "bravo text");
-        ASSERT_TRUE(form->clear());
+        ASSERT_TRUE(form.clear());
         press("ctrl+alt+1");
         EXPECT_EQ(contents().first.left(1), "H");
-        ASSERT_TRUE(form->clear());
-        ASSERT_TRUE(form->activate());
+        ASSERT_TRUE(form.clear());
+        ASSERT_TRUE(form.activate());
     }
-    QTest::qWait(800);
+    EXPECT_TRUE(pumpUntil([&] { return backend->regrabCount() >= regrabs + 4; }));
     EXPECT_EQ(backend->regrabCount(), regrabs + 4);
     press("ctrl+alt+2");
     EXPECT_EQ(contents().first, "bravo text");
@@ -202,14 +236,14 @@ TEST_F(HotKeysE2E, PickerOpensAtThePointerAndTypesThePickIntoThePreviousWindow)
     ASSERT_TRUE(runXdotool({"mousemove", "300", "200"}));
     ASSERT_TRUE(runXdotool({"key", "ctrl+alt+space"}));
     PickerController& picker = root->picker();
-    QTRY_VERIFY_WITH_TIMEOUT(picker.panel() && picker.panel()->isActiveWindow(), 5000);
+    ASSERT_TRUE(pumpUntil([&] { return picker.panel() && picker.panel()->isActiveWindow(); }));
     EXPECT_EQ(picker.panel()->pos(), QPoint(300, 200));
-    EXPECT_EQ(picker.previousApp(), form->windowId());
+    EXPECT_EQ(picker.previousApp(), form.windowId());
     auto* search = picker.panel()->findChild<PickerView*>()->searchField();
     EXPECT_TRUE(search->hasFocus());
 
     ASSERT_TRUE(runXdotool({"type", "--delay", "20", "char"}));
-    QTRY_COMPARE(search->text(), "char");
+    EXPECT_TRUE(pumpUntil([&] { return search->text() == "char"; }));
     press("Return");
     EXPECT_EQ(picker.panel(), nullptr);
     EXPECT_EQ(contents().first, "charlie text");
@@ -220,7 +254,7 @@ TEST_F(HotKeysE2E, AHeldChordActsOncePerPress)
     PickerController& picker = root->picker();
     ASSERT_EQ(picker.panel(), nullptr);
     // Presses and releases of Ctrl+Alt+Space as the server reports them, keys repeating while held.
-    const auto send = [](uint8_t type, xcb_timestamp_t time) {
+    const auto send = [this](uint8_t type, xcb_timestamp_t time) {
         xcb_key_press_event_t event{};
         event.response_type = type;
         event.detail = 65; // space on the server's default keymap
@@ -253,13 +287,12 @@ TEST_F(HotKeysE2E, AHeldChordActsOncePerPress)
     send(XCB_KEY_RELEASE, 8000);
     send(XCB_KEY_PRESS, 8150);
     EXPECT_EQ(picker.panel(), nullptr);
-    QTest::qWait(200);
 }
 
 TEST_F(HotKeysE2E, EscapeTheHotKeyOrAClickElsewhereCloseThePickerWithoutTyping)
 {
     PickerController& picker = root->picker();
-    const QString window = QString::number(form->windowId());
+    const QString window = QString::number(form.windowId());
     const QList<QStringList> closers{
         {"key", "Escape"},
         {"key", "ctrl+alt+space"},
@@ -269,17 +302,15 @@ TEST_F(HotKeysE2E, EscapeTheHotKeyOrAClickElsewhereCloseThePickerWithoutTyping)
         SCOPED_TRACE(closer.join(' ').toStdString());
         ASSERT_TRUE(runXdotool({"mousemove", "500", "400"}));
         ASSERT_TRUE(runXdotool({"key", "ctrl+alt+space"}));
-        QTRY_VERIFY_WITH_TIMEOUT(picker.panel() && picker.panel()->isActiveWindow(), 5000);
+        ASSERT_TRUE(pumpUntil([&] { return picker.panel() && picker.panel()->isActiveWindow(); }));
         ASSERT_TRUE(runXdotool(closer));
-        QTRY_COMPARE_WITH_TIMEOUT(picker.panel(), nullptr, 5000);
-        form->waitForQuiet(500, 3000);
-        EXPECT_EQ(contents().first, "");
+        ASSERT_TRUE(pumpUntil([&] { return picker.panel() == nullptr; }));
         EXPECT_FALSE(root->typing().isTyping());
-        // The keyboard focus is back in the form.
+        // The keyboard focus is back in the form, and the only text there is what comes now.
         ASSERT_TRUE(runXdotool({"type", "x"}));
-        form->waitForQuiet(300, 3000);
-        EXPECT_EQ(contents().first, "x");
-        ASSERT_TRUE(form->clear());
+        EXPECT_TRUE(pumpUntil([&] { return contents().first == "x"; }));
+        EXPECT_EQ(deliveriesEnded, 0);
+        ASSERT_TRUE(form.clear());
     }
 }
 

@@ -13,11 +13,11 @@
 // layout.
 #include "FormClient.h"
 #include "X11Session.h"
+#include "support/EventLoopWait.h"
 #include "typing/TypingController.h"
 #include "typing/x11/X11Connection.h"
 #include "typing/x11/X11TypingEnvironment.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
@@ -26,7 +26,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 #include <QUuid>
 
@@ -56,25 +55,6 @@ const QString mixedText =
                       "Combining: e\u0301 a\u0308\u0301 n\u0303 end");
 
 const QString previousClipboard = QStringLiteral("the user's own clipboard");
-
-void pumpFor(int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-}
-
-bool pumpUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return condition();
-}
 
 QString xdotoolOutput(const QStringList& arguments, int timeoutMs)
 {
@@ -413,86 +393,105 @@ bool installed(const QString& program)
     return !QStandardPaths::findExecutable(program).isEmpty();
 }
 
-TEST(ReceiversE2ETest, MixedScriptsArriveExactlyInBrowsersAndSwingUnderLoad)
+// One receiver: how to start it, and whether its paste runs are on by default. Chromium reads
+// the clipboard twice for one paste, the second time up to a quarter second after the first
+// under load, so its runs show whether the restore waits for the reads to go quiet.
+struct ReceiverRow
 {
+    const char* name;
+    const char* program;
+    std::function<std::unique_ptr<Receiver>(PageListener&)> make;
+    bool pastes;
+};
+
+void PrintTo(const ReceiverRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class ReceiversE2ETest : public ::testing::TestWithParam<ReceiverRow>
+{};
+
+TEST_P(ReceiversE2ETest, MixedScriptsArriveExactlyUnderLoad)
+{
+    const ReceiverRow& row = GetParam();
+    const QString only = qEnvironmentVariable("KEYLOOM_RECEIVERS");
+    if (!only.isEmpty() && !only.split(',').contains(QLatin1String(row.name)))
+        GTEST_SKIP() << "not among KEYLOOM_RECEIVERS";
+    if (!installed(QString::fromLatin1(row.program)))
+        GTEST_SKIP() << row.program << " is not installed (tools/deps.sh --test installs it)";
+
     PageListener listener;
     ASSERT_TRUE(listener.start());
     const int runs = std::max(1, qEnvironmentVariableIntValue("KEYLOOM_RECEIVER_RUNS"));
     const TypingEnvironment live = makeX11TypingEnvironment(std::make_shared<X11Connection>(), {});
     const QString paste = qEnvironmentVariable("KEYLOOM_RECEIVER_PASTE");
-
-    struct Row
-    {
-        const char* name;
-        const char* program;
-        std::function<std::unique_ptr<Receiver>()> make;
-        // Whether paste runs are on by default. Chromium reads the clipboard twice for one
-        // paste, the second time up to a quarter second after the first under load, so its
-        // runs show whether the restore waits for the reads to go quiet.
-        bool pastes;
-    };
-    const Row rows[] = {
-        {"chromium", "chromium",
-         [&] { return std::make_unique<BrowserReceiver>(QStringLiteral("chromium"), listener); },
-         true},
-        {"firefox-esr", "firefox-esr",
-         [&] { return std::make_unique<BrowserReceiver>(QStringLiteral("firefox-esr"), listener); },
-         true},
-        {"swing", "java", [] { return std::make_unique<SwingReceiver>(); }, true},
-    };
     if (qEnvironmentVariableIntValue("KEYLOOM_RECEIVER_NO_SPARE")) {
         ASSERT_EQ(X11Session::bindEveryFreeKeycode(), 0) << "a keycode is still free";
     }
-    const QString only = qEnvironmentVariable("KEYLOOM_RECEIVERS");
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        if (!installed(QString::fromLatin1(row.program)) ||
-            (!only.isEmpty() && !only.split(',').contains(QLatin1String(row.name)))) {
-            std::printf("receiver %s: skipped\n", row.name);
-            continue;
-        }
-        std::vector<TypingMode> modes{TypingMode::type};
-        if (paste == QLatin1String("only"))
-            modes = {TypingMode::paste};
-        else if (paste == QLatin1String("1") || (row.pastes && paste != QLatin1String("0")))
-            modes.push_back(TypingMode::paste);
-        const std::unique_ptr<Receiver> receiver = row.make();
-        ASSERT_TRUE(receiver->start()) << "the receiver did not start or take focus";
+    std::vector<TypingMode> modes{TypingMode::type};
+    if (paste == QLatin1String("only"))
+        modes = {TypingMode::paste};
+    else if (paste == QLatin1String("1") || (row.pastes && paste != QLatin1String("0")))
+        modes.push_back(TypingMode::paste);
+    const std::unique_ptr<Receiver> receiver = row.make(listener);
+    ASSERT_TRUE(receiver->start()) << "the receiver did not start or take focus";
 
-        // One busy loop per core while typing.
-        std::vector<std::unique_ptr<QProcess>> busy;
-        for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i) {
-            busy.push_back(std::make_unique<QProcess>());
-            busy.back()->start(QStringLiteral("sh"), {"-c", "while :; do :; done"});
-            ASSERT_TRUE(busy.back()->waitForStarted()) << "no load";
+    // One busy loop per core while typing.
+    std::vector<std::unique_ptr<QProcess>> busy;
+    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i) {
+        busy.push_back(std::make_unique<QProcess>());
+        busy.back()->start(QStringLiteral("sh"), {"-c", "while :; do :; done"});
+        ASSERT_TRUE(busy.back()->waitForStarted()) << "no load";
+    }
+    // What the user had on the clipboard: a paste that shows it was restored too early.
+    if (std::find(modes.begin(), modes.end(), TypingMode::paste) != modes.end()) {
+        ASSERT_FALSE(live.pasteboard->put(previousClipboard, nullptr, false));
+    }
+    for (TypingMode mode : modes) {
+        const char* modeName = mode == TypingMode::paste ? "pasted" : "typed";
+        const TypingEnvironment environment = environmentWith(live, mode);
+        int wrongRuns = 0;
+        for (int run = 0; run < runs; ++run) {
+            ASSERT_TRUE(receiver->clear());
+            TypingController controller(environment);
+            controller.deliver(Snippet{QUuid::createUuid(), QStringLiteral("test"), mixedText});
+            pumpUntil([&] { return !controller.isTyping(); }, 120000);
+            ASSERT_FALSE(controller.isTyping()) << "delivery did not finish in time";
+            const auto arrived = receiver->text();
+            ASSERT_TRUE(arrived);
+            EXPECT_EQ(*arrived, mixedText) << modeName << " run " << run;
+            wrongRuns += *arrived != mixedText;
         }
-        // What the user had on the clipboard: a paste that shows it was restored too early.
-        if (std::find(modes.begin(), modes.end(), TypingMode::paste) != modes.end()) {
-            ASSERT_FALSE(live.pasteboard->put(previousClipboard, nullptr, false));
-        }
-        for (TypingMode mode : modes) {
-            const char* modeName = mode == TypingMode::paste ? "pasted" : "typed";
-            const TypingEnvironment environment = environmentWith(live, mode);
-            int wrongRuns = 0;
-            for (int run = 0; run < runs; ++run) {
-                ASSERT_TRUE(receiver->clear());
-                TypingController controller(environment);
-                controller.deliver(Snippet{QUuid::createUuid(), QStringLiteral("test"), mixedText});
-                pumpUntil([&] { return !controller.isTyping(); }, 120000);
-                ASSERT_FALSE(controller.isTyping()) << "delivery did not finish in time";
-                const auto arrived = receiver->text();
-                ASSERT_TRUE(arrived);
-                EXPECT_EQ(*arrived, mixedText) << modeName << " run " << run;
-                wrongRuns += *arrived != mixedText;
-            }
-            std::printf("receiver %s %s: %d of %d runs wrong\n", row.name, modeName, wrongRuns,
-                        runs);
-            std::fflush(stdout);
-        }
-        for (auto& process : busy) {
-            process->kill();
-            process->waitForFinished(2000);
-        }
+        std::printf("receiver %s %s: %d of %d runs wrong\n", row.name, modeName, wrongRuns, runs);
+        std::fflush(stdout);
+    }
+    for (auto& process : busy) {
+        process->kill();
+        process->waitForFinished(2000);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Receivers, ReceiversE2ETest,
+    ::testing::Values(ReceiverRow{"chromium", "chromium",
+                                  [](PageListener& listener) {
+                                      return std::make_unique<BrowserReceiver>(
+                                          QStringLiteral("chromium"), listener);
+                                  },
+                                  true},
+                      ReceiverRow{"firefox-esr", "firefox-esr",
+                                  [](PageListener& listener) {
+                                      return std::make_unique<BrowserReceiver>(
+                                          QStringLiteral("firefox-esr"), listener);
+                                  },
+                                  true},
+                      ReceiverRow{"swing", "java",
+                                  [](PageListener&) { return std::make_unique<SwingReceiver>(); },
+                                  true}),
+    [](const ::testing::TestParamInfo<ReceiverRow>& info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
 } // namespace

@@ -4,13 +4,13 @@
 // The live typing environment against real X clients: the test form (Qt) and xterm.
 #include "FormClient.h"
 #include "X11Session.h"
+#include "support/EventLoopWait.h"
 #include "typing/TypingController.h"
 #include "typing/x11/X11Connection.h"
 #include "typing/x11/X11KeystrokePoster.h"
 #include "typing/x11/X11TypingEnvironment.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -135,9 +135,7 @@ protected:
     {
         TypingController controller(environmentWith(settings));
         controller.deliver(snippet(text));
-        QDeadlineTimer deadline(timeoutMs);
-        while (controller.isTyping() && !deadline.hasExpired())
-            X11Session::pumpFor(5);
+        pumpUntil([&] { return !controller.isTyping(); }, timeoutMs);
         EXPECT_FALSE(controller.isTyping()) << "delivery did not finish in time";
     }
 
@@ -158,7 +156,7 @@ protected:
     // The keymap as it was before any delivery, once the poster has put it back.
     static void expectKeymapRestored()
     {
-        X11Session::pumpFor(X11KeystrokePoster::restoreDelayMs + 500);
+        pumpFor(X11KeystrokePoster::restoreDelayMs + 500);
         EXPECT_EQ(X11Session::keymapDump(), *s_pristineKeymap);
     }
 
@@ -320,7 +318,7 @@ TEST_F(LiveTypingTest, TypesExactlyOnTheSecondGroupOfATwoGroupLayout)
     deliver(QStringLiteral("\u043f\u0430\u0441\u0442\u0430 paste"), pasting());
     EXPECT_EQ(contents().area, QStringLiteral("\u043f\u0430\u0441\u0442\u0430 paste"));
     EXPECT_EQ(X11Session::lockedGroup(), 1);
-    X11Session::pumpFor(X11KeystrokePoster::restoreDelayMs + 500);
+    pumpFor(X11KeystrokePoster::restoreDelayMs + 500);
     EXPECT_EQ(X11Session::keymapDump(), twoGroups);
 
     X11Session::lockGroup(0);
@@ -361,10 +359,10 @@ TEST_F(LiveTypingTest, StopMidDeliveryLeavesNoKeyDownCapsLockAndKeymapAsTheyWere
     ASSERT_TRUE(s_form->activate(QStringLiteral("area")));
     TypingController controller(environmentWith(typingAt(40)));
     controller.deliver(snippet(text));
-    X11Session::pumpFor(900);
+    pumpFor(900);
     ASSERT_TRUE(controller.isTyping());
     controller.stop();
-    X11Session::pumpFor(50);
+    pumpFor(50);
 
     EXPECT_EQ(X11Session::keysDown(), QStringList());
     EXPECT_TRUE(X11Session::capsLocked());
@@ -380,19 +378,15 @@ TEST_F(LiveTypingTest, PrepareWaitsWhileControlIsHeldButNotForCapsLock)
     int done = 0;
     X11Session::setCapsLock(true);
     waitForModifierRelease(s_x11, std::make_shared<Cancellation>(), [&] { ++done; });
-    QDeadlineTimer limit(5000);
-    while (!done && !limit.hasExpired())
-        X11Session::pumpFor(10);
+    pumpUntil([&] { return done > 0; });
     EXPECT_EQ(done, 1) << "Caps Lock is not a held modifier";
 
     ASSERT_TRUE(runXdotool({"keydown", "ctrl"}));
     waitForModifierRelease(s_x11, std::make_shared<Cancellation>(), [&] { ++done; });
-    X11Session::pumpFor(500);
+    pumpFor(500);
     EXPECT_EQ(done, 1) << "went on while Control was held";
     ASSERT_TRUE(runXdotool({"keyup", "ctrl"}));
-    limit = QDeadlineTimer(5000);
-    while (done < 2 && !limit.hasExpired())
-        X11Session::pumpFor(10);
+    pumpUntil([&] { return done >= 2; });
     EXPECT_EQ(done, 2);
 }
 
@@ -407,13 +401,11 @@ TEST_F(LiveTypingTest, PrepareWaitsWhileAnotherClientHoldsTheKeyboard)
     XSync(other, False);
     int done = 0;
     waitForModifierRelease(s_x11, std::make_shared<Cancellation>(), [&] { ++done; });
-    X11Session::pumpFor(300);
+    pumpFor(300);
     EXPECT_EQ(done, 0) << "went on while another client held the keyboard";
     XUngrabKeyboard(other, CurrentTime);
     XSync(other, False);
-    QDeadlineTimer limit(5000);
-    while (!done && !limit.hasExpired())
-        X11Session::pumpFor(10);
+    pumpUntil([&] { return done > 0; });
     EXPECT_EQ(done, 1);
     XCloseDisplay(other);
 }
@@ -435,28 +427,25 @@ TEST_F(LiveTypingTest, TypesExactlyIntoXterm)
     ASSERT_TRUE(xterm.waitForStarted(10000));
     QProcess search;
     search.start(QStringLiteral("xdotool"), {"search", "--sync", "--name", title});
-    QDeadlineTimer deadline(15000);
-    while (search.state() != QProcess::NotRunning && !deadline.hasExpired())
-        X11Session::pumpFor(20);
+    pumpUntil([&] { return search.state() == QProcess::NotRunning; }, 15000);
     const QString window = QString::fromUtf8(search.readAllStandardOutput()).split('\n').value(0);
     ASSERT_FALSE(window.isEmpty()) << "xterm window not found";
     ASSERT_TRUE(runXdotool({"windowactivate", "--sync", window}));
-    X11Session::pumpFor(300);
+    pumpFor(300);
 
     const QString text = mixedText;
     deliver(text, typingAt(TypingSettings::maximumSpeed));
     QString received;
-    QDeadlineTimer settle(10000);
     QString expected = text;
     expected.replace(QLatin1Char('\n'), QLatin1Char('\r')); // raw mode: Return reads as CR
-    while (!settle.hasExpired()) {
-        QFile typed(file);
-        if (typed.open(QIODevice::ReadOnly))
-            received = QString::fromUtf8(typed.readAll());
-        if (received == expected)
-            break;
-        X11Session::pumpFor(50);
-    }
+    pumpUntil(
+        [&] {
+            QFile typed(file);
+            if (typed.open(QIODevice::ReadOnly))
+                received = QString::fromUtf8(typed.readAll());
+            return received == expected;
+        },
+        10000, 50);
     EXPECT_EQ(received, expected);
     xterm.kill();
     xterm.waitForFinished(5000);

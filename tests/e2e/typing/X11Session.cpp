@@ -3,10 +3,9 @@
 
 #include "X11Session.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
+#include "support/EventLoopWait.h"
+
 #include <QProcess>
-#include <QThread>
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -28,12 +27,12 @@ QByteArray run(const QString& program, const QStringList& arguments, bool* ok = 
     process.start(program, arguments);
     process.waitForStarted(5000);
     QByteArray output;
-    QDeadlineTimer deadline(20000);
-    while (process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
-        process.waitForFinished(5);
-        output += process.readAllStandardOutput();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
+    pumpUntil(
+        [&] {
+            output += process.readAllStandardOutput();
+            return process.state() == QProcess::NotRunning;
+        },
+        20000);
     output += process.readAllStandardOutput();
     if (ok)
         *ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
@@ -140,14 +139,5 @@ bool setLayout(const QStringList& arguments)
             return line.mid(7).trimmed() == arguments[at + 1].toUtf8();
     }
     return false;
-}
-
-void pumpFor(int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
 }
 } // namespace X11Session

@@ -25,6 +25,4 @@ int lockedGroup();
 int bindEveryFreeKeycode();
 // Runs setxkbmap with the arguments; true on success.
 bool setLayout(const QStringList& arguments);
-// Waits, keeping the event loop running.
-void pumpFor(int ms);
 } // namespace X11Session

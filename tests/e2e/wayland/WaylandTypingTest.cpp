@@ -5,18 +5,16 @@
 // (Qt) and a GTK 3 text view, through the virtual keyboard and the data-control clipboard.
 // Runs inside waysession.sh.
 #include "FormClient.h"
+#include "support/EventLoopWait.h"
 #include "typing/TypingController.h"
 #include "typing/wayland/DataControlClipboard.h"
 #include "typing/wayland/SeatKeymap.h"
 #include "typing/wayland/WaylandTypingEnvironment.h"
 #include "wayland/WaylandConnection.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -39,27 +37,6 @@ const QString mixedText =
                       "CJK: 漢字かなカナ한국어\n"
                       "Emoji: 👨‍👩‍👧‍👦 🇩🇪 👍🏽 ❤️\n"
                       "Combining: e\u0301 a\u0308\u0301 n\u0303 end");
-
-void pumpFor(int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-}
-
-template <typename Predicate>
-bool pumpUntil(Predicate predicate, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!predicate()) {
-        if (deadline.hasExpired())
-            return false;
-        pumpFor(5);
-    }
-    return true;
-}
 
 // A command to the session's seat keyboard (waysession.sh).
 void seatCommand(const QByteArray& command)

@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Keyloom developers
+# What a screen reader user gets from the real keyloom executable: its AT-SPI tree read over a
+# private session bus with the accessibility bus and registry, with Snippets, Settings, the
+# picker and the tray menu open, and where the keyboard focus goes.
+# Runs inside tests/e2e/xsession.sh, under dbus-run-session.
+# Usage: access_test.sh KEYLOOM OUT-FOLDER (the trees are written there)
+set -uo pipefail
+keyloom=$1
+outdir=$2
+here=$(dirname "$0")
+source "$here/../lib.sh"
+tree() { /usr/bin/python3 "$here/atspi_tree.py" "$app_pid" "$@"; }
+
+mkdir -p "$outdir"
+rm -f "$outdir"/tree-*.txt "$outdir"/problems-*.txt
+write_four_snippets
+
+# The accessibility bus first: Qt joins it only when it is there at start.
+address=$(dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+    org.a11y.Bus.GetAddress 2>&1)
+case $address in
+*unix:*) pass "setup: the accessibility bus runs on the private session bus" ;;
+*) fail "setup: the accessibility bus runs (got '$address')"; finish; exit ;;
+esac
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+
+start_keyloom "$keyloom"
+"$keyloom" >/dev/null 2>&1
+"$keyloom" settings >/dev/null 2>&1
+"$keyloom" pick >/dev/null 2>&1
+
+# Waits up to ~10 s until the tree's showing windows include LINE (ROLE|NAME).
+wait_window() {
+    local shown
+    for _ in $(seq 50); do
+        shown=$(tree windows 2>/dev/null)
+        grep -qxF "$1" <<<"$shown" && return 0
+        sleep 0.2
+    done
+    return 1
+}
+# Waits up to ~5 s until the focused object is WANTED (ROLE|NAME|WINDOW-ROLE|WINDOW-NAME).
+focus_is() {
+    local got=
+    for _ in $(seq 25); do
+        got=$(tree focus 2>/dev/null)
+        [ "$got" = "$1" ] && return 0
+        sleep 0.2
+    done
+    echo "  focused: '$got'"
+    return 1
+}
+
+for window in "frame|Snippets" "dialog|Keyloom Settings" "dialog|Pick a Snippet"; do
+    wait_window "$window" && pass "the tree shows the window $window" \
+        || fail "the tree shows the window $window (showing: $(tree windows | tr '\n' ' '))"
+done
+focus_is "text|Search snippets|dialog|Pick a Snippet" \
+    && pass "the picker is announced as a dialog with its search field focused" \
+    || fail "the picker is announced as a dialog with its search field focused"
+
+# Every object of the three windows; each problem is one line.
+tree list "$outdir/tree-windows.txt" >"$outdir/problems-windows.txt"
+echo "objects: $(wc -l <"$outdir/tree-windows.txt"), problems: $(wc -l <"$outdir/problems-windows.txt")"
+[ -s "$outdir/problems-windows.txt" ] && sed 's/^/  /' "$outdir/problems-windows.txt"
+[ ! -s "$outdir/problems-windows.txt" ] \
+    && pass "every control of Snippets, Settings and the picker is named, with a telling role" \
+    || fail "every control of Snippets, Settings and the picker is named, with a telling role"
+xdotool key Escape
+
+# The tray menu, opened with a click on the tray icon (keyloom's visible window named after it).
+tray=
+for w in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
+    [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "Keyloom" ] && { tray=$w; break; }
+done
+if [ -n "$tray" ]; then
+    eval "$(xdotool getwindowgeometry --shell "$tray")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
+    sleep 0.5
+    if tree menu "$outdir/tree-menu.txt" xdotool key Down >"$outdir/problems-menu.txt" \
+        || [ -s "$outdir/problems-menu.txt" ]; then
+        grep -q "menu item 'Greeting" "$outdir/tree-menu.txt" \
+            && pass "the tray menu's snippets are menu items named by their titles" \
+            || fail "the tray menu's snippets are menu items named by their titles"
+        [ -s "$outdir/problems-menu.txt" ] && sed 's/^/  /' "$outdir/problems-menu.txt"
+        [ ! -s "$outdir/problems-menu.txt" ] && pass "every item of the tray menu is named" \
+            || fail "every item of the tray menu is named"
+    else
+        fail "the tray menu's items take the focus in the tree"
+    fi
+    xdotool key Escape
+else
+    fail "setup: the tray icon is there"
+fi
+
+# The keyboard's way through Snippets: it opens in the list; Down selects the first snippet;
+# then Tab after Tab. In the Text field Tab is typed; Ctrl+Tab leaves it.
+snippets_win=$(xdotool search --onlyvisible --pid "$app_pid" --name '^Snippets$' | head -n1)
+xdotool windowactivate --sync "$snippets_win" >/dev/null 2>&1
+focus_is "list|Snippets|frame|Snippets" && pass "Snippets opens with the keyboard in the list" \
+    || fail "Snippets opens with the keyboard in the list"
+xdotool key Down
+walked=
+step() {
+    local got=
+    sleep 0.3
+    for _ in $(seq 10); do got=$(tree focus | cut -d'|' -f1,2); [ -n "$got" ] && break; sleep 0.2; done
+    walked+="${walked:+ > }$got"
+}
+step
+for key in Tab Tab Tab ctrl+Tab Tab Tab Tab Tab Tab; do
+    xdotool key "$key"
+    step
+done
+want='list|Snippets > text|Title > text|Text > text|Text > push button|Add Snippet > push button|Delete Snippet > push button|Move Up > push button|Move Down > push button|Keyloom menu > text|Search snippets'
+[ "$walked" = "$want" ] \
+    && pass "Tab walks list, title, text (Tab typed there), Ctrl+Tab on to the toolbar, then the search" \
+    || fail "Tab walks list, title, text, the toolbar, the search (got: $walked)"
+grep -qF '\t' <<<"$("$keyloom" list --json)" && pass "the Tab in the Text field is part of the snippet" \
+    || fail "the Tab in the Text field is part of the snippet"
+
+finish

@@ -84,11 +84,13 @@ bool answered(const HotKeyCenter& center)
     return center.pending() == 0;
 }
 
-// Releases the backend's shortcuts; true once the service has taken the release.
-bool release(KGlobalAccelHotKeyBackend& backend)
+// Releases the backend's shortcuts as the app does when it quits; the flag is set once the
+// service has taken the release.
+std::shared_ptr<bool> release(KGlobalAccelHotKeyBackend& backend)
 {
-    backend.deactivate(); // waits for the service's last answer
-    return true;
+    auto released = std::make_shared<bool>(false);
+    backend.release([released] { *released = true; });
+    return released;
 }
 } // namespace
 
@@ -127,11 +129,11 @@ int main(int argc, char** argv)
         // Quit: the registry and the backend go, as at the end of the app.
         probe.begin();
         center.reset();
-        const bool released = release(*backend);
-        backend.reset();
+        const std::shared_ptr<bool> released = release(*backend);
         const double quitCalls = probe.elapsed();
         probe.tick();
-        runLoopUntil([&] { return released; }, 10000);
+        runLoopUntil([&] { return *released; }, 10000);
+        backend.reset();
         const double quitAnswered = probe.elapsed();
         probe.end();
         std::printf("%5d  %17.1f  %22.1f  %17.1f  %16.1f  %21.1f  %16.1f  %8lld\n", round,

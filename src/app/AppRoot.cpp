@@ -17,12 +17,45 @@
 #include "typing/TypingController.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
+
+#include <utility>
+
+namespace {
+
+// Every QCoreApplication::quit() reaches the application as a Quit event: this turns it into the
+// root's quit, which ends the loop itself once everything is put back.
+class QuitWatch final : public QObject
+{
+public:
+    explicit QuitWatch(std::function<void()> quit) : m_quit(std::move(quit))
+    {
+        if (QCoreApplication::instance())
+            QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Quit || watched != QCoreApplication::instance())
+            return false;
+        m_quit();
+        return true;
+    }
+
+private:
+    std::function<void()> m_quit;
+};
+
+} // namespace
 
 AppRoot::AppRoot(std::unique_ptr<Preferences> defaults, std::unique_ptr<DesktopSession> session,
                  std::shared_ptr<LoginItem> loginItem, std::unique_ptr<SingleInstance> instance,
-                 std::function<void()> quit)
+                 std::function<void()> exit)
     : m_instance(std::move(instance)), m_session(std::move(session)),
-      m_defaults(std::move(defaults))
+      m_defaults(std::move(defaults)),
+      m_exit(exit ? std::move(exit) : [] { QCoreApplication::exit(0); }),
+      m_quitWatch(std::make_unique<QuitWatch>([this] { quit(); }))
 {
     m_store = std::make_unique<SnippetStore>(*m_defaults);
 
@@ -53,9 +86,7 @@ AppRoot::AppRoot(std::unique_ptr<Preferences> defaults, std::unique_ptr<DesktopS
     if (const std::optional<QString> notice = m_session->startNotice())
         m_app->showNotice(*notice);
 
-    if (!quit)
-        quit = [] { QCoreApplication::quit(); };
-    m_control = std::make_unique<ControlServer>(controlHandlers(*this, std::move(quit)));
+    m_control = std::make_unique<ControlServer>(controlHandlers(*this, [this] { quit(); }));
     if (m_instance && m_instance->server())
         m_control->listen(m_instance->server());
 }
@@ -64,9 +95,13 @@ AppRoot::~AppRoot()
 {
     // Nothing more comes in from the command line; its waiting deliveries hear "stopped".
     m_control.reset();
-    // Undoes a delivery under way (Caps Lock, the borrowed clipboard) while the display is open.
-    m_typing->shutDown();
-    m_session->windDown();
+    m_quitWatch.reset();
+    if (!m_woundDown) {
+        // Undoes a delivery under way (Caps Lock, the borrowed clipboard) while the display is
+        // open.
+        m_typing->shutDown();
+        m_session->windDownNow();
+    }
     m_app.reset();
     m_picker.reset();
     m_hotKeys.reset();
@@ -110,6 +145,24 @@ void AppRoot::togglePicker()
         m_picker->close();
     else
         m_picker->show();
+}
+
+void AppRoot::quit()
+{
+    if (std::exchange(m_quitting, true))
+        return;
+    // From the event loop: the caller (a command, a menu, a signal) finishes first.
+    QTimer::singleShot(0, m_quitWatch.get(), [this] {
+        m_typing->shutDown();
+        auto finish = [this, once = std::make_shared<bool>(false)] {
+            if (std::exchange(*once, true))
+                return;
+            m_woundDown = true;
+            m_exit();
+        };
+        QTimer::singleShot(windDownLimitMs, m_quitWatch.get(), finish);
+        m_session->windDown(finish);
+    });
 }
 
 AppDelegate::Launch AppRoot::launch()

@@ -7,8 +7,10 @@
 #include "DesktopSession.h"
 #include "SingleInstance.h"
 
+#include <QObject>
 #include <cstdint>
 #include <functional>
+
 #include <memory>
 #include <vector>
 
@@ -26,17 +28,20 @@ class TypingController;
 // claimed), the desktop session, preferences, snippet store, typing settings source, the
 // session's typing environment, typing controller, hot-key center over the session's backend,
 // picker controller over the session's window activation, the windows, and the control server
-// that answers the command line. At the end the control server goes first, a delivery under way
-// is undone, the session winds down, and the rest goes in reverse order, the lock last, before
-// the application object. Holds the table of what each global chord does. Main thread only.
+// that answers the command line. Quitting (every QCoreApplication::quit(), the command line's
+// `quit`) first undoes a delivery under way and winds the session down while the event loop
+// runs, then ends the loop. At destruction the control server goes first, the session winds down
+// if quitting has not, and the rest goes in reverse order, the lock last, before the application
+// object. Holds the table of what each global chord does. Main thread only.
 class AppRoot
 {
 public:
     // `instance` (may be null: tests) has claimed the lock; the control server listens on its
-    // socket. `quit` ends the application for the command line's `quit`.
+    // socket. `exit` ends the event loop once quitting has wound everything down
+    // (QCoreApplication::exit when empty).
     AppRoot(std::unique_ptr<Preferences> defaults, std::unique_ptr<DesktopSession> session,
             std::shared_ptr<LoginItem> loginItem, std::unique_ptr<SingleInstance> instance = {},
-            std::function<void()> quit = {});
+            std::function<void()> exit = {});
     ~AppRoot();
     AppRoot(const AppRoot&) = delete;
     AppRoot& operator=(const AppRoot&) = delete;
@@ -60,6 +65,12 @@ public:
     // The launch work over this graph, for AppDelegate::applicationDidFinishLaunching.
     AppDelegate::Launch launch();
 
+    // Ends the application from the event loop: undoes a delivery under way, winds the session
+    // down (the loop keeps running while a service takes the release of the hot keys, at most
+    // windDownLimitMs), then calls `exit`. Later calls change nothing.
+    void quit();
+    static constexpr int windDownLimitMs = 2000;
+
     Preferences& defaults() const { return *m_defaults; }
     SnippetStore& store() const { return *m_store; }
     TypingController& typing() const { return *m_typing; }
@@ -79,4 +90,9 @@ private:
     std::unique_ptr<PickerController> m_picker;
     std::unique_ptr<KeyloomApp> m_app;
     std::unique_ptr<ControlServer> m_control;
+    std::function<void()> m_exit;
+    // Watches the application's Quit event; the context of quitting's steps.
+    std::unique_ptr<QObject> m_quitWatch;
+    bool m_quitting = false;
+    bool m_woundDown = false;
 };

@@ -23,6 +23,8 @@ class WindowActivation;
 class DesktopSession
 {
 public:
+    using Done = std::function<void()>;
+
     virtual ~DesktopSession() = default;
 
     // The live typing environment around the settings source (read at each delivery's start).
@@ -41,8 +43,16 @@ public:
     // Something the user should hear once the app is up (the keyboard a killed run left changed
     // has been put back), asked once the typing environment exists.
     virtual std::optional<QString> startNotice() { return std::nullopt; }
-    // Runs first when the root goes, after the typing controller has undone a delivery under
-    // way: puts the keyboard back, releases the hot keys and lets go of what attach() was given,
-    // in that order, while the display and the bus are still there.
-    virtual void windDown() {}
+    // At the end, after the typing controller has undone a delivery under way: puts the keyboard
+    // back, releases the hot keys and lets go of what attach() was given, in that order, then
+    // calls `done`: at once, or from the event loop where a service is to take the release (the
+    // root keeps the loop running until then). Nothing the session made has gone yet.
+    virtual void windDown(Done done)
+    {
+        windDownNow();
+        done();
+    }
+    // The same when the event loop has ended already: what must reach a service is waited for,
+    // briefly.
+    virtual void windDownNow() {}
 };

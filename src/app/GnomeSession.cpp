@@ -100,7 +100,7 @@ void GnomeSession::attach(TypingController&, Preferences& defaults)
         });
 }
 
-void GnomeSession::windDown()
+void GnomeSession::windDownNow()
 {
     // Quitting is no problem to tell of, and the preferences are let go; then whatever a
     // delivery cut off by quitting left pressed is released and the portal session ends.

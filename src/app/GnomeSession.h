@@ -29,7 +29,7 @@ public:
     std::shared_ptr<HotKeyBackend> hotKeyBackend() override;
     std::shared_ptr<WindowActivation> windowActivation() override { return nullptr; }
     void attach(TypingController& typing, Preferences& defaults) override;
-    void windDown() override;
+    void windDownNow() override;
 
 private:
     std::shared_ptr<WaylandConnection> m_connection;

@@ -58,9 +58,14 @@ std::shared_ptr<HotKeyBackend> KdeSession::hotKeyBackend()
     return m_hotKeys;
 }
 
-void KdeSession::windDown()
+// Fake input leaves nothing pressed between keystrokes and changes no keymap: only the
+// shortcuts are given back.
+void KdeSession::windDown(Done done)
 {
-    // Fake input leaves nothing pressed between keystrokes and changes no keymap: only the
-    // shortcuts are given back.
+    m_hotKeys->release(std::move(done));
+}
+
+void KdeSession::windDownNow()
+{
     m_hotKeys->deactivate();
 }

@@ -23,7 +23,8 @@ public:
     TypingEnvironment typingEnvironment(std::function<TypingSettings()> settings) override;
     std::shared_ptr<HotKeyBackend> hotKeyBackend() override;
     std::shared_ptr<WindowActivation> windowActivation() override { return nullptr; }
-    void windDown() override;
+    void windDown(Done done) override;
+    void windDownNow() override;
 
 private:
     std::shared_ptr<WaylandConnection> m_connection;

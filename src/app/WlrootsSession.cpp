@@ -76,7 +76,7 @@ std::shared_ptr<HotKeyBackend> WlrootsSession::hotKeyBackend()
     return std::make_shared<CompositorBindingsHotKeyBackend>();
 }
 
-void WlrootsSession::windDown()
+void WlrootsSession::windDownNow()
 {
     // A delivery cut off by quitting never reaches its end: put the user's keymap back here.
     if (m_poster)

@@ -27,7 +27,7 @@ public:
     TypingEnvironment typingEnvironment(std::function<TypingSettings()> settings) override;
     std::shared_ptr<HotKeyBackend> hotKeyBackend() override;
     std::shared_ptr<WindowActivation> windowActivation() override { return nullptr; }
-    void windDown() override;
+    void windDownNow() override;
 
     // The keyloom command a chord runs where hot keys are compositor bindings: "pick" for
     // Ctrl+Alt+Space, "deliver N" for Ctrl+Alt+N (the configured mode, as the hot key has);

@@ -65,7 +65,7 @@ std::optional<QString> X11Session::startNotice()
                        "the keys and Caps Lock are as they were again.");
 }
 
-void X11Session::windDown()
+void X11Session::windDownNow()
 {
     // A delivery cut off by quitting never reaches its end: put the keymap back here.
     if (m_poster)

@@ -27,7 +27,7 @@ public:
     std::shared_ptr<WindowActivation> windowActivation() override;
     void attach(TypingController& typing, Preferences& defaults) override;
     std::optional<QString> startNotice() override;
-    void windDown() override;
+    void windDownNow() override;
 
     // The key grabs, once hotKeyBackend() made them (tests watch their re-grabs).
     X11HotKeyBackend* hotKeys() const { return m_hotKeys.get(); }

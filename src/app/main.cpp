@@ -61,7 +61,12 @@ void quitOnTerminationSignals(QApplication& app)
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
         return;
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { QApplication::quit(); });
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+        // Read, or the notifier fires on every turn of the loop while quitting winds down.
+        char byte = 0;
+        [[maybe_unused]] const auto n = ::read(signalPipe[0], &byte, 1);
+        QApplication::quit();
+    });
     struct sigaction action
     {};
     action.sa_handler = onTerminationSignal;
@@ -163,7 +168,7 @@ int main(int argc, char** argv)
     // later launches).
     AppRoot root(LaunchModes::openAppDefaults(), liveDesktopSession(),
                  std::make_shared<AutostartLoginItem>(AutostartLoginItem::forThisProgram()),
-                 std::move(instance), [] { QApplication::quit(); });
+                 std::move(instance));
     KeyloomApp& keyloom = root.app();
     keyloom.start(!forCommand);
 

@@ -22,6 +22,8 @@
 #include "typing/TypingController.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QStringList>
 #include <QSystemTrayIcon>
@@ -79,12 +81,24 @@ public:
         m_calls << "notice";
         return std::nullopt;
     }
-    void windDown() override
+    // The objects that use what the session made are all still there.
+    void windDown(Done done) override
     {
-        // The objects that use what the session made are all still there.
         m_calls << QStringLiteral("wind down (hot key backend shared %1 times)")
                        .arg(m_hotKeys.use_count());
+        if (holdWindDown)
+            heldDone = std::move(done); // a service still to take the release
+        else
+            done();
     }
+    void windDownNow() override
+    {
+        m_calls << QStringLiteral("wind down now (hot key backend shared %1 times)")
+                       .arg(m_hotKeys.use_count());
+    }
+
+    bool holdWindDown = false;
+    Done heldDone;
 
 private:
     FakeTypingEnvironment& m_fake;
@@ -210,10 +224,37 @@ TEST_F(AppRootTest, StartsOnceAndWindsDownBeforeItsObjectsGo)
     hotKeys->press(digit(1), ctrlAlt); // a delivery still under way when the app quits
     ASSERT_TRUE(root->typing().isTyping());
     root.reset();
-    // Wound down while the registry still held the backend (the test, the center and the
-    // session do), then destroyed after everything else of the root.
+    // Without quitting first (the event loop is over): wound down at once while the registry
+    // still held the backend (the test, the center and the session do), then destroyed after
+    // everything else of the root.
     EXPECT_EQ(sessionCalls.mid(5),
-              QStringList({"wind down (hot key backend shared 3 times)", "destroyed"}));
+              QStringList({"wind down now (hot key backend shared 3 times)", "destroyed"}));
+}
+
+TEST_F(AppRootTest, QuittingWindsTheSessionDownWhileTheLoopRunsThenEndsIt)
+{
+    auto* session = static_cast<FakeDesktopSession*>(&root->session());
+    session->holdWindDown = true;
+    root->store().setSnippets({snippet("A")});
+    root->registerDefaultHotKeys();
+    hotKeys->press(digit(1), ctrlAlt);
+    ASSERT_TRUE(root->typing().isTyping());
+
+    // QCoreApplication::quit() sends the application a Quit event: the root takes it over.
+    QEvent quitEvent(QEvent::Quit);
+    EXPECT_TRUE(QCoreApplication::sendEvent(QCoreApplication::instance(), &quitEvent));
+    root->quit(); // a second request changes nothing
+    ASSERT_TRUE(pumpUntil([&] { return session->heldDone != nullptr; }));
+    EXPECT_FALSE(root->typing().isTyping()) << "the delivery was not undone first";
+    EXPECT_EQ(sessionCalls.filter("wind down").size(), 1);
+    // The loop runs on while the session's release is out; only its end ends the loop.
+    EXPECT_FALSE(pumpUntil([&] { return quits > 0; }, 50));
+    session->heldDone();
+    EXPECT_EQ(quits, 1);
+
+    root.reset();
+    EXPECT_EQ(sessionCalls.filter("wind down").size(), 1) << "wound down twice";
+    EXPECT_EQ(sessionCalls.last(), "destroyed");
 }
 
 } // namespace
@@ -260,7 +301,7 @@ TEST_F(AppRootTest, HoldsTheInstanceLockAndAnswersOnItsSocketUntilItGoes)
     std::vector<ControlProtocol::Reply> replies;
     root->control().handle(R"({"version":1,"command":"quit"})",
                            [&](const ControlProtocol::Reply& reply) { replies.push_back(reply); });
-    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(pumpUntil([&] { return quits == 1; }));
 
     root.reset();
     EXPECT_EQ(sessionCalls.last(), "destroyed");

@@ -3,11 +3,10 @@
 
 // Hot keys as KDE global shortcuts, against a fake kglobalaccel on a private session bus.
 #include "hotkeys/kde/KGlobalAccelHotKeyBackend.h"
-#include "support/EventLoopWait.h"
 #include "FakeKGlobalAccel.h"
 #include "hotkeys/HotKeyCenter.h"
+#include "support/EventLoopWait.h"
 #include "support/portal/FakePortal.h"
-
 
 #include <gtest/gtest.h>
 
@@ -91,6 +90,30 @@ TEST_F(KGlobalAccelTest, ReleasesEveryShortcutBeforeItReturnsAndRegistersNoMore)
               QStringList({"setInactive pick", "setInactive type-1"}))
         << "the release was not in the service when deactivate returned";
     EXPECT_FALSE(pumpUntil([&] { return service.calls().size() > calls.size(); }, 100));
+}
+
+TEST_F(KGlobalAccelTest, AReleaseWhileTheLoopRunsIsDoneOnceTheServiceHasTakenIt)
+{
+    FakeKGlobalAccel service(bus.address());
+    auto backend = std::make_shared<KGlobalAccelHotKeyBackend>(bus.connect("client"));
+    HotKeyCenter center(backend);
+    QList<int> pressed;
+    registerDefaults(center, pressed);
+    ASSERT_TRUE(pumpUntil([&] { return center.pending() == 0; }, 5000));
+
+    service.holdReplies();
+    bool done = false;
+    backend->release([&] { done = true; });
+    EXPECT_FALSE(done);
+    EXPECT_FALSE(pumpUntil([&] { return done; }, 100)) << "done before the service answered";
+    EXPECT_EQ(service.calls().filter(QStringLiteral("setInactive")).size(), 10);
+    service.releaseReplies();
+    EXPECT_TRUE(pumpUntil([&] { return done; }, 5000));
+
+    // Nothing left to release: done at once.
+    bool again = false;
+    backend->release([&] { again = true; });
+    EXPECT_TRUE(again);
 }
 
 TEST_F(KGlobalAccelTest, WithoutTheServiceEveryChordIsRefusedAndTheStatusSaysWhatToDo)

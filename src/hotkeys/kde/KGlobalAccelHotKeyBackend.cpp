@@ -259,12 +259,10 @@ bool KGlobalAccelHotKeyBackend::keysMayBeHeld() const
     return m_held ? m_since.elapsed() < heldLimitMs : m_since.elapsed() < releaseSettleMs;
 }
 
-void KGlobalAccelHotKeyBackend::deactivate()
+std::optional<QDBusPendingCall> KGlobalAccelHotKeyBackend::sendReleases()
 {
     m_released = true;
     m_queue.clear();
-    if (m_ids.empty())
-        return;
     // All at once; the service answers in order, so the last answer covers them all.
     std::optional<QDBusPendingCall> last;
     for (const auto& [name, id] : m_ids) {
@@ -274,7 +272,28 @@ void KGlobalAccelHotKeyBackend::deactivate()
         last = m_bus.asyncCall(message, releaseWaitMs);
     }
     m_ids.clear();
-    last->waitForFinished();
+    return last;
+}
+
+void KGlobalAccelHotKeyBackend::release(std::function<void()> done)
+{
+    const std::optional<QDBusPendingCall> last = sendReleases();
+    if (!last) {
+        done();
+        return;
+    }
+    auto* watcher = new QDBusPendingCallWatcher(*last, m_calls.get());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [watcher, done = std::move(done)] {
+                         watcher->deleteLater();
+                         done();
+                     });
+}
+
+void KGlobalAccelHotKeyBackend::deactivate()
+{
+    if (std::optional<QDBusPendingCall> last = sendReleases())
+        last->waitForFinished();
 }
 
 QString KGlobalAccelHotKeyBackend::status() const

@@ -8,14 +8,17 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 // Hot keys as KDE global shortcuts: each chord becomes an action of the component "keyloom" in
 // the kglobalaccel service (org.kde.kglobalaccel on the session bus), so it shows, and can be
@@ -46,9 +49,12 @@ public:
     static int qtKey(const Chord& chord);
 
     // Marks every action inactive (the user's shortcuts stay in the service) and registers no
-    // more. For the end of the application: the calls go out together and it waits, at most
-    // releaseWaitMs, for the service to have taken them (the last reply covers them all), so
-    // they are not lost with the connection.
+    // more; the calls go out together. `done` runs once the service has taken them (the last
+    // reply covers them all) or releaseWaitMs have passed, from the event loop; at once when
+    // nothing was active. For the end of the application, while its event loop still runs.
+    void release(std::function<void()> done);
+    // The same for after the event loop: waits for the service, at most releaseWaitMs, so the
+    // calls are not lost with the connection.
     void deactivate();
     static constexpr int releaseWaitMs = 500;
 
@@ -82,6 +88,8 @@ private:
     // A refusal: `error` is the service's error reply, or invalid when it gave no key.
     void refuse(const QString& name, const QDBusMessage& error);
     void connectSignals(const QDBusMessage& componentReply);
+    // Sends setInactive for every action; the last call, if any.
+    std::optional<QDBusPendingCall> sendReleases();
 
     QDBusConnection m_bus;
     QString m_unavailableStatus;

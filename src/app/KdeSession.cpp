@@ -7,9 +7,10 @@
 
 #include "hotkeys/kde/KGlobalAccelHotKeyBackend.h"
 #include "hotkeys/wayland/SwayHotKeyBackend.h"
+#include "typing/core/PacedSleep.h"
 #include "typing/kde/KdeKeyboardLayout.h"
 #include "typing/kde/KdeTypingEnvironment.h"
-#include "typing/x11/PacedSleep.h"
+#include "typing/wayland/WaylandTypingEnvironment.h"
 #include "wayland/WaylandConnection.h"
 
 #include <QDBusConnection>
@@ -44,7 +45,8 @@ KdeSession::~KdeSession() = default;
 TypingEnvironment KdeSession::typingEnvironment(std::function<TypingSettings()> settings)
 {
     TypingEnvironment environment = makeKdeTypingEnvironment(
-        m_connection, std::make_shared<KdeKeyboardLayout>(), accessNotice(), std::move(settings));
+        m_connection, std::make_shared<KdeKeyboardLayout>(),
+        makeDataControlPasteboard(m_connection), accessNotice(), std::move(settings));
     environment.whenKeyboardFree = [hotKeys =
                                         std::weak_ptr(m_hotKeys)](CancellationPtr cancellation,
                                                                   TypingEnvironment::Cleared done) {

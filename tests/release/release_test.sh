@@ -117,10 +117,9 @@ rc=0
 say "display-free and offscreen tests"
 in_root ctest --test-dir /build --output-on-failure -j2 -LE 'e2e|package|release|gnome' || rc=1
 # Each once, not again under load: the releases differ in their stack, not in the load.
-# app_gnome_e2e_test is left out for now: the desktop portals its session needs do not start in
-# this root yet ("muttersession: the portals did not start").
 suites=("KWin:^app_kde_e2e_test$" "sway:^(typing_wayland_e2e_test|app_wayland_e2e_test)$"
-        "package:^package_install$" "mutter:^(typing_gnome_e2e_test|portal_.*)$")
+        "package:^package_install$"
+        "mutter:^(typing_gnome_e2e_test|app_gnome_e2e_test|portal_.*)$")
 for suite_tests in "${suites[@]}"; do
     say "${suite_tests%%:*}"
     in_root ctest --test-dir /build --output-on-failure -R "${suite_tests#*:}" || rc=1

@@ -42,7 +42,11 @@ cleanup() {
     for p in "${portal_pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
     [ -n "$mutter_pid" ] && kill "$mutter_pid" 2>/dev/null && wait "$mutter_pid" 2>/dev/null
     [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null && wait "$bus_pid" 2>/dev/null
-    rm -rf "$work"
+    # The document portal the bus started keeps run/doc mounted until it has seen the bus go.
+    for _ in $(seq 50); do
+        rm -rf "$work" 2>/dev/null && break
+        sleep 0.1
+    done
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
@@ -90,25 +94,40 @@ has_name() {
         --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null |
         grep -q 'boolean true'
 }
-if [ -n "$portals" ]; then
-    for program in xdg-permission-store xdg-desktop-portal-gnome xdg-desktop-portal; do
-        "${base_env[@]}" DBUS_SESSION_BUS_ADDRESS="$address" "$libexec/$program" \
-            >"$work/$program.log" 2>&1 &
-        portal_pids+=($!)
-    done
-    up=
+# Waits up to a minute for CONDITION (a command); false when it never held.
+wait_for() {
     for _ in $(seq 600); do
-        # xdg-desktop-portal-gnome offers RemoteDesktop only once it has found mutter's.
-        offered=$(DBUS_SESSION_BUS_ADDRESS="$address" dbus-send --session --print-reply \
-            --dest=org.freedesktop.impl.portal.desktop.gnome /org/freedesktop/portal/desktop \
-            org.freedesktop.DBus.Introspectable.Introspect 2>/dev/null)
-        if has_name org.freedesktop.portal.Desktop &&
-            [[ $offered == *org.freedesktop.impl.portal.RemoteDesktop* ]]; then
-            up=1
-            break
-        fi
+        "$@" && return 0
         sleep 0.1
     done
+    return 1
+}
+# xdg-desktop-portal-gnome offers RemoteDesktop only once it has found mutter's. Asked only once
+# it owns its name: a call to a name nobody owns has the bus start a second backend.
+gnome_backend_up() {
+    local offered
+    has_name org.freedesktop.impl.portal.desktop.gnome || return 1
+    offered=$(DBUS_SESSION_BUS_ADDRESS="$address" dbus-send --session --print-reply \
+        --dest=org.freedesktop.impl.portal.desktop.gnome /org/freedesktop/portal/desktop \
+        org.freedesktop.DBus.Introspectable.Introspect 2>/dev/null)
+    [[ $offered == *org.freedesktop.impl.portal.RemoteDesktop* ]]
+}
+start_portal_program() {
+    "${base_env[@]}" DBUS_SESSION_BUS_ADDRESS="$address" "$libexec/$1" >"$work/$1.log" 2>&1 &
+    portal_pids+=($!)
+}
+if [ -n "$portals" ]; then
+    # One backend only: mutter 48 gives its dialog connection (org.gnome.Mutter.ServiceChannel)
+    # to the last backend that asked and closes the earlier one's, which then serves nothing but
+    # settings. So xdg-desktop-portal starts only once the backend owns its name; otherwise it
+    # has the bus start a second one.
+    start_portal_program xdg-permission-store
+    start_portal_program xdg-desktop-portal-gnome
+    up=
+    if wait_for gnome_backend_up; then
+        start_portal_program xdg-desktop-portal
+        wait_for has_name org.freedesktop.portal.Desktop && up=1
+    fi
     if [ -z "$up" ]; then
         echo "muttersession: the portals did not start" >&2
         cat "$work"/xdg-*.log >&2

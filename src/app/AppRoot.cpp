@@ -158,7 +158,10 @@ void AppRoot::quit()
             if (std::exchange(*once, true))
                 return;
             m_woundDown = true;
-            m_exit();
+            // One more turn first: the waits that shutDown() cut short end there, and their
+            // deliveries with them, instead of holding their frames (and the environment's
+            // objects) until the application object goes.
+            QTimer::singleShot(0, m_quitWatch.get(), m_exit);
         };
         QTimer::singleShot(windDownLimitMs, m_quitWatch.get(), finish);
         m_session->windDown(finish);

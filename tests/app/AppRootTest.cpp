@@ -120,7 +120,10 @@ protected:
         return std::make_unique<AppRoot>(
             std::move(defaults),
             std::make_unique<FakeDesktopSession>(fake, hotKeys, windows, sessionCalls), nullptr,
-            std::move(instance), [this] { ++quits; });
+            std::move(instance), [this] {
+                ++quits;
+                posterUsersAtExit = fake.poster().use_count();
+            });
     }
 
     // Presses a chord and runs the delivery it starts to its end; returns what was typed.
@@ -141,6 +144,7 @@ protected:
     std::shared_ptr<FakeWindowActivation> windows = std::make_shared<FakeWindowActivation>();
     QStringList sessionCalls;
     int quits = 0;
+    long posterUsersAtExit = 0;
     std::unique_ptr<AppRoot> root;
 };
 
@@ -250,7 +254,7 @@ TEST_F(AppRootTest, QuittingWindsTheSessionDownWhileTheLoopRunsThenEndsIt)
     // The loop runs on while the session's release is out; only its end ends the loop.
     EXPECT_FALSE(pumpUntil([&] { return quits > 0; }, 50));
     session->heldDone();
-    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(pumpUntil([&] { return quits == 1; }));
 
     root.reset();
     EXPECT_EQ(sessionCalls.filter("wind down").size(), 1) << "wound down twice";
@@ -275,6 +279,22 @@ TEST_F(AppRootTest, AnImportIsAnsweredOnlyOnceTheSnippetsAreInTheFile)
     const SnippetStore stored(file);
     ASSERT_FALSE(stored.snippets().isEmpty());
     EXPECT_EQ(stored.snippets().last().title, "Imported");
+}
+
+TEST_F(AppRootTest, QuittingEndsTheLoopOnlyOnceTheDeliveryItCutShortHasEnded)
+{
+    root->store().setSnippets({snippet("A")});
+    root->registerDefaultHotKeys();
+    const long idle = fake.poster().use_count();
+    hotKeys->press(digit(1), ctrlAlt);
+    ASSERT_TRUE(root->typing().isTyping());
+    ASSERT_GT(fake.poster().use_count(), idle) << "the delivery holds the environment";
+
+    root->quit();
+    ASSERT_TRUE(pumpUntil([&] { return quits == 1; }));
+    // Its wait, cut short, ended on the loop before the loop was ended: nothing of the delivery
+    // outlives the root (it would go only with the application object, after the display).
+    EXPECT_EQ(posterUsersAtExit, idle);
 }
 
 TEST_F(AppRootTest, HoldsTheInstanceLockAndAnswersOnItsSocketUntilItGoes)

@@ -60,6 +60,7 @@ public:
 
     // Puts the user's keymap back on our keyboard now.
     void restoreKeymap();
+    void windDown() override { restoreKeymap(); }
     // Free keycodes holding a symbol of ours now.
     std::size_t boundKeycodeCount() const;
 

@@ -335,8 +335,19 @@ protected:
     std::shared_ptr<PortalClipboard> m_clipboard;
 };
 
-TEST_F(PortalClipboardTest, TheUsersClipboardIsSavedLentForThePasteAndPutBack)
+// The owner's formats as a list, and inside a structure as GNOME 48 sends them.
+class PortalClipboardOwnerTest : public PortalClipboardTest,
+                                 public ::testing::WithParamInterface<bool>
+{};
+
+INSTANTIATE_TEST_SUITE_P(MimeTypes, PortalClipboardOwnerTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "InStructure" : "AsList";
+                         });
+
+TEST_P(PortalClipboardOwnerTest, TheUsersClipboardIsSavedLentForThePasteAndPutBack)
 {
+    m_portal->mimeTypesInStructure = GetParam();
     ASSERT_TRUE(startAndSettle());
     ASSERT_EQ(m_session->state(), State::started);
     EXPECT_EQ(m_portal->clipboardRequests, 1) << "asked for before Start";

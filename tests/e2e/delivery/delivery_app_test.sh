@@ -301,7 +301,7 @@ paste_into "$out" "$term_win" xterm
 
 vte_out="$work/vte"
 : >"$vte_out"
-sakura -t vteterm -e "sh -c \"stty -icanon -echo; exec cat > '$vte_out'\"" >/dev/null 2>&1 &
+sakura -t vteterm -e "$(receiving_command "$vte_out")" >/dev/null 2>&1 &
 pids+=($!)
 vte_win=$(xdotool search --sync --name '^vteterm$' | head -n1)
 sleep 1
@@ -355,7 +355,8 @@ done
 [ -n "$asked" ] && pass "setup: xfce4-terminal asks before the paste" \
     || fail "setup: xfce4-terminal asks before the paste"
 sleep 5
-xdotool key Return
+# The dialog's Paste button, by its mnemonic (xfce4-terminal 1.1 gives Cancel the focus).
+xdotool key alt+p
 expect_appended "$xfce_out" 0 "$(printf 'one\ntwo')" "paste confirmed after 5 s in xfce4-terminal: exact"
 # (xfce4-terminal takes the clipboard itself with the text it pasted from its question, so what
 # the clipboard holds afterwards is the terminal's doing.)

@@ -11,7 +11,7 @@ test=(libgtest-dev libgmock-dev libbenchmark-dev xvfb jwm xterm xdotool x11-xkb-
       x11-utils x11-xserver-utils xclip sakura xfce4-terminal xfwm4 xfconf dbus appstream desktop-file-utils
       dpkg-dev file debootstrap wget lintian reuse
       sway wl-clipboard wtype python3-gi gir1.2-gtk-3.0 kwin-wayland mutter
-      at-spi2-core python3-pyatspi qt6ct adwaita-icon-theme
+      at-spi2-core python3-pyatspi qt6ct adwaita-icon-theme qt6-translations-l10n
       xdg-desktop-portal xdg-desktop-portal-gnome
       chromium firefox-esr default-jdk-headless default-jre)
 # Packages whose name differs between releases: the first one the archive offers is taken

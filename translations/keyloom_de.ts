@@ -500,6 +500,13 @@
     </message>
 </context>
 <context>
+    <name>PickerModel</name>
+    <message>
+        <source>Shortcut Control %1</source>
+        <translation>Tastenkürzel Steuerung %1</translation>
+    </message>
+</context>
+<context>
     <name>PickerPanel</name>
     <message>
         <source>Pick a Snippet</source>

@@ -502,6 +502,13 @@
     </message>
 </context>
 <context>
+    <name>PickerModel</name>
+    <message>
+        <source>Shortcut Control %1</source>
+        <translation>Сочетание клавиш Control %1</translation>
+    </message>
+</context>
+<context>
     <name>PickerPanel</name>
     <message>
         <source>Pick a Snippet</source>

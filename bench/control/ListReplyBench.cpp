@@ -7,14 +7,18 @@
 //     (a 1 ms timer's worst lateness), and the time until the whole reply was read;
 //  2. CLIENTS clients that send the request and never read: the process's resident memory while
 //     they hang, and the event loop's worst lateness meanwhile.
-// Usage: bench_control_list_reply [SNIPPETS] [CLIENTS] [HOLD_SECONDS] [RUNS]
+// Usage: bench_control_list_reply [SNIPPETS] [CLIENTS] [HOLD_SECONDS] [RUNS] [LONGEST_TEXT]
+// (texts of LONGEST_TEXT / 6 to LONGEST_TEXT characters, 420 by default: 100,000 snippets then
+// make a list of about 39 MB, as bench_control_tray_load's)
 #include "../library/SampleLibrary.h"
 #include "control/ControlServer.h"
 #include "control/LocalListener.h"
+#include "control/SnippetTransfer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -117,7 +121,8 @@ int main(int argc, char** argv)
     const int holdSeconds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 4;
     const int runs = argc > 4 ? std::max(1, std::atoi(argv[4])) : 3;
 
-    const QList<Snippet> list = sample::makeSnippets(count, 42, 70, 420);
+    const double longest = argc > 5 ? std::max(6.0, std::atof(argv[5])) : 420;
+    const QList<Snippet> list = sample::makeSnippets(count, 42, longest / 6, longest);
     const qsizetype replyBytes =
         ControlProtocol::encode(
             ControlProtocol::Reply{ControlProtocol::Reply::Status::ok, {}, list})
@@ -133,6 +138,7 @@ int main(int argc, char** argv)
     }
     ControlHandlers handlers;
     handlers.snippets = [&list] { return list; };
+    handlers.append = [](const QList<Snippet>&, std::function<void(bool)> saved) { saved(true); };
     ControlServer server(handlers);
     server.listen(&listener);
     LoopWatch watch;
@@ -178,6 +184,39 @@ int main(int argc, char** argv)
     std::printf("one reading client: event loop blocked at most %.1f ms (median of %d runs; "
                 "worst %.1f ms); whole reply read in %.0f ms (median)\n",
                 worst[worst.size() / 2], runs, worst.back(), total[total.size() / 2]);
+
+    // For comparison: an import of as large a list as a request may hold (read and checked on
+    // the main thread; the save is not part of it here).
+    {
+        const QJsonArray entries =
+            SnippetTransfer::toJson(sample::makeSnippets(30000, 7, longest / 6, longest));
+        QByteArray importLine = ControlProtocol::encode([&] {
+            ControlProtocol::Request r;
+            r.command = ControlProtocol::Request::Command::import;
+            r.snippets = entries;
+            return r;
+        }());
+        std::atomic<bool> done = false;
+        watch.start();
+        std::thread importer([&] {
+            const int fd = connectTo(path);
+            if (fd >= 0 && ::write(fd, importLine.constData(), size_t(importLine.size())) > 0) {
+                char buffer[4096];
+                while (::read(fd, buffer, sizeof buffer) > 0) {
+                }
+            }
+            if (fd >= 0)
+                ::close(fd);
+            done = true;
+        });
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        importer.join();
+        spin(50);
+        std::printf("an import request of %.1f MB (30,000 snippets): event loop blocked at most "
+                    "%.1f ms\n",
+                    double(importLine.size()) / 1e6, watch.worstMs());
+    }
 
     // 2. Clients that never read.
     if (clients > 0) {

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 
@@ -264,6 +265,31 @@ int main(int argc, char** argv)
                 qPrintable(summary(loadedOpens)));
     for (const int fd : hanging)
         ::close(fd);
+
+    // Exports one after another (each reads the whole list over the socket) while the menu
+    // opens.
+    const QString exported =
+        qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/export.json");
+    QProcess exports;
+    exports.start(QStringLiteral("sh"),
+                  {QStringLiteral("-c"),
+                   QStringLiteral("n=0; while :; do \"$0\" export \"$1\" || exit 1; n=$((n+1)); "
+                                  "echo $n >\"$1.count\"; done"),
+                   keyloom, exported});
+    exports.waitForStarted();
+    QThread::msleep(500);
+    std::vector<double> exportOpens;
+    for (int i = 0; i < opens; ++i)
+        exportOpens.push_back(openMenu(display, *icon, 5000));
+    exports.kill();
+    exports.waitForFinished();
+    QFile counter(exported + QStringLiteral(".count"));
+    const QByteArray done =
+        counter.open(QIODevice::ReadOnly) ? counter.readAll().trimmed() : QByteArray("0");
+    std::printf("while `keyloom export` runs again and again (%s exports of %.1f MB done): tray "
+                "menu opens in %s\n",
+                done.constData(), double(QFileInfo(exported).size()) / 1e6,
+                qPrintable(summary(exportOpens)));
 
     run(keyloom, {QStringLiteral("quit")});
     if (!keyloomApp.waitForFinished(30000))

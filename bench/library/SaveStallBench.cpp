@@ -4,7 +4,8 @@
 // How long the event loop stands still while a large library is saved. A 1 ms heartbeat timer
 // runs on the main thread; each round changes one snippet, lets the coalesced save run and
 // records the longest gap between heartbeats until the file holds the change, less the 1 ms
-// period. An idle round (no change) gives the machine's own noise.
+// period. An idle round (no change) gives the machine's own noise. "change" is the time of the
+// change and, for sync(), of starting the write.
 // Usage: save_stall_bench [SNIPPETS [ROUNDS]]   (default 100000 snippets, 8 rounds)
 #include "library/Preferences.h"
 #include "library/SnippetStore.h"
@@ -131,6 +132,44 @@ int main(int argc, char** argv)
         coalesced.push_back(r);
     }
     print("coalesced save (300 ms of quiet)", coalesced);
+
+    // A window hidden, a delivery starting, an import: the write starts at once, and the caller
+    // hears when it is on disk.
+    std::vector<Round> atOnce;
+    for (int i = 0; i < rounds; ++i) {
+        const Snippet edited = store.snippets()[i * 15485863 % count];
+        QElapsedTimer clock;
+        clock.start();
+        store.update(edited.id, edited.title, edited.text + QStringLiteral(" now"));
+        bool done = false;
+        store.sync([&done](bool) { done = true; });
+        Round r;
+        r.changeMs = double(clock.nsecsElapsed()) / 1e6;
+        r.stallMs = watchLoop([&] { return done; }, 20000);
+        r.diskMs = double(clock.nsecsElapsed()) / 1e6;
+        atOnce.push_back(r);
+    }
+    print("sync() (hide, delivery, import)", atOnce);
+
+    // An edit while the write is under way: the store's list is still shared with the writer's
+    // snapshot, so the edit copies it once.
+    std::vector<Round> during;
+    for (int i = 0; i < rounds; ++i) {
+        const Snippet first = store.snippets()[i * 7 % count];
+        const Snippet second = store.snippets()[(i * 7 + 1) % count];
+        store.update(first.id, first.title, first.text + QStringLiteral(" during"));
+        bool done = false;
+        store.sync([&done](bool) { done = true; });
+        QElapsedTimer clock;
+        clock.start();
+        store.update(second.id, second.title, second.text + QStringLiteral(" during"));
+        Round r;
+        r.changeMs = double(clock.nsecsElapsed()) / 1e6;
+        r.stallMs = watchLoop([&] { return done && !prefs.hasPendingChanges(); }, 20000);
+        r.diskMs = double(clock.nsecsElapsed()) / 1e6;
+        during.push_back(r);
+    }
+    print("an edit while a write is under way", during);
 
     // The quit path: a change written at once, the caller waiting for the disk.
     std::vector<Round> quit;

@@ -48,7 +48,8 @@ for i in $(seq "$kills"); do
     "$keyloom" >/dev/null 2>&1   # a second start opens "Snippets" in the running app
     win=$(xdotool search --sync --onlyvisible --name '^Snippets$' | head -n1)
     xdotool windowactivate --sync "$win" >/dev/null 2>&1
-    xdotool key --window "$win" Tab Down Tab
+    # "Snippets" opens in the list: Down selects a snippet, Tab moves into its title.
+    xdotool key --window "$win" Down Tab
     xdotool type --delay 15 "kill loop $i typing into the editor while it saves" &
     typer=$!
     sleep "0.$(( RANDOM % 9 + 1 ))$(( RANDOM % 10 ))"

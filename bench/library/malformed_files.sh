@@ -87,7 +87,8 @@ for v in not-json array empty missing-text bad-id string-value not-base64 wrappe
         "$keyloom" >/dev/null 2>&1
         win=$(xdotool search --sync --onlyvisible --name '^Snippets$' | head -n1)
         xdotool windowactivate --sync "$win" >/dev/null 2>&1
-        xdotool key --window "$win" Tab Down Tab
+        # "Snippets" opens in the list: Down selects a snippet, Tab moves into its title.
+        xdotool key --window "$win" Down Tab
         xdotool type --delay 10 "edited"
         sleep 0.5
         kill -TERM "$pid"

@@ -5,9 +5,10 @@
 
 #include "hotkeys/kde/KGlobalAccelHotKeyBackend.h"
 #include "hotkeys/wayland/SwayHotKeyBackend.h"
+#include "typing/core/PacedSleep.h"
 #include "typing/kde/KdeKeyboardLayout.h"
 #include "typing/kde/KdeTypingEnvironment.h"
-#include "typing/x11/PacedSleep.h"
+#include "typing/wayland/WaylandTypingEnvironment.h"
 #include "wayland/WaylandConnection.h"
 
 namespace {
@@ -47,8 +48,9 @@ PlatformBackends kdeBackends(std::shared_ptr<WaylandConnection> connection,
     backends.typingEnvironment = [connection, notice,
                                   hotKeys](std::function<TypingSettings()> settings) {
         auto layout = std::make_shared<KdeKeyboardLayout>();
-        TypingEnvironment environment =
-            makeKdeTypingEnvironment(connection, std::move(layout), notice, std::move(settings));
+        TypingEnvironment environment = makeKdeTypingEnvironment(
+            connection, std::move(layout), makeDataControlPasteboard(connection), notice,
+            std::move(settings));
         environment.whenKeyboardFree = [hotKeys](CancellationPtr cancellation,
                                                  TypingEnvironment::Cleared done) {
             whenHotKeyReleased(hotKeys, std::move(cancellation), std::move(done));

@@ -260,6 +260,7 @@ QWidget* KeyloomApp::makeWindow(const QString& windowId)
         auto* scroll = new QScrollArea;
         scroll->setObjectName(QStringLiteral("settingsScroll"));
         scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setFocusPolicy(Qt::NoFocus); // the keyboard goes to the controls (Mode first)
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setWidget(view);
         const int room = roomOnScreen().height();

@@ -32,7 +32,7 @@ enum Reason : unsigned { keyHeld = 1, ownMenu = 2 };
 class ReplyStream : public QObject
 {
 public:
-    ReplyStream(QLocalSocket* socket, Reply reply, std::shared_ptr<QThreadPool> pieces, int idleMs)
+    ReplyStream(QLocalSocket* socket, Reply reply, std::weak_ptr<QThreadPool> pieces, int idleMs)
         : QObject(socket), m_socket(socket),
           m_writer(std::make_shared<ControlProtocol::ReplyWriter>(std::move(reply))),
           m_pieces(std::move(pieces))
@@ -62,12 +62,18 @@ private:
     {
         if (m_making || m_writer->atEnd() || m_socket->bytesToWrite() >= ControlServer::pieceBytes)
             return;
+        const std::shared_ptr<QThreadPool> pieces = m_pieces.lock();
+        if (!pieces) { // the server has gone: so does the reply
+            m_socket->abort();
+            m_socket->deleteLater();
+            return;
+        }
         m_making = true;
         auto promise = std::make_shared<QPromise<QByteArray>>();
         m_made.setFuture(promise->future());
         // The worker holds the writer, and with it the list, until the piece is made, also when
         // this stream goes meanwhile; the piece then goes nowhere.
-        m_pieces->start([promise, writer = m_writer] {
+        pieces->start([promise, writer = m_writer] {
             promise->start();
             promise->addResult(writer->next(ControlServer::pieceBytes));
             promise->finish();
@@ -87,7 +93,7 @@ private:
 
     QLocalSocket* m_socket;
     std::shared_ptr<ControlProtocol::ReplyWriter> m_writer;
-    std::shared_ptr<QThreadPool> m_pieces;
+    std::weak_ptr<QThreadPool> m_pieces;
     QFutureWatcher<QByteArray> m_made;
     QTimer m_stalled;
     bool m_making = false;
@@ -228,7 +234,25 @@ void ControlServer::accept(QLocalSocket* socket)
             }
             buffer->truncate(end);
             const QByteArray line = std::move(*buffer);
-            handle(line, answer);
+            if (line.size() < readElsewhereBytes) {
+                handle(line, answer);
+                return;
+            }
+            // A long request (an import of many snippets) would hold up the main thread while
+            // it is read: a worker reads it, and the request runs here once it has been.
+            const std::shared_ptr<QThreadPool> pool = m_pieces;
+            auto promise = std::make_shared<QPromise<Read>>();
+            auto* watcher = new QFutureWatcher<Read>(socket);
+            connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, answer] {
+                watcher->deleteLater();
+                handleRead(watcher->result(), answer);
+            });
+            watcher->setFuture(promise->future());
+            pool->start([promise, line] {
+                promise->start();
+                promise->addResult(ControlServer::read(line));
+                promise->finish();
+            });
         });
     if (socket->bytesAvailable() > 0)
         emit socket->readyRead();
@@ -249,16 +273,30 @@ void ControlServer::reply(QLocalSocket* socket, const Reply& reply)
 
 void ControlServer::handle(const QByteArray& line, Answer answer)
 {
-    auto parsed = ControlProtocol::parseRequest(line);
-    if (auto* reason = std::get_if<QString>(&parsed)) {
+    handleRead({ControlProtocol::parseRequest(line), std::nullopt}, answer);
+}
+
+ControlServer::Read ControlServer::read(const QByteArray& line)
+{
+    Read read{ControlProtocol::parseRequest(line), std::nullopt};
+    if (const auto* request = std::get_if<Request>(&read.request);
+        request && request->command == Command::import)
+        read.entries = SnippetTransfer::readEntries(request->snippets);
+    return read;
+}
+
+void ControlServer::handleRead(Read read, const Answer& answer)
+{
+    if (auto* reason = std::get_if<QString>(&read.request)) {
         qCInfo(lcControl) << "request refused:" << *reason;
         answer({Status::error, *reason, std::nullopt});
         return;
     }
-    run(std::get<Request>(parsed), answer);
+    run(std::get<Request>(read.request), answer, std::move(read.entries));
 }
 
-void ControlServer::run(const Request& request, const Answer& answer)
+void ControlServer::run(const Request& request, const Answer& answer,
+                        std::optional<std::variant<QList<SnippetTransfer::Entry>, QString>> read)
 {
     // The reply speaks the caller's language (what is answered at once; a delivery's end comes
     // later, in the words its reason was given in).
@@ -281,7 +319,7 @@ void ControlServer::run(const Request& request, const Answer& answer)
         answer({Status::ok, {}, m_handlers.snippets()});
         return;
     case Command::import: {
-        auto entries = SnippetTransfer::readEntries(request.snippets);
+        auto entries = read ? std::move(*read) : SnippetTransfer::readEntries(request.snippets);
         if (auto* reason = std::get_if<QString>(&entries)) {
             answer({Status::usage, *reason, std::nullopt});
             return;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ControlProtocol.h"
+#include "SnippetTransfer.h"
 #include "library/TypingSettings.h"
 #include "typing/DeliveryOutcome.h"
 
@@ -103,6 +104,9 @@ public:
     // Handles one request line (without its newline); `answer` runs once with the final reply,
     // perhaps later, after any interim ones (status waiting) the request asked for.
     void handle(const QByteArray& line, Answer answer);
+    // Requests at least this long (imports) arriving on a connection are read and checked on a
+    // worker; the main thread only runs them.
+    inline static constexpr qsizetype readElsewhereBytes = 64 * 1024;
 
 private:
     struct Pending
@@ -116,7 +120,16 @@ private:
         unsigned reasonsThisWait = 0;
     };
 
-    void run(const ControlProtocol::Request& request, const Answer& answer);
+    // A request read and checked: its import entries too, when they have been read already.
+    struct Read
+    {
+        std::variant<ControlProtocol::Request, QString> request;
+        std::optional<std::variant<QList<SnippetTransfer::Entry>, QString>> entries;
+    };
+    static Read read(const QByteArray& line);
+    void handleRead(Read read, const Answer& answer);
+    void run(const ControlProtocol::Request& request, const Answer& answer,
+             std::optional<std::variant<QList<SnippetTransfer::Entry>, QString>> entries = {});
     void deliver(const ControlProtocol::Request& request, const Answer& answer);
     void setWaiting(quint64 id, bool waiting);
     void tellWhy(quint64 id);

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 
 #include <cerrno>
 #include <cstring>
@@ -31,8 +32,15 @@ FileWatch::FileWatch(QString path) : m_path(std::move(path))
 
 FileWatch::~FileWatch()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    if (m_fd < 0)
+        return;
+    // Closing an inotify instance waits for the kernel to retire its watches (an RCU grace
+    // period, 15 ms measured under load): that wait happens on Qt's shared pool, not here.
+    const int fd = m_fd;
+    if (QThreadPool* pool = QThreadPool::globalInstance())
+        pool->start([fd] { ::close(fd); });
+    else
+        ::close(fd); // the process is ending
 }
 
 bool FileWatch::arm()
@@ -85,17 +93,19 @@ bool FileWatch::mayHaveChanged()
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
             at += ssize_t(sizeof(inotify_event) + event->len);
             if (event->mask & IN_Q_OVERFLOW) {
-                changed = rearm = true;
-                continue;
-            }
-            if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
-                changed = rearm = true; // the folder went: watch the path afresh
+                changed = rearm = true; // events were lost
                 continue;
             }
             for (qsizetype i = 0; i < m_watched.size(); ++i) {
+                // Events of watches removed before (their last words) match none.
                 const Watched& w = m_watched[i];
-                if (w.descriptor != event->wd || event->len == 0 ||
-                    std::strcmp(event->name, w.name.constData()) != 0)
+                if (w.descriptor != event->wd)
+                    continue;
+                if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
+                    changed = rearm = true; // the folder went: watch the path afresh
+                    break;
+                }
+                if (event->len == 0 || std::strcmp(event->name, w.name.constData()) != 0)
                     continue;
                 changed = true;
                 // A link on the way may now lead elsewhere.

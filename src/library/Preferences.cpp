@@ -79,6 +79,8 @@ public:
     QString refusedReason;
     // The file on disk is not a JSON object; it is copied aside before a write replaces it.
     bool notAnObject = false;
+    // Values that could not be loaded, to be copied aside by the next write, and who is told.
+    QMap<QString, std::pair<QByteArray, std::function<void(const QString&)>>> toKeepAside;
     QTimer writeTimer;
     // Counts changes; a write takes those up to its snapshot's count to the disk.
     quint64 generation = 0;
@@ -198,6 +200,8 @@ public:
             write.encoders.append({it.key(), it.value()()});
         if (notAnObject)
             write.damaged = stamp;
+        for (auto it = toKeepAside.cbegin(); it != toKeepAside.cend(); ++it)
+            write.keptAside.append({it.key(), it->first});
         return write;
     }
 
@@ -257,11 +261,21 @@ public:
                                                          "It was copied to %2.")
                                  .arg(shownPath(path), shownPath(result.damagedCopy)));
         }
+        for (const auto& [key, copy] : result.keptAside) {
+            if (const auto made = toKeepAside.take(key).second)
+                made(copy);
+        }
         if (!result.written) {
             // The changes stay, and win over another process's version at the next write.
             changedKeys.unite(std::exchange(writingKeys, {}));
             dirty = true;
-            if (result.damagedCopyFailed) {
+            if (result.keepAsideFailed) {
+                q->reportProblem(QCoreApplication::translate("Preferences",
+                                                             "A value of %1 that could not be "
+                                                             "read could not be copied aside (%2).")
+                                     .arg(shownPath(path), result.error),
+                                 true);
+            } else if (result.damagedCopyFailed) {
                 q->reportProblem(QCoreApplication::translate(
                                      "Preferences", "Changes cannot be saved: %1 is damaged and "
                                                     "could not be copied aside (%2).")
@@ -602,17 +616,10 @@ void Preferences::reload()
     }
 }
 
-QString Preferences::keepAside(const QString& key, const QByteArray& contents)
+void Preferences::keepAside(const QString& key, QByteArray contents,
+                            std::function<void(const QString& copy)> made)
 {
-    const QString copy =
-        SafeFile::makeFolders(d->folder())
-            ? SafeFile::writeCopy(d->path + QLatin1Char('.') + key + QLatin1Char('-'),
-                                  QStringLiteral(".json"), contents)
-            : QString();
-    if (copy.isEmpty())
-        reportProblem(tr("A value of %1 that could not be read could not be copied aside (%2).")
-                          .arg(shownPath(d->path), errorText(errno)));
-    return copy;
+    d->toKeepAside.insert(key, {std::move(contents), std::move(made)});
 }
 
 QString Preferences::problem() const

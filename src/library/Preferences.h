@@ -114,10 +114,12 @@ public:
     // Re-reads the file if another process replaced it; emits valueChanged for keys that differ.
     void reload();
 
-    // Copies `contents` beside the file as <file>.<key>-<UTC stamp>.json (0600) so that a value
-    // that could not be loaded survives the write that replaces it. The copy's path, or empty
-    // when it could not be made (reported).
-    QString keepAside(const QString& key, const QByteArray& contents);
+    // Keeps `contents`, a value of `key` that could not be loaded, beside the file as
+    // <file>.<key>-<UTC stamp>.json (0600) before any write replaces the file: the next write
+    // makes the copy first, and while the copy cannot be made nothing is written (reported).
+    // `made` is called on this object's thread with the copy's path once it is made.
+    void keepAside(const QString& key, QByteArray contents,
+                   std::function<void(const QString& copy)> made);
 
     // The latest storage problem in words for the user; empty when there is none.
     QString problem() const;

@@ -67,6 +67,20 @@ PreferencesWriteResult PreferencesWriter::run(PreferencesWrite write)
         }
         result.damagedCopy = copy;
     }
+    const QString folder = QFileInfo(write.path).absolutePath();
+    for (const auto& [key, contents] : std::as_const(write.keptAside)) {
+        const QString copy =
+            SafeFile::makeFolders(folder)
+                ? SafeFile::writeCopy(write.path + QLatin1Char('.') + key + QLatin1Char('-'),
+                                      QStringLiteral(".json"), contents)
+                : QString();
+        if (copy.isEmpty()) {
+            result.error = SafeFile::errorText(errno);
+            result.keepAsideFailed = true;
+            return result;
+        }
+        result.keptAside.append({key, copy});
+    }
     for (auto& [key, encode] : write.encoders)
         write.values.setBlob(key, encodeBase64(encode()));
     write.encoders.clear();

@@ -27,6 +27,8 @@ struct PreferencesWrite
     QList<std::pair<QString, std::function<QByteArray()>>> encoders;
     // The file read last was not a JSON object: copy it aside first if it is still that version.
     std::optional<SafeFile::Stamp> damaged;
+    // Values that could not be loaded, by key: each is copied beside the file first.
+    QList<std::pair<QString, QByteArray>> keptAside;
 };
 
 struct PreferencesWriteResult
@@ -39,6 +41,10 @@ struct PreferencesWriteResult
     QString damagedCopy;
     // The damaged file could not be copied aside, so the write was not made.
     bool damagedCopyFailed = false;
+    // The copies of values that could not be loaded made so far (key, path), and whether one
+    // could not be made (the write was not made then).
+    QList<std::pair<QString, QString>> keptAside;
+    bool keepAsideFailed = false;
 };
 
 // Runs preference writes on a thread of its own, one at a time, and keeps the result of the

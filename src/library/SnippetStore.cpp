@@ -251,14 +251,15 @@ void SnippetStore::save()
 {
     const QString storeKey = QString::fromLatin1(key);
     if (m_unloadable) {
-        const QString copy = m_defaults.keepAside(storeKey, *m_unloadable);
-        if (copy.isEmpty())
-            return; // not written over until it is safe; the change stays in memory
-        m_unloadable.reset();
-        m_defaults.reportProblem(
+        // The write that replaces the stored list copies it aside first, and is not made
+        // while the copy cannot be.
+        const QString notice =
             tr("The stored snippets could not be read, so Keyloom started with its built-in "
-               "ones. The stored list was copied to %1.")
-                .arg(QDir::toNativeSeparators(copy)));
+               "ones. The stored list was copied to %1.");
+        m_defaults.keepAside(storeKey, *std::exchange(m_unloadable, std::nullopt),
+                             [prefs = &m_defaults, notice](const QString& copy) {
+                                 prefs->reportProblem(notice.arg(QDir::toNativeSeparators(copy)));
+                             });
     }
     if (m_isSource) {
         m_defaults.markChanged(storeKey);

@@ -466,33 +466,33 @@ void ContentView::applyFilter(bool queryChanged)
 {
     const QString query = m_search->text();
     const bool filtered = !query.trimmed().isEmpty();
-    QSet<QUuid> shown;
+    QSet<QUuid> matches;
     if (filtered) {
         for (const Snippet& snippet : m_store.filter().filter(query, m_store.snippets()))
-            shown.insert(snippet.id);
-    }
-    for (int row = 0; row < m_model->rowCount(); ++row) {
-        const QUuid id = m_model->index(row).data(SnippetListModel::IdRole).toUuid();
-        // A snippet being edited stays in sight even when the edit makes it stop matching.
-        const bool hide = filtered && !shown.contains(id) &&
-                          (queryChanged || !m_selection.contains(id));
-        if (m_list->isRowHidden(row) != hide)
-            m_list->setRowHidden(row, hide);
+            matches.insert(snippet.id);
     }
     // Rows a new query hides leave the selection, so Delete never takes what the user cannot see.
     if (filtered && queryChanged) {
         QSet<QUuid> kept;
         for (const QUuid& id : std::as_const(m_selection)) {
-            if (shown.contains(id))
+            if (matches.contains(id))
                 kept.insert(id);
         }
-        if (kept != m_selection)
-            setSelection(kept);
+        if (kept != m_selection) {
+            m_selection = kept;
+            updateDetail();
+        }
     }
+    // A snippet being edited stays in sight even when the edit makes it stop matching.
+    std::optional<QSet<QUuid>> shown;
+    if (filtered)
+        shown = matches | m_selection;
+    m_model->setShown(std::move(shown));
+    showSelectionInList();
     // Dragging needs every row in sight: a drop lands between neighbours.
     m_list->setDragEnabled(!filtered);
     m_matchCount->setVisible(filtered);
-    m_matchCount->setText(filtered ? tr("Matches: %1").arg(shown.size()) : QString());
+    m_matchCount->setText(filtered ? tr("Matches: %1").arg(matches.size()) : QString());
     m_list->setAccessibleDescription(m_matchCount->text());
     updateActions();
 }

@@ -14,8 +14,9 @@
 #include <algorithm>
 
 SnippetListModel::SnippetListModel(SnippetStore& store, QObject* parent)
-    : QAbstractListModel(parent), m_store(store), m_rows(store.snippets())
+    : QAbstractListModel(parent), m_store(store)
 {
+    shownRows(m_rows, m_positions);
     connect(&m_store, &SnippetStore::snippetsChanged, this, &SnippetListModel::followStore);
 }
 
@@ -28,9 +29,10 @@ QVariant SnippetListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows.size())
         return {};
-    const int row = index.row();
-    const Snippet& snippet = m_rows.at(row);
-    const bool tagged = row < shortcutRows;
+    const Snippet& snippet = m_rows.at(index.row());
+    // The hot keys go by store position, whatever the filter shows.
+    const int position = m_positions.at(index.row());
+    const bool tagged = position < shortcutRows;
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
@@ -39,12 +41,12 @@ QVariant SnippetListModel::data(const QModelIndex& index, int role) const
         return snippet.id;
     case ShortcutRole:
         // As this desktop writes keys, the same text as in the tray menu.
-        return tagged ? QVariant(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key(Qt::Key_1 + row))
+        return tagged ? QVariant(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key(Qt::Key_1 + position))
                                      .toString(QKeySequence::NativeText))
                       : QVariant();
     case ShortcutAccessibleRole:
     case Qt::AccessibleDescriptionRole:
-        return tagged ? QVariant(tr("Shortcut Control Alt %1").arg(row + 1)) : QVariant();
+        return tagged ? QVariant(tr("Shortcut Control Alt %1").arg(position + 1)) : QVariant();
     case IdentifierRole:
         return QStringLiteral("snippetRow");
     default:
@@ -128,10 +130,16 @@ bool SnippetListModel::dropMimeData(const QMimeData* data, Qt::DropAction action
     if (target < 0)
         target = parent.isValid() ? parent.row() : int(m_rows.size());
     target = std::clamp(target, 0, int(m_rows.size()));
+    // Rows to store positions (the same while nothing is filtered).
+    QSet<int> positions;
+    for (int dragged : *rows)
+        positions.insert(m_positions.at(dragged));
+    const int position =
+        target < m_positions.size() ? m_positions.at(target) : int(m_store.snippets().size());
     QList<QUuid> before;
     for (const Snippet& snippet : m_store.snippets())
         before << snippet.id;
-    m_store.move(QSet<int>(rows->begin(), rows->end()), target);
+    m_store.move(positions, position);
     bool changed = false;
     for (qsizetype i = 0; i < before.size() && i < m_store.snippets().size(); ++i)
         changed = changed || m_store.snippets().at(i).id != before.at(i);
@@ -151,9 +159,39 @@ int SnippetListModel::rowOf(const QUuid& id) const
     return -1;
 }
 
+void SnippetListModel::setShown(std::optional<QSet<QUuid>> ids)
+{
+    if (ids == m_shown)
+        return;
+    m_shown = std::move(ids);
+    followStore();
+}
+
+void SnippetListModel::shownRows(QList<Snippet>& rows, QList<int>& positions) const
+{
+    const QList<Snippet>& all = m_store.snippets();
+    rows.clear();
+    positions.clear();
+    if (!m_shown) {
+        rows = all;
+        positions.reserve(all.size());
+        for (int i = 0; i < all.size(); ++i)
+            positions << i;
+        return;
+    }
+    for (int i = 0; i < all.size(); ++i) {
+        if (m_shown->contains(all.at(i).id)) {
+            rows << all.at(i);
+            positions << i;
+        }
+    }
+}
+
 void SnippetListModel::followStore()
 {
-    const QList<Snippet>& next = m_store.snippets();
+    QList<Snippet> next;
+    QList<int> positions;
+    shownRows(next, positions);
     const auto sameIds = [&](qsizetype count) {
         for (qsizetype i = 0; i < count; ++i) {
             if (m_rows.at(i).id != next.at(i).id)
@@ -161,7 +199,7 @@ void SnippetListModel::followStore()
         }
         return true;
     };
-    if (next.size() == m_rows.size() && sameIds(next.size())) {
+    if (next.size() == m_rows.size() && sameIds(next.size()) && positions == m_positions) {
         // An edit: only rows whose title changed look different.
         QList<int> changed;
         for (qsizetype i = 0; i < next.size(); ++i) {
@@ -171,14 +209,17 @@ void SnippetListModel::followStore()
         m_rows = next;
         for (int i : changed)
             emit dataChanged(index(i), index(i), {Qt::DisplayRole, Qt::AccessibleTextRole});
-    } else if (next.size() == m_rows.size() + 1 && sameIds(m_rows.size())) {
+    } else if (next.size() == m_rows.size() + 1 && sameIds(m_rows.size()) &&
+               positions.mid(0, m_positions.size()) == m_positions) {
         const int row = int(m_rows.size());
         beginInsertRows(QModelIndex(), row, row);
         m_rows = next;
+        m_positions = positions;
         endInsertRows();
     } else {
         beginResetModel();
         m_rows = next;
+        m_positions = positions;
         endResetModel();
     }
 }

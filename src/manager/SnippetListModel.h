@@ -7,12 +7,17 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QSet>
+
+#include <optional>
 
 class SnippetStore;
 
-// The store's snippets as list rows, in order. Follows the store: an edit of one snippet updates
-// that one row, an append inserts one row, anything else resets. Drops of dragged rows become
-// one store move with exactly the dragged positions and the drop position.
+// The store's snippets as list rows, in order, or only those a filter shows (a search): hidden
+// snippets are no rows at all, so assistive technology never lists what the list does not show.
+// Follows the store: an edit of one snippet updates that one row, an append inserts one row,
+// anything else resets. Drops of dragged rows become one store move with exactly the dragged
+// positions and the drop position. The shortcut tags follow the store positions.
 class SnippetListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -44,8 +49,12 @@ public:
     bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
                       const QModelIndex& parent) override;
 
-    // The row of the first snippet with `id`, or -1.
+    // The row of the first snippet with `id`, or -1 (also when the filter hides it).
     int rowOf(const QUuid& id) const;
+
+    // Shows only the snippets with these ids (in store order); nullopt shows all.
+    void setShown(std::optional<QSet<QUuid>> ids);
+    bool isFiltered() const { return m_shown.has_value(); }
 
 signals:
     // A drop changed the order; `previousOrder` is the ids as they stood before it.
@@ -53,8 +62,12 @@ signals:
 
 private:
     void followStore();
+    // The rows the store and the filter make now, and each one's store position.
+    void shownRows(QList<Snippet>& rows, QList<int>& positions) const;
     static std::optional<QList<int>> decodeRows(const QMimeData* data);
 
     SnippetStore& m_store;
+    std::optional<QSet<QUuid>> m_shown;
     QList<Snippet> m_rows;
+    QList<int> m_positions;
 };

@@ -3,6 +3,8 @@
 
 #include "PickerModel.h"
 
+#include "PickerRow.h"
+
 void PickerModel::setRows(QList<Snippet> rows)
 {
     beginResetModel();
@@ -28,7 +30,17 @@ QVariant PickerModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows.size())
         return {};
-    if (role == Qt::DisplayRole)
-        return m_rows.at(index.row()).title;
+    const Snippet& snippet = m_rows.at(index.row());
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        return snippet.title; // verbatim, never translated
+    if (role == Qt::AccessibleDescriptionRole) {
+        // What the row shows below the title, and its key.
+        const PickerRow row(snippet, PickerRow::shortcutIndexFor(index.row()));
+        QString description = row.previewLine().left(200);
+        if (const std::optional<int> key = row.shortcutIndex())
+            description += (description.isEmpty() ? QString() : QStringLiteral(", ")) +
+                           tr("Shortcut Control %1").arg(*key);
+        return description;
+    }
     return {};
 }

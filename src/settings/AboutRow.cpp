@@ -8,10 +8,33 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
+
+namespace {
+
+// A label holding one link. Tab gives it the link at once and the next Tab leaves it (a QLabel
+// would first stop on the label, then on the link).
+class LinkLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QLabel::focusInEvent(event);
+        // Reached by Tab: the link is the one to take, ready for Return.
+        if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+            QLabel::focusNextPrevChild(event->reason() == Qt::TabFocusReason);
+    }
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+};
+
+} // namespace
 
 AboutRow::AboutRow(QWidget* parent) : QWidget(parent)
 {
@@ -44,7 +67,7 @@ AboutRow::AboutRow(QWidget* parent) : QWidget(parent)
     lines->addWidget(version);
 
     const QUrl& url = VersionInfo::websiteUrl();
-    auto* link = new QLabel(this);
+    auto* link = new LinkLabel(this);
     link->setObjectName(QStringLiteral("aboutWebsiteLink"));
     link->setAccessibleName(tr("Visit the Keyloom website"));
     link->setTextFormat(Qt::RichText);

@@ -83,11 +83,23 @@ QImage tinted(const QImage& shape, const QColor& color)
     return out;
 }
 
+QPixmap faded(const QPixmap& source, qreal opacity)
+{
+    QImage out(source.size(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setOpacity(opacity);
+    painter.drawPixmap(0, 0, source);
+    painter.end();
+    return QPixmap::fromImage(out);
+}
+
 // Draws an icon so that it reads on the application palette's buttons, whatever the theme:
 // a symbol (a bundled drawing, an icon theme's "-symbolic" one) always takes the button text's
 // colour, as symbolic icons are meant to; a theme's grey glyph does so only where it would be
 // lost on the button (a dark glyph of a light icon theme under a dark palette). Icons in
-// colour are drawn as the theme has them. Disabled symbols take the disabled text's colour.
+// colour are drawn as the theme has them. Disabled symbols take the disabled text's colour,
+// other disabled icons are faded.
 // The palette is read at each draw, so a change of theme shows at the next repaint.
 class PaletteIconEngine : public QIconEngine
 {
@@ -108,8 +120,13 @@ public:
                 ink.grey && ink.average.isValid() &&
                 contrast(ink.average, palette.color(QPalette::Active, QPalette::Button)) < 3.0;
         }
-        if (!recolour)
+        if (!recolour) {
+            // Disabled: faded, which reads as disabled on any background (the style's greyed
+            // copy is a light grey that looks enabled on a dark one).
+            if (mode == QIcon::Disabled)
+                return faded(normal, 0.35);
             return mode == QIcon::Normal ? normal : m_source.pixmap(size, 1.0, mode, state);
+        }
         const QPalette::ColorGroup group =
             mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active;
         return QPixmap::fromImage(tinted(image, palette.color(group, QPalette::ButtonText)));

@@ -72,9 +72,11 @@ SettingsView::SettingsView(Preferences& defaults, SettingsEnvironment environmen
         if (auto* text = qobject_cast<QLabel*>(label))
             text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
-    // Fixed width; the height is the content's, up to the usual 505.
-    const int height = std::min(fixedHeight, outer->totalHeightForWidth(fixedWidth));
-    setFixedSize(fixedWidth, std::max(height, outer->totalMinimumSize().height()));
+    // Fixed size: the usual width, wider where a translation needs it (a check box's text is
+    // never cut); the height is the content's at that width, up to the usual 505.
+    const int width = std::max(fixedWidth, outer->totalMinimumSize().width());
+    const int height = std::min(fixedHeight, outer->totalHeightForWidth(width));
+    setFixedSize(width, std::max(height, outer->totalMinimumSize().height()));
 
     m_trustTimer = new QTimer(this);
     m_trustTimer->setInterval(1000);

@@ -10,7 +10,7 @@
 
 // One keystroke of a delivery, in the platform-neutral codes the typing engine speaks:
 // virtual key codes 36 (Return), 48 (Tab), 9 (V) and the Command flag 0x100000.
-// Only the live poster translates them to X11.
+// namedKey() (typing/core/NamedKeys.h) turns them into a keysym and modifiers for every poster.
 struct Keystroke
 {
     enum class Kind { unicode, key };

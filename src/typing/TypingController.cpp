@@ -16,6 +16,8 @@
 #include <limits>
 #include <random>
 
+#include <time.h>
+
 namespace {
 
 bool isLineBreak(const QString& character)
@@ -34,25 +36,37 @@ Keystroke keystrokeFor(const QString& character)
 }
 
 // Uniform on the closed range [humanizeMin, humanizeMax].
-double humanizeFactor()
+double humanizeFactor(std::mt19937& random)
 {
-    static std::mt19937 generator{std::random_device{}()};
-    static std::uniform_real_distribution<double> distribution(
+    std::uniform_real_distribution<double> distribution(
         TypingController::humanizeMin,
         std::nextafter(TypingController::humanizeMax, std::numeric_limits<double>::infinity()));
-    return std::min(distribution(generator), TypingController::humanizeMax);
+    return std::min(distribution(random), TypingController::humanizeMax);
 }
 
-double pauseAfter(const QString& character, double base, bool humanize)
+// `random` is the delivery's own: nothing is shared between deliveries.
+double pauseAfter(const QString& character, double base, bool humanize, std::mt19937& random)
 {
     if (!humanize)
         return base;
-    double pause = base * humanizeFactor();
+    double pause = base * humanizeFactor(random);
     if (character == u" ")
         pause *= TypingController::afterSpaceFactor;
     if (character.size() == 1 && QStringView(u".,!?\n\t").contains(character.front()))
         pause *= TypingController::afterPunctuationFactor;
     return pause;
+}
+
+// The clock the environment's waits count on, in seconds.
+std::function<double()> clockOf(const TypingEnvironment& environment)
+{
+    if (environment.now)
+        return environment.now;
+    return [] {
+        timespec now{};
+        clock_gettime(CLOCK_BOOTTIME, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+    };
 }
 
 MainLoopTask::Wait sleepFor(const TypingEnvironment& environment, double seconds,
@@ -125,14 +139,21 @@ std::optional<char16_t> undeliverable(const QString& text)
 // chord count: some toolkits read a new clipboard as soon as it changes, before any paste.
 struct TypingController::Fetch
 {
+    std::function<double()> now;
     bool armed = false;
     int count = 0;
+    double lastAt = 0;           // on `now`'s clock
+    std::function<void()> first; // the wait to wake when the first request comes
 
     static std::function<void()> recorder(const std::shared_ptr<Fetch>& fetch)
     {
         return [fetch] {
-            if (fetch->armed)
-                ++fetch->count;
+            if (!fetch->armed)
+                return;
+            ++fetch->count;
+            fetch->lastAt = fetch->now();
+            if (fetch->count == 1 && fetch->first)
+                fetch->first();
         };
     }
     bool fetched() const { return count > 0; }
@@ -156,6 +177,7 @@ struct TypingController::Delivery
     std::vector<std::shared_ptr<std::function<void()>>> undo;
     // Deliveries replaced by this one that were still winding down when it began.
     std::vector<std::weak_ptr<Delivery>> predecessors;
+    std::mt19937 random{std::random_device{}()}; // the humanized pauses
 
     bool cancelled() const { return handle->isCancelled(); }
     void fail(QString reason)
@@ -469,7 +491,8 @@ MainLoopTask TypingController::typeText(QString text, bool humanize, double char
                               delivery);
             if (delivery->failure || delivery->cancelled())
                 co_return;
-            co_await sleepFor(environment, pauseAfter(characters[end - 1], base, humanize),
+            co_await sleepFor(environment,
+                              pauseAfter(characters[end - 1], base, humanize, delivery->random),
                               delivery->handle);
             i = end;
             continue;
@@ -482,7 +505,8 @@ MainLoopTask TypingController::typeText(QString text, bool humanize, double char
             delivery->fail(*failure);
             co_return;
         }
-        co_await sleepFor(environment, pauseAfter(characters[i], base, humanize), delivery->handle);
+        co_await sleepFor(environment, pauseAfter(characters[i], base, humanize, delivery->random),
+                          delivery->handle);
         ++i;
     }
     // Finished only once the last keystroke has gone out for real.
@@ -523,6 +547,7 @@ MainLoopTask TypingController::pasteRun(QString run, const TypingEnvironment& en
     const TypingEnvironment::PasteGesture gesture =
         environment.pasteGesture ? environment.pasteGesture() : TypingEnvironment::PasteGesture{};
     auto fetch = std::make_shared<Fetch>();
+    fetch->now = clockOf(environment);
     if (const PostFailure failure = pasteboard->put(forReceiver(run, gesture),
                                                     Fetch::recorder(fetch), gesture.usesPrimary)) {
         delivery->fail(*failure);
@@ -564,35 +589,51 @@ MainLoopTask TypingController::awaitFetch(const TypingEnvironment& environment,
     // pasteFetchQuiet (a browser reads a paste twice, the second time a moment later); with no
     // request at all, until pasteFetchTimeout. A stop shortens what is left to pasteStopGrace.
     // These waits are not cut short by a stop: the receiver may be reading the clipboard now.
-    double waited = 0;
-    if (atLeast > 0) {
+    // The wait ends at the deadline these give; only the first request and a stop bring it
+    // closer, and they wake the wait. Later requests move it on, which the wait finds when it
+    // gets there.
+    const double start = fetch->now();
+    if (atLeast > 0)
         co_await sleepFor(environment, atLeast, nullptr);
-        waited = atLeast;
-    }
-    int seen = 0;
-    double quiet = 0;
+    // Requests during the least wait count from its end.
+    const double counting = fetch->now();
+    double askedAt = counting;
     double stoppedAt = -1;
     for (;;) {
-        if (fetch->count > seen) {
-            seen = fetch->count;
-            quiet = 0;
-        }
+        const double now = fetch->now();
         // A receiver asking the user first (a terminal's confirmation) reads the text to decide
         // and again once the user agreed: the text stays while it asks, up to a longer limit.
+        // Nothing tells when it stops asking: while it asks, look again every pasteFetchPoll.
         const bool asking = environment.receiverAsks && environment.receiverAsks();
         if (asking)
-            quiet = 0;
-        if (asking     ? waited >= pasteAnswerTimeout - 1e-9
-            : seen > 0 ? quiet >= pasteFetchQuiet - 1e-9
-                       : waited >= pasteFetchTimeout - 1e-9)
-            break;
+            askedAt = now;
         if (delivery->cancelled() && stoppedAt < 0)
-            stoppedAt = waited;
-        if (stoppedAt >= 0 && waited - stoppedAt >= pasteStopGrace - 1e-9)
+            stoppedAt = now;
+        double end = asking ? start + pasteAnswerTimeout
+                     : fetch->fetched()
+                         ? std::max({fetch->lastAt, counting, askedAt}) + pasteFetchQuiet
+                         : start + pasteFetchTimeout;
+        if (stoppedAt >= 0)
+            end = std::min(end, stoppedAt + pasteStopGrace);
+        if (now >= end - 1e-9)
             break;
-        co_await sleepFor(environment, pasteFetchPoll, nullptr);
-        waited += pasteFetchPoll;
-        quiet += pasteFetchPoll;
+        if (asking) {
+            co_await sleepFor(environment, std::min(pasteFetchPoll, end - now), nullptr);
+            continue;
+        }
+        auto wake = std::make_shared<Cancellation>();
+        const std::weak_ptr<Cancellation> weakWake = wake;
+        const auto wakeUp = [weakWake] {
+            if (const auto w = weakWake.lock())
+                w->cancel();
+        };
+        if (!fetch->fetched())
+            fetch->first = wakeUp;
+        const int stopHook = stoppedAt < 0 ? delivery->handle->onCancel(wakeUp) : 0;
+        co_await sleepFor(environment, end - now, wake);
+        fetch->first = nullptr;
+        if (stopHook)
+            delivery->handle->removeHook(stopHook);
     }
 }
 
@@ -611,6 +652,7 @@ MainLoopTask TypingController::pasteText(QString text, TypingEnvironment environ
         co_return;
 
     auto fetch = std::make_shared<Fetch>();
+    fetch->now = clockOf(environment);
     const TypingEnvironment::PasteGesture gesture =
         environment.pasteGesture ? environment.pasteGesture() : TypingEnvironment::PasteGesture{};
     if (const PostFailure failure = pasteboard->put(forReceiver(text, gesture),

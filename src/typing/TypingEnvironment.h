@@ -39,6 +39,9 @@ struct TypingEnvironment
     std::function<TypingSettings()> settings;
     std::function<void(CancellationPtr, Done)> prepare;
     std::function<void(double seconds, CancellationPtr, Done)> sleep;
+    // Optional: now, in seconds, on the clock `sleep` counts on (any origin); the boot-time
+    // clock when unset.
+    std::function<double()> now;
 
     // Optional. Before each keystroke: waits while a keystroke must not go out now (the user
     // holds a modifier, one of our own windows or menus holds the keyboard), then calls `done`

@@ -314,9 +314,9 @@ TEST_F(CommandLineTest, ADeliveryThatWaitsSaysWhyOnceAndStillEndsAsItEnds)
     handlers.deliver = [&](const Snippet&, std::optional<TypingMode>, ControlHandlers::Ended ended,
                            ControlHandlers::Waiting waiting) {
         waiting(true);
-        QTimer::singleShot(600, [&menuOpen] { menuOpen = true; });
-        QTimer::singleShot(1200, [&menuOpen] { menuOpen = false; });
-        QTimer::singleShot(1800, [ended, waiting] {
+        QTimer::singleShot(1500, [&menuOpen] { menuOpen = true; });
+        QTimer::singleShot(2500, [&menuOpen] { menuOpen = false; });
+        QTimer::singleShot(3000, [ended, waiting] {
             waiting(false);
             ended(DeliveryOutcome::finished, {});
         });

@@ -223,8 +223,11 @@ TEST_F(SnippetStoreTest, UnloadableListIsCopiedAsideBeforeTheFirstChange)
         EXPECT_EQ(readAll(at), file);
         EXPECT_TRUE(keptAside(at).isEmpty()) << "nothing is copied before a change";
 
+        const auto data = Preferences(at).data("snippets"); // the stored value, as read
         QSignalSpy problems(&prefs, &Preferences::storageProblem);
         store.add();
+        EXPECT_EQ(readAll(at), file) << "the copy and the write follow on the writer's thread";
+        ASSERT_TRUE(store.flush());
         const QStringList copies = keptAside(at);
         ASSERT_EQ(copies.size(), 1);
         const QString copy = local.filePath(copies.first());
@@ -233,18 +236,35 @@ TEST_F(SnippetStoreTest, UnloadableListIsCopiedAsideBeforeTheFirstChange)
         // member as the file had it.
         const QByteArray kept = readAll(copy);
         const QJsonValue member = QJsonDocument::fromJson(file).object().value("snippets");
-        const auto data = Preferences(at).data("snippets");
         EXPECT_TRUE(kept == data.value_or(QByteArray()) ||
                     QJsonDocument::fromJson(kept).array().first() == member);
         ASSERT_EQ(problems.count(), 1);
         EXPECT_TRUE(problems.first().first().toString().contains(copy));
 
-        EXPECT_TRUE(store.flush());
         EXPECT_EQ(onDisk(at), store.snippets());
         store.add();
         store.flush();
         EXPECT_EQ(keptAside(at).size(), 1) << "copied once";
     }
+}
+
+// While the stored list cannot be copied aside, the file is not written at all: here the
+// copy's name would be longer than a file name may be, the file's own temporary is not.
+TEST_F(SnippetStoreTest, AListThatCannotBeCopiedAsideIsNeverWrittenOver)
+{
+    const QString at = dir.filePath(QString(225, u'k') + ".json");
+    const QByteArray file = prefsFile("[1]");
+    writeFile(at, file);
+    Preferences prefs(at);
+    SnippetStore store(prefs);
+    store.add();
+    EXPECT_FALSE(store.flush());
+    EXPECT_TRUE(prefs.problem().contains("could not be copied aside")) << prefs.problem().toStdString();
+    EXPECT_EQ(readAll(at), file);
+    EXPECT_TRUE(prefs.hasPendingChanges());
+    store.add();
+    EXPECT_FALSE(store.flush()) << "nor at the next change";
+    EXPECT_EQ(readAll(at), file);
 }
 
 // The list is read without a JSON tree; it must agree with QJsonDocument on every input, valid

@@ -11,6 +11,7 @@
 #include "manager/SnippetRowDelegate.h"
 
 #include "support/AccessibleNames.h"
+#include <QAccessible>
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -658,20 +659,26 @@ TEST_F(ContentViewTest, SearchShowsMatchesOnlyAndStopsDragging)
     ContentView view(store);
     view.setSelection({snippets[0].id, snippets[1].id});
 
+    // The rows the list has: what it shows is all there is, also for assistive technology.
+    const auto shown = [&] {
+        QList<QUuid> ids;
+        for (int row = 0; row < view.listModel()->rowCount(); ++row)
+            ids << view.listModel()->index(row).data(SnippetListModel::IdRole).toUuid();
+        return ids;
+    };
     view.searchField()->setText(QStringLiteral("cafe"));
-    QList<int> shown;
-    for (int row = 0; row < 4; ++row) {
-        if (!view.listView()->isRowHidden(row))
-            shown << row;
-    }
-    EXPECT_EQ(shown, (QList<int>{1, 3}));
+    EXPECT_EQ(shown(), (QList<QUuid>{snippets[1].id, snippets[3].id}));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(view.listView())->childCount(), 2);
+    // The hot keys stay those of the store positions.
+    EXPECT_EQ(view.listModel()->index(0).data(SnippetListModel::ShortcutRole).toString(),
+              QKeySequence(QStringLiteral("Ctrl+Alt+2")).toString(QKeySequence::NativeText));
     EXPECT_TRUE(view.matchCount()->text().contains(QLatin1String("2")));
     EXPECT_FALSE(view.listView()->dragEnabled());
     // A hidden snippet leaves the selection, so Delete cannot take it unseen.
     EXPECT_EQ(view.selection(), QSet<QUuid>{snippets[1].id});
     // The snippet being edited stays, even once its title no longer matches.
     view.editor()->titleField()->setText(QStringLiteral("Tea order"));
-    EXPECT_FALSE(view.listView()->isRowHidden(1));
+    EXPECT_EQ(shown(), (QList<QUuid>{snippets[1].id, snippets[3].id}));
     EXPECT_EQ(view.selection(), QSet<QUuid>{snippets[1].id});
     EXPECT_TRUE(view.isEditing());
     view.deleteSelection();
@@ -683,8 +690,7 @@ TEST_F(ContentViewTest, SearchShowsMatchesOnlyAndStopsDragging)
     view.searchField()->setFocus();
     QTest::keyClick(view.searchField(), Qt::Key_Escape);
     EXPECT_TRUE(view.searchField()->text().isEmpty());
-    for (int row = 0; row < 3; ++row)
-        EXPECT_FALSE(view.listView()->isRowHidden(row));
+    EXPECT_EQ(shown().size(), 3);
     EXPECT_TRUE(view.listView()->dragEnabled());
     EXPECT_FALSE(view.matchCount()->isVisibleTo(&view));
 }

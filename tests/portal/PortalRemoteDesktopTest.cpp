@@ -7,7 +7,7 @@
 #include "support/EventLoopWait.h"
 #include "support/portal/FakePortal.h"
 #include "typing/TypingController.h"
-#include "typing/portal/LayoutKeysyms.h"
+#include "typing/core/LayoutIndex.h"
 #include "typing/portal/PortalClipboard.h"
 #include "typing/portal/PortalKeystrokePoster.h"
 #include "typing/portal/PortalTypingEnvironment.h"
@@ -138,8 +138,10 @@ TEST_F(PortalRemoteDesktopTest, ConsentStartsAKeyboardSessionThatTypesTheLayoutO
         EXPECT_EQ(layoutPoster.canType(QString::fromUtf8(row.character)), row.typeable);
     }
     // The keysym on the layout, not the Unicode one, so the compositor finds the key.
-    EXPECT_EQ(LayoutKeysyms::fromKeymapText(keymapText("ru")).keysymFor(U'ж'),
-              std::optional<std::uint32_t>(XKB_KEY_Cyrillic_zhe));
+    EXPECT_EQ(LayoutIndex::fromText(keymapText("ru"), LayoutIndex::Reach{0, 3})
+                  ->forCodePoint(U'ж')
+                  ->keysym,
+              std::uint32_t(XKB_KEY_Cyrillic_zhe));
 }
 
 TEST_F(PortalRemoteDesktopTest, TheRestoreTokenIsReusedAndReplaced)
@@ -333,8 +335,19 @@ protected:
     std::shared_ptr<PortalClipboard> m_clipboard;
 };
 
-TEST_F(PortalClipboardTest, TheUsersClipboardIsSavedLentForThePasteAndPutBack)
+// The owner's formats as a list, and inside a structure as GNOME 48 sends them.
+class PortalClipboardOwnerTest : public PortalClipboardTest,
+                                 public ::testing::WithParamInterface<bool>
+{};
+
+INSTANTIATE_TEST_SUITE_P(MimeTypes, PortalClipboardOwnerTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "InStructure" : "AsList";
+                         });
+
+TEST_P(PortalClipboardOwnerTest, TheUsersClipboardIsSavedLentForThePasteAndPutBack)
 {
+    m_portal->mimeTypesInStructure = GetParam();
     ASSERT_TRUE(startAndSettle());
     ASSERT_EQ(m_session->state(), State::started);
     EXPECT_EQ(m_portal->clipboardRequests, 1) << "asked for before Start";

@@ -171,11 +171,10 @@ PY
 
 # The e2e suites that run in the root, by name: each runs as it is and in its _under_load
 # variant where it has one. The display-free and offscreen tests run too.
-# app_gnome_e2e_test is left out for now: the desktop portals its session needs do not start in
-# this root yet ("muttersession: the portals did not start").
 suites=("X11:^(e2e_.*|typing_x11_e2e_test|typing_receivers_e2e_test)$"
         "KWin:^app_kde_e2e_test$" "sway:^(typing_wayland_e2e_test|app_wayland_e2e_test)$"
-        "package:^package_install$" "mutter:^(typing_gnome_e2e_test|portal_.*)$")
+        "package:^package_install$"
+        "mutter:^(typing_gnome_e2e_test|app_gnome_e2e_test|portal_.*)$")
 
 run_suites() {
     # Normal priority again when the root step ran before in this process.

@@ -129,9 +129,15 @@ TEST_F(AppIconsTest, ToolIconsReadOnLightAndDarkButtons)
         usePalette(QColor(0x35, 0x35, 0x35), darkText);
         expectColor(ink(icon), c.onDark, c.what);
     }
-    // Disabled symbols take the disabled text's colour.
+    // Disabled symbols take the disabled text's colour; a disabled colour icon is faded, not
+    // turned light grey (which looks enabled on a dark button).
     expectColor(ink(AppIcons::undoIcon(), QIcon::Disabled), QColor(0x80, 0x80, 0x80),
                 "disabled bundled edit-undo");
+    const QImage disabled =
+        AppIcons::deleteIcon().pixmap(QSize(16, 16), 1.0, QIcon::Disabled).toImage();
+    const QColor middle = disabled.pixelColor(7, 7);
+    EXPECT_LT(middle.alpha(), 128) << "faded";
+    EXPECT_GT(middle.red(), middle.green() + 40) << "still red " << middle.name().toStdString();
 }
 
 TEST_F(AppIconsTest, ToolIconsAreSharpAtTwiceTheScale)

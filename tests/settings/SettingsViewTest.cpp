@@ -8,6 +8,7 @@
 #include "settings/VersionInfo.h"
 
 #include "support/AccessibleNames.h"
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -22,6 +23,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -151,6 +153,42 @@ TEST_F(SettingsViewTest, SectionsFillTheWindowAndShareOneLabelColumn)
          {"speedSlider", "humanizeToggle", "launchAtLoginToggle", "hotkeysReminder"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(fieldX(name), x);
+    }
+}
+
+TEST_F(SettingsViewTest, EveryLanguageShowsItsTextsWhole)
+{
+    // Russian labels took so much of the fixed width that "Launch at login" lost its end and
+    // the hot keys' reminder its third line (seen with a 10 pt font; 12 pt makes it plain).
+    const QFont saved = QApplication::font();
+    for (const char* language : {"en", "de", "ru"}) {
+        for (int points : {0, 12}) {
+            SCOPED_TRACE(std::string(language) + " " + std::to_string(points) + " pt");
+            QTranslator translator;
+            if (qstrcmp(language, "en") != 0) {
+                ASSERT_TRUE(translator.load(
+                    QStringLiteral(KEYLOOM_TEST_TRANSLATIONS "/keyloom_%1.qm").arg(language)));
+                QCoreApplication::installTranslator(&translator);
+            }
+            QFont font = saved;
+            if (points > 0)
+                font.setPointSize(points);
+            QApplication::setFont(font);
+            {
+                SettingsView view(m_prefs, environment());
+                view.show();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+                for (QCheckBox* box : view.findChildren<QCheckBox*>()) {
+                    EXPECT_GE(box->width(), box->sizeHint().width()) << box->text().toStdString();
+                    EXPECT_LE(box->mapTo(&view, QPoint(box->width(), 0)).x(), view.width());
+                }
+                auto* hotkeys = child<QLabel>(view, "hotkeysReminder");
+                EXPECT_GE(hotkeys->height(), hotkeys->heightForWidth(hotkeys->width()))
+                    << hotkeys->text().toStdString();
+            }
+            QApplication::setFont(saved);
+            QCoreApplication::removeTranslator(&translator);
+        }
     }
 }
 
@@ -378,8 +416,19 @@ TEST_F(SettingsViewTest, AboutRowShowsVersionAndOpensTheWebsite)
     const QString scheme = VersionInfo::websiteUrl().scheme();
     QDesktopServices::setUrlHandler(scheme, &catcher, "open");
     emit link->linkActivated(VersionInfo::websiteUrl().toString());
-    QDesktopServices::unsetUrlHandler(scheme);
     EXPECT_EQ(catcher.opened, QList<QUrl>{VersionInfo::websiteUrl()});
+
+    // By keyboard: reached by Tab, the link is ready for Return; the next Tab leaves it.
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.activateWindow();
+    link->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), link);
+    QTest::keyClick(link, Qt::Key_Return);
+    EXPECT_EQ(catcher.opened.size(), 2);
+    QTest::keyClick(link, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), link);
+    QDesktopServices::unsetUrlHandler(scheme);
 }
 
 #include "SettingsViewTest.moc"

@@ -24,6 +24,7 @@ TypingEnvironment FakeTypingEnvironment::environment() const
     TypingEnvironment environment;
     environment.poster = m_poster;
     environment.pasteboard = m_pasteboard;
+    environment.now = [clock = m_clock] { return clock->now(); };
     environment.isTrusted = [state = m_state] { return state->trusted; };
     environment.requestAccess = [state = m_state] { ++state->requestAccessCount; };
     environment.settings = [state = m_state] {

@@ -400,7 +400,13 @@ TEST_F(ManualDelivery, TheClipboardComesBackOnlyOnceTheReceiverFetchedOrTheWaitR
 
     fake.clock()->advance(1.0); // a busy receiver has not asked yet
     EXPECT_TRUE(fake.pasteboard()->holdsOurs());
+    EXPECT_EQ(fake.clock()->requests(),
+              (std::vector<double>{TypingController::pasteRestoreDelay,
+                                   TypingController::pasteFetchTimeout -
+                                       TypingController::pasteRestoreDelay}))
+        << "one wait for the request, no polling";
     fake.pasteboard()->fetch();
+    drainEvents(); // the request wakes the wait, as requests do, from the event loop
     // A browser asks twice: the second request restarts the quiet spell.
     fake.clock()->advance(TypingController::pasteFetchQuiet - 0.2);
     EXPECT_TRUE(fake.pasteboard()->holdsOurs());

@@ -3,6 +3,8 @@
 
 #include "typing/kde/LayoutKeys.h"
 
+#include <QList>
+
 #include <gtest/gtest.h>
 
 #include <linux/input-event-codes.h>

@@ -64,7 +64,7 @@ TEST(SeatKeymapTest, FindsTheKeyLayoutAndModifiersOfEachCharacter)
                         {U'ж', 1, false}, {U'Ж', 1, true}, {U' ', 0, false}};
     for (const Row& row : rows) {
         SCOPED_TRACE(std::uint32_t(row.codePoint));
-        const auto place = keymap->find(row.codePoint, SeatKeymap::keysymFor(row.codePoint));
+        const auto place = keymap->find(row.codePoint);
         ASSERT_TRUE(place);
         EXPECT_EQ(place->layout, row.layout);
         EXPECT_EQ(place->modifiers, row.shifted ? keymap->shiftMask() : 0u);
@@ -72,7 +72,10 @@ TEST(SeatKeymapTest, FindsTheKeyLayoutAndModifiersOfEachCharacter)
             compiled.symbol(place->keycode, place->layout, row.shifted ? 1 : 0);
         EXPECT_EQ(xkb_keysym_to_utf32(symbol), std::uint32_t(row.codePoint));
     }
-    EXPECT_FALSE(keymap->find(U'漢', SeatKeymap::keysymFor(U'漢')));
+    EXPECT_FALSE(keymap->find(U'漢'));
+    // A control character is on no key (Backspace is not U+0008): it goes to a free key.
+    EXPECT_FALSE(keymap->find(U'\b'));
+    EXPECT_EQ(keymap->findKeysym(XKB_KEY_Return)->keycode, 36u);
 }
 
 TEST(SeatKeymapTest, ExtraSymbolsGoOnFreeKeysAndEveryOtherKeyKeepsItsSymbols)
@@ -112,7 +115,7 @@ TEST(SeatKeymapTest, UnreadableTextFallsBackToTheDefaultKeymap)
 {
     const auto keymap = SeatKeymap::fromText("not a keymap");
     ASSERT_TRUE(keymap);
-    EXPECT_TRUE(keymap->find(U'a', U'a'));
+    EXPECT_TRUE(keymap->find(U'a'));
     EXPECT_FALSE(keymap->text().isEmpty());
 }
 

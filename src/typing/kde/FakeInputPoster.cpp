@@ -4,7 +4,7 @@
 #include "FakeInputPoster.h"
 
 #include "typing/TypingLog.h"
-#include "typing/x11/KeystrokeKeysyms.h"
+#include "typing/core/NamedKeys.h"
 #include "wayland/WaylandConnection.h"
 
 #include "fake-input-client-protocol.h"
@@ -115,17 +115,13 @@ std::optional<QString> FakeInputPoster::send(const Keystroke& keystroke)
         for (const LayoutKeys::Chord& chord : chords)
             press(chord);
     } else {
-        const std::optional<std::uint32_t> keysym = keysymForKeyCode(keystroke.keyCode);
-        if (!keysym)
+        const std::optional<NamedKey> named = namedKey(keystroke);
+        if (!named)
             return tr("Keyloom does not know the key %1.").arg(keystroke.keyCode);
-        std::uint32_t modifiers = 0;
-        if (keystroke.flags & (Keystroke::commandFlag | Keystroke::controlFlag))
-            modifiers |= m_keys->controlMask();
-        if (keystroke.flags & Keystroke::optionFlag)
-            modifiers |= m_keys->altMask();
-        if (keystroke.flags & Keystroke::shiftFlag)
-            modifiers |= m_keys->shiftMask();
-        const auto chord = m_keys->forShortcut(*keysym, modifiers);
+        const std::uint32_t modifiers = (named->control ? m_keys->controlMask() : 0) |
+                                        (named->alt ? m_keys->altMask() : 0) |
+                                        (named->shift ? m_keys->shiftMask() : 0);
+        const auto chord = m_keys->forShortcut(named->keysym, modifiers);
         if (!chord)
             return tr("The keyboard layout has no key for this keystroke.");
         press(*chord);

@@ -5,11 +5,12 @@
 
 #include "FakeInputPoster.h"
 #include "KdeKeyboardLayout.h"
-#include "typing/wayland/WaylandTypingEnvironment.h"
-#include "typing/x11/PacedSleep.h"
+#include "typing/core/LiveEnvironment.h"
+#include "typing/core/PacedSleep.h"
 #include "wayland/WaylandConnection.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 namespace {
 QString tr(const char* text)
@@ -41,14 +42,21 @@ QString accessProblem(const WaylandConnection* connection, bool paste)
 
 TypingEnvironment makeKdeTypingEnvironment(std::shared_ptr<WaylandConnection> connection,
                                            std::shared_ptr<KdeKeyboardLayout> layout,
+                                           std::shared_ptr<TextPasteboard> pasteboard,
                                            std::function<void(const QString&)> notice,
                                            std::function<TypingSettings()> settings)
 {
-    return makeWaylandTypingEnvironment(
-        connection,
-        [connection, layout](std::shared_ptr<PacedSleep>) {
-            return std::make_shared<FakeInputPoster>(
-                connection, [layout] { return layout ? layout->current() : 0u; });
-        },
-        &KdeAccess::accessProblem, std::move(notice), std::move(settings));
+    TypingEnvironment environment = liveTypingEnvironment(
+        std::make_shared<PacedSleep>(), std::move(settings),
+        [connection](bool paste) { return KdeAccess::accessProblem(connection.get(), paste); },
+        std::move(notice));
+    environment.poster = std::make_shared<FakeInputPoster>(
+        connection, [layout] { return layout ? layout->current() : 0u; });
+    environment.pasteboard = std::move(pasteboard);
+    // Our own windows (the picker) give up the keyboard before the first keystroke.
+    environment.prepare = [](CancellationPtr cancellation, TypingEnvironment::Done done) {
+        waitForFocusElsewhere([] { return QGuiApplication::focusWindow() != nullptr; },
+                              std::move(cancellation), std::move(done));
+    };
+    return environment;
 }

@@ -21,9 +21,11 @@ QString accessProblem(const WaylandConnection* connection, bool paste);
 } // namespace KdeAccess
 
 // The typing environment on KDE Plasma: the layout's characters through KWin's fake input, the
-// rest pasted in between (the poster answers canType), the clipboard through data control,
-// boot-time waits. `layout` tells the active keyboard layout. Needs a QGuiApplication.
+// rest pasted in between (the poster answers canType) through `pasteboard` (the data-control
+// clipboard), boot-time waits. `layout` tells the active keyboard layout. Needs a
+// QGuiApplication.
 TypingEnvironment makeKdeTypingEnvironment(std::shared_ptr<WaylandConnection> connection,
                                            std::shared_ptr<KdeKeyboardLayout> layout,
+                                           std::shared_ptr<TextPasteboard> pasteboard,
                                            std::function<void(const QString&)> notice,
                                            std::function<TypingSettings()> settings = {});

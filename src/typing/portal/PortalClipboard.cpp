@@ -8,6 +8,7 @@
 #include "typing/TypingLog.h"
 
 #include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
@@ -34,6 +35,23 @@ QDBusMessage clipboardCall(const QString& method, const QVariantList& arguments)
         QDBusMessage::createMethodCall(service, objectPath, clipboardInterface, method);
     call.setArguments(arguments);
     return call;
+}
+
+// The formats of SelectionOwnerChanged's mime_types: a list, or (GNOME 48 passes on what mutter
+// sends) a list inside a structure.
+QStringList mimeTypesOf(const QVariant& value)
+{
+    if (value.metaType() != QMetaType::fromType<QDBusArgument>())
+        return value.toStringList();
+    const QDBusArgument argument = value.value<QDBusArgument>();
+    QStringList types;
+    if (argument.currentType() != QDBusArgument::StructureType)
+        return types;
+    argument.beginStructure();
+    if (argument.currentSignature() == QLatin1String("as"))
+        argument >> types;
+    argument.endStructure();
+    return types;
 }
 
 // The descriptor of a reply, ours to close; -1 when there is none.
@@ -138,7 +156,7 @@ void PortalClipboard::onOwnerChanged(const QDBusMessage& message)
     if (!m_session->sessionHandle().isEmpty() && session != m_session->sessionHandle())
         return;
     m_ownerSession = session;
-    m_ownerTypes = options.value(QStringLiteral("mime_types")).toStringList();
+    m_ownerTypes = mimeTypesOf(options.value(QStringLiteral("mime_types")));
     m_ownerKnown = true;
     if (ours) {
         m_awaitingOwnership = false;

@@ -3,9 +3,11 @@
 
 #include "PortalKeystrokePoster.h"
 
-#include "typing/x11/KeystrokeKeysyms.h"
+#include "typing/core/NamedKeys.h"
 
 #include <QCoreApplication>
+
+#include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <vector>
 
@@ -15,14 +17,14 @@ QString tr(const char* text)
     return QCoreApplication::translate("PortalKeystrokePoster", text);
 }
 
-std::vector<std::uint32_t> modifierKeysyms(std::uint64_t flags)
+std::vector<std::uint32_t> modifierKeysyms(const NamedKey& key)
 {
     std::vector<std::uint32_t> keysyms;
-    if (flags & (Keystroke::commandFlag | Keystroke::controlFlag))
+    if (key.control)
         keysyms.push_back(XKB_KEY_Control_L);
-    if (flags & Keystroke::optionFlag)
+    if (key.alt)
         keysyms.push_back(XKB_KEY_Alt_L);
-    if (flags & Keystroke::shiftFlag)
+    if (key.shift)
         keysyms.push_back(XKB_KEY_Shift_L);
     return keysyms;
 }
@@ -46,8 +48,18 @@ void PortalKeystrokePoster::refreshLayout()
     if (m_haveLayout && text == m_keymapText)
         return;
     m_keymapText = text;
-    m_layout = LayoutKeysyms::fromKeymapText(text);
+    m_layout = LayoutIndex::fromText(text, LayoutIndex::Reach{0, 3}, true);
     m_haveLayout = true;
+}
+
+// The keysym the layout has for `codePoint` (not the Unicode one): the compositor looks for it.
+std::optional<std::uint32_t> PortalKeystrokePoster::keysymFor(char32_t codePoint) const
+{
+    if (!m_layout)
+        return std::nullopt;
+    if (const auto place = m_layout->forCodePoint(codePoint))
+        return place->keysym;
+    return std::nullopt;
 }
 
 PostFailure PortalKeystrokePoster::beginTyping(const QString&)
@@ -67,7 +79,7 @@ bool PortalKeystrokePoster::canType(const QString& character)
     for (const char32_t codePoint : character.toUcs4()) {
         if (codePoint == U'\n' || codePoint == U'\r' || codePoint == U'\t')
             continue;
-        if (!m_layout.keysymFor(codePoint))
+        if (!keysymFor(codePoint))
             return false;
     }
     return true;
@@ -81,14 +93,14 @@ PostFailure PortalKeystrokePoster::post(const Keystroke& keystroke)
         refreshLayout();
 
     if (keystroke.kind == Keystroke::Kind::key) {
-        const std::optional<std::uint32_t> keysym = keysymForKeyCode(keystroke.keyCode);
-        if (!keysym)
+        const std::optional<NamedKey> named = namedKey(keystroke);
+        if (!named)
             return tr("Keyloom cannot send key code %1.").arg(keystroke.keyCode);
-        const std::vector<std::uint32_t> modifiers = modifierKeysyms(keystroke.flags);
+        const std::vector<std::uint32_t> modifiers = modifierKeysyms(*named);
         for (const std::uint32_t modifier : modifiers)
             send(modifier, true);
-        send(*keysym, true);
-        send(*keysym, false);
+        send(named->keysym, true);
+        send(named->keysym, false);
         for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
             send(*it, false);
         return std::nullopt;
@@ -103,7 +115,7 @@ PostFailure PortalKeystrokePoster::post(const Keystroke& keystroke)
         else if (codePoint == U'\t')
             keysym = XKB_KEY_Tab;
         else
-            keysym = m_layout.keysymFor(codePoint);
+            keysym = keysymFor(codePoint);
         if (!keysym)
             return tr("The current keyboard layout cannot type \u201c%1\u201d, and GNOME lets "
                       "Keyloom type only what the layout has.")

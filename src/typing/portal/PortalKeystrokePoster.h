@@ -3,9 +3,9 @@
 
 #pragma once
 
-#include "LayoutKeysyms.h"
 #include "RemoteDesktopSession.h"
 #include "typing/Keystroke.h"
+#include "typing/core/LayoutIndex.h"
 
 #include <QByteArray>
 
@@ -40,6 +40,9 @@ private:
     std::shared_ptr<RemoteDesktopSession> m_session;
     std::function<QByteArray()> m_keymap;
     QByteArray m_keymapText;
-    LayoutKeysyms m_layout;
+    // The keymap's first layout on the three levels the compositor reaches (plain, Shift,
+    // AltGr) when it finds the key for a keysym itself.
+    std::unique_ptr<LayoutIndex> m_layout;
     bool m_haveLayout = false;
+    std::optional<std::uint32_t> keysymFor(char32_t codePoint) const;
 };

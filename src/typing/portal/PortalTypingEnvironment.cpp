@@ -6,10 +6,11 @@
 #include "PortalClipboard.h"
 #include "PortalKeystrokePoster.h"
 #include "typing/TypingLog.h"
-#include "typing/wayland/WaylandTypingEnvironment.h"
-#include "typing/x11/PacedSleep.h"
+#include "typing/core/LiveEnvironment.h"
+#include "typing/core/PacedSleep.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTimer>
 
 namespace {
@@ -155,9 +156,11 @@ TypingEnvironment makePortalTypingEnvironment(std::shared_ptr<RemoteDesktopSessi
     environment.settings = settings;
     // A fresh session settles before the first key, and again if it was restarted meanwhile.
     environment.prepare = [session](CancellationPtr cancellation, TypingEnvironment::Done done) {
-        waitForFocusElsewhere(cancellation, [session, cancellation, done = std::move(done)] {
-            whenSessionReady(session, cancellation, done);
-        });
+        waitForFocusElsewhere([] { return QGuiApplication::focusWindow() != nullptr; },
+                              cancellation,
+                              [session, cancellation, done = std::move(done)] {
+                                  whenSessionReady(session, cancellation, done);
+                              });
     };
     std::function<bool()> busy;
     if (clipboard)

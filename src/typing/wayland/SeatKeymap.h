@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "typing/core/LayoutIndex.h"
+
 #include <QByteArray>
 
 #include <array>
@@ -13,25 +15,19 @@
 #include <vector>
 
 struct xkb_context;
-struct xkb_keymap;
 
 // The user's keymap, as the compositor hands it to clients, and the keymaps we upload for a
 // virtual keyboard: the user's own with extra symbols on keycodes that have none, so every
 // ordinary key keeps its keycode and the user's shortcuts keep working in the target window.
+// A virtual keyboard selects the layout with each key, so every layout is within reach.
 // Display-free (xkbcommon only).
 class SeatKeymap
 {
 public:
     using KeySym = std::uint32_t;
-
-    // Where a symbol sits on the user's keymap: its keycode (XKB numbering, evdev + 8), the layout
-    // to select and the modifiers to hold.
-    struct Place
-    {
-        std::uint32_t keycode = 0;
-        std::uint32_t layout = 0;
-        std::uint32_t modifiers = 0;
-    };
+    // Where a symbol sits on the user's keymap: its keycode, the layout to select and the
+    // modifiers to hold.
+    using Place = LayoutIndex::Place;
 
     // Parses XKB keymap text; an empty or unreadable text gives the default keymap of this
     // system (XKB_DEFAULT_* and the "us" fallback). nullptr only when not even that compiles.
@@ -43,17 +39,18 @@ public:
     // The keymap in the compositor's normalised form (what we upload to put the user's back).
     const QByteArray& text() const { return m_text; }
 
-    // The key that types `codePoint` (or, for 0, `keysym`) with the least modifiers, preferring
-    // the first layout. Keypad keys are left out: they read differently with Num Lock.
-    std::optional<Place> find(char32_t codePoint, KeySym keysym) const;
+    // The key that types `codePoint` with the least modifiers, preferring the first layout.
+    std::optional<Place> find(char32_t codePoint) const { return m_index.forCodePoint(codePoint); }
+    // The key of a named keysym (Return, a shortcut's letter).
+    std::optional<Place> findKeysym(KeySym keysym) const { return m_index.forKeysym(keysym); }
 
     // Named keycodes without symbols, in ascending order: room for extra symbols.
     const std::vector<unsigned>& freeKeycodes() const { return m_free; }
 
     // The modifier masks of Shift, Control and Alt (Mod1) on this keymap.
-    std::uint32_t shiftMask() const { return m_shift; }
-    std::uint32_t controlMask() const { return m_control; }
-    std::uint32_t altMask() const { return m_alt; }
+    std::uint32_t shiftMask() const { return m_index.shiftMask(); }
+    std::uint32_t controlMask() const { return m_index.controlMask(); }
+    std::uint32_t altMask() const { return m_index.altMask(); }
 
     // The user's keymap plus `bindings` (a free keycode -> one or two keysyms, 0 for an empty
     // second level; level two is reached with Shift), named so the compositor's echo of it can
@@ -61,20 +58,15 @@ public:
     QByteArray withBindings(const std::map<unsigned, std::array<KeySym, 2>>& bindings,
                             const char* sectionName) const;
 
-    // The keysym that stands for one code point: Latin-1 as is, every other a Unicode keysym.
+    // The keysym that stands for one code point on a free key (as on X11: Latin-1 as is, every
+    // other a Unicode keysym); 0 when keymap text cannot name it, so no key can carry it.
     static KeySym keysymFor(char32_t codePoint);
 
 private:
     SeatKeymap(xkb_context* context, xkb_keymap* keymap);
-    void index();
 
     xkb_context* m_context = nullptr;
-    xkb_keymap* m_keymap = nullptr;
+    LayoutIndex m_index;
     QByteArray m_text;
     std::vector<unsigned> m_free;
-    std::map<char32_t, Place> m_byCodePoint;
-    std::map<KeySym, Place> m_byKeysym;
-    std::uint32_t m_shift = 0;
-    std::uint32_t m_control = 0;
-    std::uint32_t m_alt = 0;
 };

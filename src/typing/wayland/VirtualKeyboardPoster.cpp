@@ -3,10 +3,9 @@
 
 #include "VirtualKeyboardPoster.h"
 
-#include "typing/x11/KeystrokeKeysyms.h"
-
 #include "typing/TypingLog.h"
-#include "typing/x11/PacedSleep.h"
+#include "typing/core/NamedKeys.h"
+#include "typing/core/PacedSleep.h"
 #include "wayland/WaylandConnection.h"
 
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
@@ -16,12 +15,11 @@
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
-#include <set>
 #include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
-using Clock = QuietKeyAllocator::Clock;
+using Clock = QuietKeys::Clock;
 
 // evdev numbers keys from 0; XKB from 8.
 constexpr std::uint32_t evdevOffset = 8;
@@ -33,19 +31,6 @@ std::uint32_t timestamp()
                              .count());
 }
 
-std::set<VirtualKeyboardPoster*>& livePosters()
-{
-    static std::set<VirtualKeyboardPoster*> posters;
-    return posters;
-}
-
-// On the way out, even when the poster itself is never destroyed: the user's keymap goes back.
-void restoreAllKeymaps()
-{
-    for (VirtualKeyboardPoster* poster : livePosters())
-        poster->restoreKeymap();
-}
-
 QString tr(const char* text)
 {
     return QCoreApplication::translate("VirtualKeyboardPoster", text);
@@ -54,7 +39,8 @@ QString tr(const char* text)
 
 VirtualKeyboardPoster::VirtualKeyboardPoster(std::shared_ptr<WaylandConnection> connection,
                                              std::shared_ptr<PacedSleep> pacing)
-    : m_connection(std::move(connection)), m_pacing(std::move(pacing))
+    : m_connection(std::move(connection)), m_pacing(std::move(pacing)),
+      m_spare([this](unsigned keycode) { return m_quiet.isQuiet(keycode, Clock::now()); })
 {
     m_restoreTimer.setSingleShot(true);
     m_restoreTimer.setInterval(restoreDelayMs);
@@ -65,17 +51,10 @@ VirtualKeyboardPoster::VirtualKeyboardPoster(std::shared_ptr<WaylandConnection> 
     m_queueTimer.setSingleShot(true);
     m_queueTimer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_queueTimer, &QTimer::timeout, [this] { sendQueued(); });
-    static bool routineAdded = false;
-    if (!routineAdded) {
-        routineAdded = true;
-        qAddPostRoutine(restoreAllKeymaps);
-    }
-    livePosters().insert(this);
 }
 
 VirtualKeyboardPoster::~VirtualKeyboardPoster()
 {
-    livePosters().erase(this);
     sendQueued();
     restoreKeymap();
     if (m_keyboard) {
@@ -86,10 +65,7 @@ VirtualKeyboardPoster::~VirtualKeyboardPoster()
 
 std::size_t VirtualKeyboardPoster::boundKeycodeCount() const
 {
-    std::size_t count = 0;
-    for (unsigned keycode : m_spare.keycodes())
-        count += m_spare.symbols(keycode)[0] != 0;
-    return count;
+    return m_spare.boundCount();
 }
 
 std::optional<QString> VirtualKeyboardPoster::ready()
@@ -128,7 +104,8 @@ bool VirtualKeyboardPoster::loadKeymap()
         qCInfo(lcTyping) << "the seat's keymap changed; free keycodes found anew";
     m_keymap = std::move(keymap);
     m_keymapSource = source;
-    m_spare.reset(m_keymap->freeKeycodes());
+    m_spare.reset(m_keymap->freeKeycodes(), 2);
+    m_quiet.forget();
     return true;
 }
 
@@ -184,7 +161,7 @@ bool VirtualKeyboardPoster::canType(const QString& character)
     const bool canBind = m_spare.capacity() > 0 && !m_bindingsRefused;
     for (char32_t codePoint : character.toUcs4()) {
         const SeatKeymap::KeySym keysym = SeatKeymap::keysymFor(codePoint);
-        if (!m_keymap->find(codePoint, keysym) && !(keysym && canBind))
+        if (!m_keymap->find(codePoint) && !(keysym && canBind))
             return false;
     }
     return true;
@@ -193,7 +170,8 @@ bool VirtualKeyboardPoster::canType(const QString& character)
 std::optional<VirtualKeyboardPoster::KeyAction>
 VirtualKeyboardPoster::actionFor(char32_t codePoint, SeatKeymap::KeySym keysym)
 {
-    if (const auto place = m_keymap->find(codePoint, keysym))
+    // A character by its code point; a named key (code point 0) by its keysym.
+    if (const auto place = codePoint ? m_keymap->find(codePoint) : m_keymap->findKeysym(keysym))
         return KeyAction{place->keycode, place->modifiers, place->layout};
     if (!keysym)
         return std::nullopt;
@@ -204,40 +182,33 @@ VirtualKeyboardPoster::actionFor(char32_t codePoint, SeatKeymap::KeySym keysym)
     }
     if (!slot)
         return std::nullopt;
-    m_spare.markUsed(slot->keycode, Clock::now());
+    m_quiet.markUsed(slot->keycode, Clock::now());
     return KeyAction{slot->keycode, slot->level ? m_keymap->shiftMask() : 0, 0};
 }
 
 void VirtualKeyboardPoster::bindSpare(SeatKeymap::KeySym keysym)
 {
-    std::vector<QuietKeyAllocator::KeySym> upcoming{keysym};
-    if (m_upcomingCursor < m_upcoming.size())
-        upcoming.insert(upcoming.end(), m_upcoming.begin() + qsizetype(m_upcomingCursor),
-                        m_upcoming.end());
-    m_spare.plan(upcoming, Clock::now());
+    const std::vector<SpareKeyAllocator::KeySym> upcoming = m_lookahead.restAfter({keysym});
+    m_spare.plan(upcoming);
     if (!m_spare.slotFor(keysym)) {
         // Nothing has been quiet long enough: better a rare early rebind than a lost character.
         qCInfo(lcTyping) << "rebinding a free keycode before it went quiet";
-        m_spare.force(keysym, upcoming);
+        if (const auto oldest = m_quiet.leastRecent(m_spare.candidates(upcoming)))
+            m_spare.assign(*oldest, keysym);
     }
     uploadBindings();
 }
 
 void VirtualKeyboardPoster::prefetch()
 {
-    if (m_upcomingCursor >= m_upcoming.size())
+    if (!m_lookahead.wantsBinding(m_spare))
         return;
-    const std::span<const QuietKeyAllocator::KeySym> upcoming(m_upcoming.data() + m_upcomingCursor,
-                                                              m_upcoming.size() - m_upcomingCursor);
-    const std::size_t horizon = std::min<std::size_t>(upcoming.size(), 64);
-    const bool needed = std::any_of(upcoming.begin(), upcoming.begin() + qsizetype(horizon),
-                                    [&](auto keysym) { return !m_spare.slotFor(keysym); });
-    if (!needed)
-        return;
-    if (!m_spare.plan(upcoming, Clock::now()).empty())
+    const std::span<const SpareKeyAllocator::KeySym> upcoming = m_lookahead.rest();
+    if (!m_spare.plan(upcoming).empty())
         uploadBindings();
     if (m_pacing && !m_spare.slotFor(upcoming.front())) {
-        if (const auto at = m_spare.readyAt(upcoming.front(), upcoming))
+        // The next one waits for a key to go quiet: the pacing waits with it.
+        if (const auto at = m_quiet.earliestQuiet(m_spare.candidates(upcoming)))
             m_pacing->holdUntil(*at);
     }
 }
@@ -295,23 +266,15 @@ PostFailure VirtualKeyboardPoster::beginTyping(const QString& text)
     ++m_depth;
     if (ready() || !loadKeymap())
         return std::nullopt;
-    m_codePoints.clear();
-    m_missing.clear();
-    m_upcoming.clear();
-    m_cursor = m_upcomingCursor = 0;
-    for (char32_t codePoint : text.toUcs4()) {
-        if (codePoint == U'\n' || codePoint == U'\r' || codePoint == U'\t')
-            continue; // typed as Return and Tab
+    m_lookahead.begin(text, [this](char32_t codePoint) {
         const SeatKeymap::KeySym keysym = SeatKeymap::keysymFor(codePoint);
-        const bool missing = !m_keymap->find(codePoint, keysym);
-        m_codePoints.push_back(codePoint);
-        m_missing.push_back(missing);
-        if (missing && keysym)
-            m_upcoming.push_back(keysym);
-    }
+        if (m_keymap->find(codePoint) || !keysym)
+            return std::vector<SpareKeyAllocator::KeySym>{};
+        return std::vector<SpareKeyAllocator::KeySym>{keysym};
+    });
     // One upload binds what this delivery lacks and drops what the last one left bound.
     const QByteArray before = m_uploaded;
-    m_spare.plan(m_upcoming, Clock::now(), true);
+    m_spare.plan(m_lookahead.rest(), true);
     uploadBindings();
     if (m_uploaded != before) {
         m_notBefore = std::max(m_notBefore, Clock::now() + uploadSettle);
@@ -327,10 +290,7 @@ void VirtualKeyboardPoster::endTyping()
     if (!m_typing || --m_depth > 0)
         return;
     m_typing = false;
-    m_codePoints.clear();
-    m_missing.clear();
-    m_upcoming.clear();
-    m_cursor = m_upcomingCursor = 0;
+    m_lookahead.clear();
     if (boundKeycodeCount() > 0)
         m_restoreTimer.start();
 }
@@ -355,11 +315,7 @@ std::optional<QString> VirtualKeyboardPoster::send(const Keystroke& keystroke)
         // All code points of one character back to back.
         for (char32_t codePoint : keystroke.text.toUcs4()) {
             const auto action = actionFor(codePoint, SeatKeymap::keysymFor(codePoint));
-            if (m_cursor < m_codePoints.size() && m_codePoints[m_cursor] == codePoint) {
-                if (m_missing[m_cursor])
-                    ++m_upcomingCursor;
-                ++m_cursor;
-            }
+            m_lookahead.advance(codePoint);
             if (!action)
                 return tr("Keyloom cannot type the character U+%1.")
                     .arg(QString::number(std::uint32_t(codePoint), 16)
@@ -372,18 +328,18 @@ std::optional<QString> VirtualKeyboardPoster::send(const Keystroke& keystroke)
         return flush();
     }
 
-    const std::optional<std::uint32_t> named = keysymForKeyCode(keystroke.keyCode);
+    const std::optional<NamedKey> named = namedKey(keystroke);
     if (!named)
         return tr("Keyloom does not know the key %1.").arg(keystroke.keyCode);
-    const SeatKeymap::KeySym keysym = *named;
+    const SeatKeymap::KeySym keysym = named->keysym;
     auto action = actionFor(0, keysym);
     if (!action)
         return tr("The keyboard layout has no key for this keystroke.");
-    if (keystroke.flags & (Keystroke::commandFlag | Keystroke::controlFlag))
+    if (named->control)
         action->modifiers |= m_keymap->controlMask();
-    if (keystroke.flags & Keystroke::optionFlag)
+    if (named->alt)
         action->modifiers |= m_keymap->altMask();
-    if (keystroke.flags & Keystroke::shiftFlag)
+    if (named->shift)
         action->modifiers |= m_keymap->shiftMask();
     press(*action);
     if (!m_typing && boundKeycodeCount() > 0)
@@ -400,6 +356,7 @@ void VirtualKeyboardPoster::restoreKeymap()
     if (!m_keyboard || !m_keymap || !m_connection->isAlive())
         return;
     m_spare.releaseAll();
+    m_quiet.forget();
     if (m_uploaded != m_keymap->text()) {
         upload(m_keymap->text());
         m_connection->flush();

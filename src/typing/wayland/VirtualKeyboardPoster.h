@@ -5,7 +5,9 @@
 
 #include "SeatKeymap.h"
 #include "typing/Keystroke.h"
-#include "typing/x11/QuietKeyAllocator.h"
+#include "typing/core/Lookahead.h"
+#include "typing/core/QuietKeys.h"
+#include "typing/core/SpareKeyAllocator.h"
 
 #include <QByteArray>
 #include <QString>
@@ -29,7 +31,8 @@ struct zwp_virtual_keyboard_v1;
 // delivery lacks on its free keycodes, so the target window's shortcuts keep their keys. More
 // missing symbols than free room are swapped in batches, a keycode only after it has been quiet
 // for a while (clients running under XWayland read the keymap late). The user's keymap goes back
-// a second after the last delivery and at exit. Every key is released at once and the modifiers
+// a second after the last delivery and when the poster goes (its owner destroys it before the
+// connection closes). Every key is released at once and the modifiers
 // are cleared after each keystroke, so nothing is left pressed. Main thread only.
 class VirtualKeyboardPoster : public KeystrokePosting
 {
@@ -90,7 +93,8 @@ private:
     std::unique_ptr<SeatKeymap> m_keymap;
     QByteArray m_keymapSource;
     QByteArray m_uploaded; // what our keyboard holds now
-    QuietKeyAllocator m_spare;
+    QuietKeys m_quiet;
+    SpareKeyAllocator m_spare;
     bool m_bindingsRefused = false; // the layout with our keys added did not compile
     std::optional<QString> m_lastFailure;
     std::function<void()> m_onPasteChord;
@@ -102,10 +106,6 @@ private:
 
     bool m_typing = false;
     int m_depth = 0;
-    std::vector<std::uint32_t> m_codePoints;
-    std::vector<bool> m_missing;
-    std::vector<QuietKeyAllocator::KeySym> m_upcoming;
-    std::size_t m_cursor = 0;
-    std::size_t m_upcomingCursor = 0;
+    Lookahead m_lookahead;
     QTimer m_restoreTimer;
 };

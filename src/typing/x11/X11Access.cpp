@@ -4,7 +4,6 @@
 #include "X11Access.h"
 
 #include "X11Connection.h"
-#include "typing/TypingLog.h"
 
 #include <QCoreApplication>
 
@@ -24,21 +23,5 @@ QString accessProblem(const X11Connection& connection)
             "X11Access", "The X server does not offer the XTEST extension, so Keyloom cannot "
                          "send keystrokes.");
     return {};
-}
-
-bool isTrusted(const X11Connection& connection)
-{
-    return accessProblem(connection).isEmpty();
-}
-
-void requestAccess(const X11Connection& connection, const Notice& notice)
-{
-    const QString reason = accessProblem(connection);
-    if (reason.isEmpty())
-        return;
-    if (notice)
-        notice(reason);
-    else
-        qCWarning(lcTyping).noquote() << reason;
 }
 } // namespace X11Access

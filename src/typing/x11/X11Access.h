@@ -15,10 +15,7 @@ class X11Connection;
 namespace X11Access {
 using Notice = std::function<void(const QString& reason)>;
 
-// Why keystrokes cannot be sent, as a short sentence for the user; empty when they can.
+// Why keystrokes cannot be sent, as a short sentence for the user; empty when they can. The
+// environment is trusted when there is none, and asking for access hands it to the notice.
 QString accessProblem(const X11Connection& connection);
-bool isTrusted(const X11Connection& connection);
-// Hands accessProblem() to `notice` (when there is a problem); without a notice the reason is
-// logged as a warning. Returns at once: the app shows the notice non-modally.
-void requestAccess(const X11Connection& connection, const Notice& notice);
 } // namespace X11Access

@@ -5,12 +5,13 @@
 
 #include "ClipboardPasteboard.h"
 #include "ModifierWatch.h"
-#include "PacedSleep.h"
 #include "PasteChord.h"
 #include "X11Access.h"
 #include "X11Connection.h"
 #include "X11KeystrokePoster.h"
 #include "typing/TypingLog.h"
+#include "typing/core/LiveEnvironment.h"
+#include "typing/core/PacedSleep.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -28,26 +29,6 @@ constexpr double heldPollInterval = 0.01;
 // the modifier events to wake it.
 constexpr int slowRecheckMs = 250;
 constexpr int pollMs = 10;
-
-// Keeps other clients (a key press another program fakes, a window manager) off the server
-// from just before the modifier check until the keystroke that follows it has been sent: no
-// press can slip in between. Released on the next turn of the event loop, after the keystroke.
-void holdServerForKeystroke(const std::shared_ptr<X11Connection>& connection)
-{
-    static bool held = false;
-    Display* display = connection->display();
-    if (!display || held || !QCoreApplication::instance())
-        return;
-    held = true;
-    XGrabServer(display);
-    QTimer::singleShot(0, QCoreApplication::instance(), [connection] {
-        held = false;
-        if (Display* display = connection->display()) {
-            XUngrabServer(display);
-            XFlush(display);
-        }
-    });
-}
 
 void releaseServer(const X11Connection& connection)
 {
@@ -124,6 +105,26 @@ unsigned heldModifiers(const X11Connection& connection)
     return state.base_mods & (ShiftMask | ControlMask | Mod1Mask | Mod4Mask);
 }
 
+ServerHold::ServerHold(std::shared_ptr<X11Connection> connection)
+    : m_connection(std::move(connection))
+{}
+
+void ServerHold::forKeystroke()
+{
+    Display* display = m_connection->display();
+    if (!display || m_held || !QCoreApplication::instance())
+        return;
+    m_held = true;
+    XGrabServer(display);
+    QTimer::singleShot(0, QCoreApplication::instance(), [self = shared_from_this()] {
+        self->m_held = false;
+        if (Display* display = self->m_connection->display()) {
+            XUngrabServer(display);
+            XFlush(display);
+        }
+    });
+}
+
 void waitForModifierRelease(std::shared_ptr<X11Connection> connection, CancellationPtr cancellation,
                             TypingEnvironment::Done done)
 {
@@ -155,7 +156,7 @@ void waitForModifierRelease(std::shared_ptr<X11Connection> connection, Cancellat
 }
 
 void waitForKeyboardFree(std::shared_ptr<X11Connection> connection,
-                         std::shared_ptr<ModifierWatch> watch,
+                         std::shared_ptr<ServerHold> hold, std::shared_ptr<ModifierWatch> watch,
                          std::function<bool()> ownWindowHasKeyboard, CancellationPtr cancellation,
                          TypingEnvironment::Cleared done, std::shared_ptr<DeliveryPin> pin)
 {
@@ -165,6 +166,7 @@ void waitForKeyboardFree(std::shared_ptr<X11Connection> connection,
     struct Wait : std::enable_shared_from_this<Wait>
     {
         std::shared_ptr<X11Connection> connection;
+        std::shared_ptr<ServerHold> hold;
         std::shared_ptr<ModifierWatch> watch;
         std::function<bool()> ownWindow;
         CancellationPtr cancellation;
@@ -211,7 +213,8 @@ void waitForKeyboardFree(std::shared_ptr<X11Connection> connection,
             // The server's state now, not what events told us earlier: a key the server has
             // taken a moment ago, whose event is still on its way, must hold the next keystroke
             // back. The server stays held until that keystroke is out.
-            holdServerForKeystroke(connection);
+            if (hold)
+                hold->forKeystroke();
             const unsigned held = heldModifiers(*connection);
             // Any other key down: a hot key of ours (or another program's) whose modifiers went
             // up first still has the keyboard grabbed, and a keystroke now would go to the
@@ -320,6 +323,7 @@ void waitForKeyboardFree(std::shared_ptr<X11Connection> connection,
     };
     auto wait = std::make_shared<Wait>();
     wait->connection = std::move(connection);
+    wait->hold = std::move(hold);
     wait->watch = std::move(watch);
     wait->ownWindow = std::move(ownWindowHasKeyboard);
     wait->cancellation = std::move(cancellation);
@@ -357,23 +361,21 @@ TypingEnvironment makeX11TypingEnvironment(std::shared_ptr<X11Connection> connec
                                            std::function<QJsonValue()> pasteChords)
 {
     auto pacing = std::make_shared<PacedSleep>();
-    TypingEnvironment environment;
+    TypingEnvironment environment = liveTypingEnvironment(
+        pacing, std::move(settings),
+        [connection](bool) { return X11Access::accessProblem(*connection); }, std::move(notice));
     environment.poster = std::make_shared<X11KeystrokePoster>(connection, pacing);
     environment.pasteboard = std::make_shared<ClipboardPasteboard>(connection);
-    environment.isTrusted = [connection] { return X11Access::isTrusted(*connection); };
-    environment.requestAccess = [connection, notice = std::move(notice)] {
-        X11Access::requestAccess(*connection, notice);
-    };
-    environment.settings = std::move(settings);
     environment.prepare = [connection](CancellationPtr cancellation, TypingEnvironment::Done done) {
         waitForModifierRelease(connection, std::move(cancellation), std::move(done));
     };
+    auto hold = std::make_shared<ServerHold>(connection);
     auto watch = std::make_shared<ModifierWatch>(*connection);
     auto pin = std::make_shared<DeliveryPin>();
-    environment.whenKeyboardFree = [connection, watch, ownWindowHasKeyboard,
+    environment.whenKeyboardFree = [connection, hold, watch, ownWindowHasKeyboard,
                                     pin](CancellationPtr cancellation,
                                          TypingEnvironment::Cleared done) {
-        waitForKeyboardFree(connection, watch, ownWindowHasKeyboard, std::move(cancellation),
+        waitForKeyboardFree(connection, hold, watch, ownWindowHasKeyboard, std::move(cancellation),
                             std::move(done), pin);
     };
     environment.awaitActiveWindow = [connection](quint64 window, CancellationPtr cancellation,
@@ -389,10 +391,6 @@ TypingEnvironment makeX11TypingEnvironment(std::shared_ptr<X11Connection> connec
         const auto [instance, className] = focusedWindowClass(*connection);
         return pasteGestureFor(instance, className,
                                userPasteChords(pasteChords ? pasteChords() : QJsonValue()));
-    };
-    environment.sleep = [pacing](double seconds, CancellationPtr cancellation,
-                                 TypingEnvironment::Done done) {
-        pacing->sleep(seconds, std::move(cancellation), std::move(done));
     };
     return environment;
 }

@@ -46,8 +46,20 @@ struct DeliveryPin
     quint64 focus = 0;
     quint64 active = 0;
 };
+// The server grab of one connection, from the check until the keystroke after it is out
+// (released on the next turn of the event loop); a check while it is held takes no second one.
+class ServerHold : public std::enable_shared_from_this<ServerHold>
+{
+public:
+    explicit ServerHold(std::shared_ptr<X11Connection> connection);
+    void forKeystroke();
+
+private:
+    std::shared_ptr<X11Connection> m_connection;
+    bool m_held = false;
+};
 void waitForKeyboardFree(std::shared_ptr<X11Connection> connection,
-                         std::shared_ptr<ModifierWatch> watch,
+                         std::shared_ptr<ServerHold> hold, std::shared_ptr<ModifierWatch> watch,
                          std::function<bool()> ownWindowHasKeyboard, CancellationPtr cancellation,
                          TypingEnvironment::Cleared done,
                          std::shared_ptr<DeliveryPin> pin = nullptr);

@@ -8,6 +8,7 @@ keyloom=$1
 form=$2
 binder=$3
 source "$(dirname "$0")/../lib.sh"
+busy_loops_if_asked
 
 # Runs `keyloom ARGS…` and records its exit status in $rc and its error output in $work/err.
 cmd() { timeout --foreground 60 "$keyloom" "$@" 2>"$work/err"; rc=$?; }
@@ -152,6 +153,31 @@ at=$(mark "$out"); cmd type 4
 expect_rc 0 "after the flood type 4 exits 0"
 expect_appended "$out" "$at" "555 0100" "after the flood the app still types"
 
+# --- Idle connections held open (KEYLOOM_E2E_FLOOD, 1100 by default; far more than are served
+# at once) while a command comes: the idle ones give way, and the command is heard.
+flood=${KEYLOOM_E2E_FLOOD:-1100}
+(
+    ulimit -n $((flood + 64)) 2>/dev/null || ulimit -n "$(ulimit -Hn)"
+    exec perl -MIO::Socket::UNIX -e '
+        my ($path, $n, $count) = @ARGV;
+        my @held;
+        for (1..$n) { my $c = IO::Socket::UNIX->new(Peer => $path) or last; push @held, $c; }
+        open(my $o, ">", $count); print $o scalar(@held), "\n"; close $o;
+        sleep 120;' "$XDG_RUNTIME_DIR/keyloom.socket" "$flood" "$work/held.count"
+) &
+holder=$!
+pids+=($holder)
+for _ in $(seq 600); do [ -s "$work/held.count" ] && break; sleep 0.1; done
+[ "$(cat "$work/held.count" 2>/dev/null)" = "$flood" ] && pass "$flood idle connections are held open" \
+    || fail "$flood idle connections are held open (got '$(cat "$work/held.count" 2>/dev/null)')"
+at=$(mark "$out"); cmd type 4
+expect_rc 0 "while they are held, type 4 exits 0"
+expect_appended "$out" "$at" "555 0100" "... and types the exact text"
+kill "$holder" 2>/dev/null; wait "$holder" 2>/dev/null
+app_fds=$(ls "/proc/$app_pid/fd" | wc -l)
+[ "$app_fds" -lt 200 ] && pass "the app holds few descriptors after the flood ($app_fds)" \
+    || fail "the app holds few descriptors after the flood ($app_fds)"
+
 # --- A window manager binding runs the command while its chord is still held.
 "$binder" b "'$keyloom' type 3 2>'$work/bound.err'; echo \$? >'$work/bound.rc'" >"$work/binder.out" &
 pids+=($!)
@@ -291,5 +317,43 @@ cmp -s "$work/before.json" "$work/after.json" && pass "list --json round-trips t
     || fail "list --json round-trips through export and import ($(cat "$work/after.json"))"
 cmd quit
 wait "$app_pid" 2>/dev/null
+
+# --- Killed right after import answered, the app has lost nothing: the file on disk holds every
+# imported snippet. KEYLOOM_E2E_REPEAT kills (3 by default); KEYLOOM_E2E_IMPORT_STORE snippets
+# in the list before (the four by default), KEYLOOM_E2E_IMPORT_ENTRIES per import (50).
+kills=${KEYLOOM_E2E_REPEAT:-3}
+entries=${KEYLOOM_E2E_IMPORT_ENTRIES:-50}
+if [ -n "${KEYLOOM_E2E_IMPORT_STORE:-}" ]; then
+    python3 - "$XDG_CONFIG_HOME/keyloom/Keyloom.json" "$KEYLOOM_E2E_IMPORT_STORE" <<'PY'
+import base64, json, sys, uuid
+snippets = [{"id": str(uuid.uuid4()).upper(), "title": "Stored %d" % i,
+             "text": ("stored text %d " % i) * 6} for i in range(int(sys.argv[2]))]
+data = base64.b64encode(json.dumps(snippets).encode()).decode()
+open(sys.argv[1], "w").write('{"snippets":{"$data":"%s"}}' % data)
+PY
+else
+    write_four_snippets
+fi
+answered=0; lost=0
+for i in $(seq "$kills"); do
+    start_keyloom "$keyloom"
+    for _ in $(seq 600); do "$keyloom" stop 2>/dev/null && break; sleep 0.05; done
+    python3 -c 'import json, sys
+print(json.dumps([{"title": "kill %s %d" % (sys.argv[1], j), "text": "t%d" % j}
+                  for j in range(int(sys.argv[2]))]))' "$i" "$entries" >"$work/kill.json"
+    if "$keyloom" import "$work/kill.json" >/dev/null 2>"$work/err"; then
+        kill -9 "$app_pid"
+        answered=$((answered + 1))
+        wait "$app_pid" 2>/dev/null
+        got=$("$keyloom" list 2>/dev/null | grep -c "	kill $i ")
+        [ "$got" = "$entries" ] || { lost=$((lost + 1)); echo "kill $i: $got of $entries on disk"; }
+    else
+        echo "import $i: $(cat "$work/err")"
+        kill -9 "$app_pid"; wait "$app_pid" 2>/dev/null
+    fi
+done
+[ "$answered" = "$kills" ] && pass "$kills imports answered" || fail "$kills imports answered (got $answered)"
+[ "$lost" = 0 ] && pass "$answered kills right after the import's answer: 0 lost" \
+    || fail "$answered kills right after the import's answer: $lost lost"
 
 finish

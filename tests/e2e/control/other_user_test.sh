@@ -111,4 +111,39 @@ start_impostor "$work/theirs/server.socket"
 client "$work/mine" "$work/tmp1" list
 expect "list, the socket leads to another user's server" 3 0
 
+# --- export to a path in a folder open to all (sticky, as /tmp) where the other user planted a
+# link: to a new file of theirs, to a file of theirs, to this user's own file. Nothing is written
+# through the link, whatever it leads to, and the link stays as it was.
+mkdir -m 1777 "$work/sticky"
+printf 'their file\n' >"$work/theirs/file"
+chown "$other:" "$work/theirs/file"
+chmod 666 "$work/theirs/file"
+printf 'my file\n' >"$work/home/mine.json"
+export_refused() {
+    local what=$1 target=$2
+    local before
+    before=$(cat "$target" 2>/dev/null; echo "[exists: $([ -e "$target" ] && echo yes || echo no)]")
+    rm -f "$work/sticky/out.json"
+    runuser -u "$other" -- ln -s "$target" "$work/sticky/out.json"
+    client "" "$work/tmp1" export "$work/sticky/out.json"
+    [ "$rc" = 1 ] && grep -q "symbolic link" "$work/err" && pass "export, $what: refused" \
+        || fail "export, $what: refused (exit $rc: $(cat "$work/err"))"
+    [ "$(cat "$target" 2>/dev/null; echo "[exists: $([ -e "$target" ] && echo yes || echo no)]")" = "$before" ] \
+        && pass "export, $what: the target is untouched" || fail "export, $what: the target is untouched"
+    [ "$(readlink "$work/sticky/out.json")" = "$target" ] \
+        && pass "export, $what: the link is as it was" || fail "export, $what: the link is as it was"
+    [ -z "$(find "$work/sticky" -name '.keyloom-export-*')" ] \
+        && pass "export, $what: nothing is left beside it" || fail "export, $what: nothing is left beside it"
+}
+export_refused "a link to a new file in the other user's folder" "$work/theirs/new.json"
+export_refused "a link to the other user's file" "$work/theirs/file"
+export_refused "a link to this user's own file" "$work/home/mine.json"
+# The same path with no link at it: a new file of this user's, readable only by them.
+rm -f "$work/sticky/out.json"
+client "" "$work/tmp1" export "$work/sticky/out.json"
+[ "$rc" = 0 ] && [ "$(stat -c '%U %a' "$work/sticky/out.json")" = "$(id -un) 600" ] \
+    && grep -q '"title"' "$work/sticky/out.json" \
+    && pass "export to a free path there writes a file of this user's, mode 600" \
+    || fail "export to a free path there writes a file of this user's, mode 600 (exit $rc, $(stat -c '%U %a' "$work/sticky/out.json" 2>&1))"
+
 finish

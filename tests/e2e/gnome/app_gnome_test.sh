@@ -54,14 +54,20 @@ mkfifo "$fifo"
 python3 "$hands_script" "$fifo" >"$work/hands.log" 2>&1 &
 pids+=($!)
 commands=0
+# Runs one command of the hands; false (and their log shown) when it failed or took over 15 s.
 hands() {
     commands=$((commands + 1))
     echo "$*" >"$fifo"
     for _ in $(seq 300); do
-        grep -q "^done $commands\b" "$fifo.done" && break
+        if grep -q "^done $commands\b" "$fifo.done"; then
+            grep -q "^done $commands ERROR" "$fifo.done" || return 0
+            break
+        fi
         sleep 0.05
     done
-    ! grep -q "^done $commands ERROR" "$fifo.done"
+    echo "  (the hands did not do \"$*\": $(grep "^done $commands\b" "$fifo.done" || echo "no answer in 15 s"))"
+    tail -n 5 "$work/hands.log"
+    return 1
 }
 
 focused() { [ -e "$1.focused" ]; }
@@ -109,9 +115,9 @@ answer_dialog() {
     if [ "$answer" = refuse ]; then
         hands keys Escape
     elif [ "$remote_version" -ge 2 ] 2>/dev/null; then
-        # Cancel has the focus; Tab passes "Remember this selection" (on) to "Allow remote
-        # interaction" (off: Share stays greyed out until it is on); the clipboard switch is on.
-        hands keys Tab Tab space alt+s
+        # GNOME 48: "Remember This Selection" and "Allow Clipboard Access" are on, "Allow Remote
+        # Interaction" is off (Share stays greyed out until it is on): its mnemonic turns it on.
+        hands keys alt+i alt+s
     else
         hands keys Tab space alt+s
     fi

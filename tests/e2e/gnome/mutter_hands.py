@@ -47,7 +47,11 @@ def on_signal(conn, sender, path, iface, name, params):
             f.write(data)
         call(session, SESSION, "SelectionWriteDone", GLib.Variant("(ub)", (serial, True)))
     elif name == "SelectionOwnerChanged":
-        owner["types"] = list(params.unpack()[0].get("mime-types", []))
+        types = params.unpack()[0].get("mime-types", [])
+        # mutter 43 gives the types as "as", mutter 48 as "(as)".
+        if isinstance(types, tuple):
+            types = types[0] if types else []
+        owner["types"] = list(types)
         owner["ours"] = bool(params.unpack()[0].get("session-is-owner", False))
 
 
@@ -98,6 +102,7 @@ def run(words):
                 reply, fds = call(session, SESSION, "SelectionRead", GLib.Variant("(s)", (mime,)),
                                   want_fd=True)
                 fd = fds.get(reply.unpack()[0])
+                os.set_blocking(fd, True)  # mutter 48 hands it out non-blocking
                 with os.fdopen(fd, "rb") as f:
                     result[mime] = base64.b64encode(f.read()).decode()
         else:

@@ -55,20 +55,29 @@ mutter_ready() { [ -S "$work/run/$display" ] && has_name org.gnome.Mutter.Remote
 session_wait 20 $mutter_pid mutter_ready || session_fail "mutter did not start" "$work/mutter.log"
 
 if [ -n "$portals" ]; then
-    for program in xdg-permission-store xdg-desktop-portal-gnome xdg-desktop-portal; do
-        "${base_env[@]}" "$libexec/$program" >"$work/$program.log" 2>&1 &
-        session_track $!
-    done
-    portals_ready() {
-        # xdg-desktop-portal-gnome offers RemoteDesktop only once it has found mutter's.
+    # xdg-desktop-portal-gnome offers RemoteDesktop only once it has found mutter's. Asked only
+    # once it owns its name: a call to a name nobody owns has the bus start a second backend.
+    gnome_backend_up() {
         local offered
+        has_name org.freedesktop.impl.portal.desktop.gnome || return 1
         offered=$("${base_env[@]}" dbus-send --session --print-reply \
             --dest=org.freedesktop.impl.portal.desktop.gnome /org/freedesktop/portal/desktop \
             org.freedesktop.DBus.Introspectable.Introspect 2>/dev/null)
-        has_name org.freedesktop.portal.Desktop &&
-            [[ $offered == *org.freedesktop.impl.portal.RemoteDesktop* ]]
+        [[ $offered == *org.freedesktop.impl.portal.RemoteDesktop* ]]
     }
-    session_wait 60 "" portals_ready ||
+    start_portal_program() {
+        "${base_env[@]}" "$libexec/$1" >"$work/$1.log" 2>&1 &
+        session_track $!
+    }
+    # One backend only: mutter 48 gives its dialog connection (org.gnome.Mutter.ServiceChannel)
+    # to the last backend that asked and closes the earlier one's, which then serves nothing but
+    # settings. So xdg-desktop-portal starts only once the backend owns its name; otherwise it
+    # has the bus start a second one.
+    start_portal_program xdg-permission-store
+    start_portal_program xdg-desktop-portal-gnome
+    session_wait 60 "" gnome_backend_up || session_fail "the portals did not start" "$work"/xdg-*.log
+    start_portal_program xdg-desktop-portal
+    session_wait 60 "" has_name org.freedesktop.portal.Desktop ||
         session_fail "the portals did not start" "$work"/xdg-*.log
 fi
 

@@ -68,6 +68,9 @@ echo "objects: $(wc -l <"$outdir/tree-windows.txt"), problems: $(wc -l <"$outdir
 [ ! -s "$outdir/problems-windows.txt" ] \
     && pass "every control of Snippets, Settings and the picker is named, with a telling role" \
     || fail "every control of Snippets, Settings and the picker is named, with a telling role"
+grep -qF "list item 'Greeting' 'hello there, Shortcut Control 1'" "$outdir/tree-windows.txt" \
+    && pass "a picker row describes itself by the text it shows and its key" \
+    || fail "a picker row describes itself by the text it shows and its key"
 xdotool key Escape
 
 # The tray menu, opened with a click on the tray icon (keyloom's visible window named after it).
@@ -79,7 +82,7 @@ if [ -n "$tray" ]; then
     eval "$(xdotool getwindowgeometry --shell "$tray")"
     xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
     sleep 0.5
-    if tree menu "$outdir/tree-menu.txt" xdotool key Down >"$outdir/problems-menu.txt" \
+    if tree menu "$outdir/tree-menu.txt" "" xdotool key Down >"$outdir/problems-menu.txt" \
         || [ -s "$outdir/problems-menu.txt" ]; then
         grep -q "menu item 'Greeting" "$outdir/tree-menu.txt" \
             && pass "the tray menu's snippets are menu items named by their titles" \
@@ -126,5 +129,94 @@ want='list|Snippets > text|Title > text|Text > text|Text > button|Add Snippet > 
     || fail "Tab walks list, title, text, the toolbar, the search (got: $walked)"
 grep -qF '\t' <<<"$("$keyloom" list --json)" && pass "the Tab in the Text field is part of the snippet" \
     || fail "the Tab in the Text field is part of the snippet"
+
+# Every command by keyboard, as the tree reports it (the list is the window's "Snippets").
+items() { tree items Snippets 2>&1; }
+# Presses KEYS...; waits up to ~4 s for the list's items to read WANTED.
+after_keys_items() {
+    local wanted=$1 got=
+    shift
+    xdotool key "$@"
+    for _ in $(seq 20); do got=$(items); [ "$got" = "$wanted" ] && return 0; sleep 0.2; done
+    echo "  items: '$got'"
+    return 1
+}
+xdotool key Tab # from the search into the list
+focus_is "list|Snippets|frame|Snippets" || fail "setup: the keyboard is in the list"
+after_keys_items 'Greeting*|Address|Sign-off|Phone' Home \
+    && pass "Home selects the first snippet" || fail "Home selects the first snippet"
+after_keys_items 'Address|Greeting*|Sign-off|Phone' alt+Down \
+    && pass "Alt+Down moves the snippet down" || fail "Alt+Down moves the snippet down"
+after_keys_items 'Greeting*|Address|Sign-off|Phone' alt+Up \
+    && pass "Alt+Up moves it back" || fail "Alt+Up moves it back"
+after_keys_items 'Address|Greeting*|Sign-off|Phone' alt+Down || fail "setup: moved down again"
+after_keys_items 'Greeting*|Address|Sign-off|Phone' ctrl+z \
+    && pass "Ctrl+Z takes a move back" || fail "Ctrl+Z takes a move back"
+xdotool key Home
+after_keys_items 'Address|Sign-off|Phone' Delete \
+    && pass "Delete deletes the selected snippet" || fail "Delete deletes the selected snippet"
+bar=$(tree showing notification "Snippets deleted") \
+    && pass "the undo bar shows, announced as a notification ($bar)" \
+    || fail "the undo bar shows, announced as a notification"
+after_keys_items 'Greeting*|Address|Sign-off|Phone' ctrl+z \
+    && pass "Ctrl+Z brings the deleted snippet back, selected" \
+    || fail "Ctrl+Z brings the deleted snippet back, selected"
+tree showing notification "Snippets deleted" >/dev/null && fail "the undo bar goes after the undo" \
+    || pass "the undo bar goes after the undo"
+xdotool key F2
+focus_is "text|Title|frame|Snippets" && pass "F2 puts the keyboard in the title" \
+    || fail "F2 puts the keyboard in the title"
+xdotool key ctrl+n
+focus_is "text|Title|frame|Snippets" && [ "$(items | tr '|' '\n' | wc -l)" = 5 ] \
+    && pass "Ctrl+N adds a snippet and puts the keyboard in its title" \
+    || fail "Ctrl+N adds a snippet and puts the keyboard in its title (items: $(items))"
+
+# The search, by keyboard: the tree lists the matching snippets only, and the count.
+xdotool key ctrl+f
+xdotool type --delay 30 "phone"
+after_keys_items 'Phone' End && pass "a search leaves only the matching snippets in the tree" \
+    || fail "a search leaves only the matching snippets in the tree"
+tree showing label "Matches: 1" >/dev/null && pass "the count of matches shows" \
+    || fail "the count of matches shows"
+xdotool key Escape
+
+# Settings by keyboard: it opens on Mode; Tab walks every control once, in reading order.
+settings_win=$(xdotool search --onlyvisible --pid "$app_pid" --name '^Keyloom Settings$' | head -n1)
+xdotool windowactivate --sync "$settings_win" >/dev/null 2>&1
+focus_is "combo box|Mode|dialog|Keyloom Settings" && pass "Settings opens with the keyboard on Mode" \
+    || fail "Settings opens with the keyboard on Mode"
+walked=
+step
+for _ in 1 2 3 4 5; do
+    xdotool key Tab
+    step
+done
+want='combo box|Mode > slider|Typing speed > check box|Humanize rhythm > check box|Launch at login > label|Visit the Keyloom website > combo box|Mode'
+[ "$walked" = "$want" ] && pass "Tab walks Settings in reading order and comes round" \
+    || fail "Tab walks Settings in reading order (got: $walked)"
+
+# With more snippets than the menu's top level holds: the rest is in "More Snippets", a menu
+# named as its item, its snippets named by their titles.
+python3 - "$work/more.json" <<'PY'
+import json, sys
+json.dump([{"title": f"Extra {i}", "text": f"extra text {i}"} for i in range(1, 41)],
+          open(sys.argv[1], "w"))
+PY
+"$keyloom" import "$work/more.json" >/dev/null 2>&1 || fail "setup: 40 more snippets imported"
+if [ -n "$tray" ]; then
+    eval "$(xdotool getwindowgeometry --shell "$tray")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
+    sleep 0.5
+    # From the bottom: Quit, Settings…, Manage Snippets…, More Snippets, and into it.
+    tree menu "$outdir/tree-more.txt" "More Snippets" xdotool key Up Up Up Up Right \
+        >"$outdir/problems-more.txt"
+    [ -s "$outdir/problems-more.txt" ] && sed 's/^/  /' "$outdir/problems-more.txt"
+    grep -q "^popup menu 'More Snippets'" "$outdir/tree-more.txt" \
+        && grep -q "menu item 'Extra 40" "$outdir/tree-more.txt" \
+        && [ ! -s "$outdir/problems-more.txt" ] \
+        && pass "\"More Snippets\" is a named menu of named snippets, the last one in it" \
+        || fail "\"More Snippets\" is a named menu of named snippets, the last one in it"
+    xdotool key Escape Escape
+fi
 
 finish

@@ -5,16 +5,22 @@
 
 atspi_tree.py PID list OUT   Writes every object of the process's tree to OUT, one a line
                              (indented role, name, description, states), and prints each
-                             problem a screen reader user would meet: a control without a name,
+                             problem a screen reader user would meet: a control (or anything
+                             that takes the keyboard) without a name,
                              a role that says nothing ("unknown"), a window read as a filler, a
                              "frame" (which AT-SPI means as a window) inside a window. Exit
                              status 1 when there is any.
 atspi_tree.py PID focus      Prints the focused object as ROLE|NAME|WINDOW-ROLE|WINDOW-NAME.
 atspi_tree.py PID windows    Prints each showing window as ROLE|NAME.
-atspi_tree.py PID menu OUT COMMAND...
-                             Runs COMMAND (a key that opens or moves in a popup menu), waits for
-                             the focus to land on a menu item, and lists that menu as `list`
-                             does. Popup menus are no child of the application: a screen reader
+atspi_tree.py PID items LIST Prints the items of the list named LIST in the active window, joined
+                             by "|", a selected one marked with "*".
+atspi_tree.py PID showing ROLE NAME
+                             Prints the description of the showing object with that role and
+                             name, or exits 1 when none shows.
+atspi_tree.py PID menu OUT NAME COMMAND...
+                             Runs COMMAND (keys that open or move in a popup menu), waits for
+                             the focus to land on an item of a menu named NAME (any menu when
+                             NAME is empty), and lists that menu as `list` does. Popup menus are no child of the application: a screen reader
                              meets them through the focus.
 
 The process must be an AT-SPI application already; this waits up to 10 s for it to appear.
@@ -73,6 +79,8 @@ def walk(obj, depth=0, window=None):
 
 def problems_of(obj, depth, role, name):
     found = []
+    if role not in CONTROLS and "focusable" in states(obj) and not name.strip():
+        found.append("takes the keyboard without a name")
     if role == "unknown":
         found.append("role 'unknown'")
     if depth == 1 and role == "filler":
@@ -107,14 +115,15 @@ def focused(app):
     return ""
 
 
-def list_menu(app, out_path, command):
+def list_menu(app, out_path, name, command):
     import subprocess
     from gi.repository import GLib
 
     found = []
 
     def on_focus(event):
-        if event.detail1 and event.source.getRoleName() in ("menu item", "check menu item"):
+        if event.detail1 and event.source.getRoleName() in ("menu item", "check menu item") \
+                and (not name or (event.source.parent and event.source.parent.name == name)):
             found.append(event.source)
             GLib.idle_add(pyatspi.Registry.stop)
 
@@ -134,7 +143,22 @@ def main():
     if command == "list":
         sys.exit(1 if list_tree(app, sys.argv[3]) else 0)
     if command == "menu":
-        sys.exit(1 if list_menu(app, sys.argv[3], sys.argv[4:]) else 0)
+        sys.exit(1 if list_menu(app, sys.argv[3], sys.argv[4], sys.argv[5:]) else 0)
+    if command == "items":
+        for obj, depth, window in walk(app):
+            if window is not None and "active" in states(window) \
+                    and obj.getRoleName() == "list" and obj.name == sys.argv[3]:
+                print("|".join(item.name + ("*" if "selected" in states(item) else "")
+                               for item in children(obj) if item.getRoleName() == "list item"))
+                return
+        sys.exit(f"atspi_tree: no list {sys.argv[3]!r} in the active window")
+    if command == "showing":
+        for obj, depth, window in walk(app):
+            if obj.getRoleName() == sys.argv[3] and obj.name == sys.argv[4] \
+                    and "showing" in states(obj):
+                print(obj.description or "")
+                return
+        sys.exit(1)
     if command == "focus":
         print(focused(app))
     elif command == "windows":

@@ -248,8 +248,16 @@ void FakePortal::ownerChanged(const QStringList& types, bool sessionIsOwner)
 {
     QDBusMessage changed =
         QDBusMessage::createSignal(root, clipboard, QStringLiteral("SelectionOwnerChanged"));
+    QVariant mimeTypes = types;
+    if (mimeTypesInStructure) {
+        QDBusArgument wrapped;
+        wrapped.beginStructure();
+        wrapped << types;
+        wrapped.endStructure();
+        mimeTypes = QVariant::fromValue(wrapped);
+    }
     changed << QVariant::fromValue(QDBusObjectPath(remoteSession))
-            << QVariantMap{{QStringLiteral("mime_types"), types},
+            << QVariantMap{{QStringLiteral("mime_types"), mimeTypes},
                            {QStringLiteral("session_is_owner"), sessionIsOwner}};
     m_bus.send(changed);
 }

@@ -71,6 +71,8 @@ public:
     std::optional<int> refuseKeysym;
     // A window that pastes: Ctrl+V makes it fetch "text/plain;charset=utf-8".
     bool pasteOnChord = false;
+    // SelectionOwnerChanged gives mime_types inside a structure, (as), as GNOME 48 does.
+    bool mimeTypesInStructure = false;
 
     // What the client sent.
     std::vector<QVariantMap> selectOptions;

@@ -4,8 +4,11 @@
 #include "SpareKeyAllocator.h"
 
 #include <algorithm>
+#include <unordered_set>
 
-SpareKeyAllocator::SpareKeyAllocator(std::vector<unsigned> keycodes, int levels)
+SpareKeyAllocator::SpareKeyAllocator(RebindRule mayRebind, std::vector<unsigned> keycodes,
+                                     int levels)
+    : m_mayRebind(std::move(mayRebind))
 {
     reset(std::move(keycodes), levels);
 }
@@ -41,16 +44,25 @@ bool SpareKeyAllocator::isBound(unsigned keycode) const
            std::any_of(it->second.begin(), it->second.end(), [](KeySym s) { return s != 0; });
 }
 
+std::size_t SpareKeyAllocator::boundCount() const
+{
+    return std::size_t(std::count_if(m_keycodes.begin(), m_keycodes.end(),
+                                     [this](unsigned keycode) { return isBound(keycode); }));
+}
+
 std::vector<SpareKeyAllocator::KeySym> SpareKeyAllocator::window(std::span<const KeySym> upcoming,
                                                                  std::size_t size) const
 {
-    // Looking further ahead than this buys nothing and would make every plan walk the whole text.
+    // Far enough to fill every spare key with what a text that repeats its few missing
+    // characters needs next (one change for the lot); further buys nothing and would make every
+    // plan walk the whole text.
     constexpr std::size_t scanLimit = 2048;
     std::vector<KeySym> wanted;
+    std::unordered_set<KeySym> seen;
     for (KeySym keysym : upcoming.first(std::min(upcoming.size(), scanLimit))) {
         if (wanted.size() >= size)
             break;
-        if (keysym != 0 && std::find(wanted.begin(), wanted.end(), keysym) == wanted.end())
+        if (keysym != 0 && seen.insert(keysym).second)
             wanted.push_back(keysym);
     }
     return wanted;
@@ -74,7 +86,6 @@ void SpareKeyAllocator::unbind(unsigned keycode)
 }
 
 std::vector<unsigned> SpareKeyAllocator::fill(const std::vector<KeySym>& wanted,
-                                              const MayRebind& mayRebind,
                                               std::vector<unsigned> changed)
 {
     std::vector<KeySym> unbound;
@@ -105,7 +116,7 @@ std::vector<unsigned> SpareKeyAllocator::fill(const std::vector<KeySym>& wanted,
 }
 
 std::vector<unsigned> SpareKeyAllocator::plan(std::span<const KeySym> upcoming,
-                                              const MayRebind& mayRebind, bool releaseUnneeded)
+                                              bool releaseUnneeded)
 {
     std::vector<unsigned> changed;
     const std::vector<KeySym> wanted = window(upcoming, capacity());
@@ -117,16 +128,16 @@ std::vector<unsigned> SpareKeyAllocator::plan(std::span<const KeySym> upcoming,
             }
         }
     }
-    changed = fill(wanted, mayRebind, std::move(changed));
+    changed = fill(wanted, std::move(changed));
     // Keycodes filled with keysyms needed later can starve the next one; retry with the
     // shorter window, which always leaves a keycode to take it.
     const std::vector<KeySym> soon = window(upcoming, m_keycodes.size());
     if (!soon.empty() && !m_slots.contains(soon.front()))
-        changed = fill(soon, mayRebind, std::move(changed));
+        changed = fill(soon, std::move(changed));
     return changed;
 }
 
-std::vector<unsigned> SpareKeyAllocator::release(const MayRebind& mayRebind)
+std::vector<unsigned> SpareKeyAllocator::release()
 {
     std::vector<unsigned> changed;
     for (unsigned keycode : m_keycodes) {
@@ -136,4 +147,36 @@ std::vector<unsigned> SpareKeyAllocator::release(const MayRebind& mayRebind)
         }
     }
     return changed;
+}
+
+std::vector<unsigned> SpareKeyAllocator::releaseAll()
+{
+    std::vector<unsigned> changed;
+    for (unsigned keycode : m_keycodes) {
+        if (isBound(keycode)) {
+            unbind(keycode);
+            changed.push_back(keycode);
+        }
+    }
+    return changed;
+}
+
+std::vector<unsigned> SpareKeyAllocator::candidates(std::span<const KeySym> upcoming) const
+{
+    const std::vector<KeySym> soon = window(upcoming, m_keycodes.size());
+    std::vector<unsigned> result;
+    for (unsigned keycode : m_keycodes) {
+        if (!holdsAny(keycode, soon))
+            result.push_back(keycode);
+    }
+    return result;
+}
+
+void SpareKeyAllocator::assign(unsigned keycode, KeySym keysym)
+{
+    if (!m_keys.contains(keycode) || m_slots.contains(keysym))
+        return;
+    unbind(keycode);
+    m_keys[keycode][0] = keysym;
+    m_slots[keysym] = {keycode, 0};
 }

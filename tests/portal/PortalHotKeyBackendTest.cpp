@@ -5,14 +5,27 @@
 #include "hotkeys/portal/PortalHotKeyBackend.h"
 #include "support/EventLoopWait.h"
 #include "support/portal/FakePortal.h"
+#include "typing/portal/PortalRemoteDesktop.h"
+#include "typing/portal/PortalRequest.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 // Control+Alt and the key.
 Chord ctrlAlt(char16_t key)
 {
     return Chord{key, Chord::control | Chord::alt};
+}
+
+// The backend's answer to a grab (it answers at once).
+bool granted(PortalHotKeyBackend& backend, uint32_t id, const Chord& chord)
+{
+    std::optional<bool> answer;
+    backend.grab(id, chord, [&](bool granted) { answer = granted; });
+    EXPECT_TRUE(answer.has_value());
+    return answer.value_or(false);
 }
 
 TEST(PortalHotKeyBackendTest, BindsTheChordsOnceAndReportsActivations)
@@ -24,10 +37,10 @@ TEST(PortalHotKeyBackendTest, BindsTheChordsOnceAndReportsActivations)
     std::vector<uint32_t> pressed;
     backend.installHandler([&](uint32_t id) { pressed.push_back(id); });
 
-    EXPECT_TRUE(backend.grab(1, ctrlAlt(u' ')));
-    EXPECT_TRUE(backend.grab(2, ctrlAlt(u'1')));
-    EXPECT_TRUE(backend.grab(10, ctrlAlt(u'9')));
-    EXPECT_FALSE(backend.grab(11, ctrlAlt(u'x'))) << "a chord it cannot name";
+    EXPECT_TRUE(granted(backend, 1, ctrlAlt(u' ')));
+    EXPECT_TRUE(granted(backend, 2, ctrlAlt(u'1')));
+    EXPECT_TRUE(granted(backend, 10, ctrlAlt(u'9')));
+    EXPECT_FALSE(granted(backend, 11, ctrlAlt(u'x'))) << "a chord it cannot name";
     ASSERT_TRUE(pumpUntil([&] { return backend.state() != PortalHotKeyBackend::State::binding; }));
     EXPECT_EQ(backend.state(), PortalHotKeyBackend::State::bound);
     EXPECT_EQ(
@@ -41,6 +54,42 @@ TEST(PortalHotKeyBackendTest, BindsTheChordsOnceAndReportsActivations)
     EXPECT_EQ(pressed, (std::vector<uint32_t>{2, 10}));
 }
 
+// A program that is not sandboxed is named to the portal (its desktop file) before anything
+// else on that connection: GNOME 48 binds shortcuts only for a named program. The session and
+// the shortcuts wait for the answer; a portal without the registry names nobody, and both go on.
+TEST(PortalHotKeyBackendTest, ThePortalClientsWaitForTheProgramToBeNamed)
+{
+    for (const bool offered : {true, false}) {
+        SCOPED_TRACE(offered ? "registry offered" : "older portal");
+        PrivateBus bus;
+        ASSERT_TRUE(bus.isUp());
+        FakePortal portal(bus.connect(QStringLiteral("portal")), true);
+        portal.offerRegistry = offered;
+        portal.holdRegistration = offered;
+        const QDBusConnection client = bus.connect(QStringLiteral("client"));
+        PortalRequest::registerApplication(client, QStringLiteral("keyloom"));
+        PortalHotKeyBackend backend(client);
+        backend.installHandler([](uint32_t) {});
+        PortalRemoteDesktop session(client);
+        EXPECT_TRUE(granted(backend, 2, ctrlAlt(u'1')));
+        session.start();
+        if (offered) {
+            pumpFor(200);
+            EXPECT_EQ(portal.calls, QStringList{QStringLiteral("Register")})
+                << "a portal call went out before the program was named";
+            portal.answerRegistration();
+        }
+        ASSERT_TRUE(
+            pumpUntil([&] { return backend.state() != PortalHotKeyBackend::State::binding; }));
+        EXPECT_EQ(backend.state(), PortalHotKeyBackend::State::bound);
+        ASSERT_TRUE(
+            pumpUntil([&] { return session.state() != RemoteDesktopSession::State::pending; }));
+        EXPECT_EQ(session.state(), RemoteDesktopSession::State::started);
+        EXPECT_EQ(portal.registeredAppId, offered ? QStringLiteral("keyloom") : QString());
+        EXPECT_EQ(portal.calls.count(QStringLiteral("CreateSession")), 2);
+    }
+}
+
 TEST(PortalHotKeyBackendTest, WithoutThePortalTheStatusSaysToBindTheCommandLine)
 {
     PrivateBus bus;
@@ -48,10 +97,10 @@ TEST(PortalHotKeyBackendTest, WithoutThePortalTheStatusSaysToBindTheCommandLine)
     FakePortal portal(bus.connect(QStringLiteral("portal")), false);
     PortalHotKeyBackend backend(bus.connect(QStringLiteral("client")));
     backend.installHandler([](uint32_t) {});
-    backend.grab(2, ctrlAlt(u'1'));
+    granted(backend, 2, ctrlAlt(u'1'));
     ASSERT_TRUE(pumpUntil([&] { return backend.state() != PortalHotKeyBackend::State::binding; }));
     EXPECT_EQ(backend.state(), PortalHotKeyBackend::State::unavailable);
     EXPECT_TRUE(backend.status().contains(QStringLiteral("keyloom deliver N")));
-    EXPECT_FALSE(backend.grab(3, ctrlAlt(u'2')));
+    EXPECT_FALSE(granted(backend, 3, ctrlAlt(u'2')));
 }
 } // namespace

@@ -28,7 +28,8 @@ public:
     ~PortalHotKeyBackend() override;
 
     void installHandler(PressHandler handler) override;
-    bool grab(uint32_t id, const Chord& chord) override;
+    // Answers at once: true for a chord the portal can name (see status() for the binding).
+    void grab(uint32_t id, const Chord& chord, Answer answer) override;
     QString status() const override;
 
     enum class State { binding, bound, refused, unavailable };
@@ -54,7 +55,9 @@ private slots:
                        qulonglong timestamp, const QVariantMap& options);
 
 private:
+    bool accept(uint32_t id, const Chord& chord);
     void bindAll();
+    void createSession();
     void setState(State state);
 
     QDBusConnection m_bus;
@@ -63,6 +66,7 @@ private:
     QString m_session;
     State m_state = State::binding;
     bool m_bindQueued = false;
+    bool m_binding = false; // asked for once per run
     bool m_held = false;
     QElapsedTimer m_since; // since the last activation or release
 };

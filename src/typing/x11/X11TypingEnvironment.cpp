@@ -49,11 +49,14 @@ QString keyName(const X11Connection& connection, unsigned keycode)
 
 // True while another client holds the keyboard grabbed (a launcher or window manager still
 // handling the key that started us): keystrokes would go to it. Asked by trying a grab of our
-// own, let go at once.
-bool keyboardGrabbedElsewhere(const X11Connection& connection)
+// own, let go at once. On Qt's connection that grab would replace one of Qt's own (an open menu's)
+// and the ungrab end it, so it is not tried while one of our own windows has the keyboard: no
+// other client can hold a grab then, and waiting for our window has its own limit.
+bool keyboardGrabbedElsewhere(const X11Connection& connection,
+                              const std::function<bool()>& ownWindowHasKeyboard)
 {
     Display* display = connection.display();
-    if (!display)
+    if (!display || (ownWindowHasKeyboard && ownWindowHasKeyboard()))
         return false;
     const int result = XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync,
                                      GrabModeAsync, CurrentTime);
@@ -129,33 +132,12 @@ void waitForModifierRelease(std::shared_ptr<X11Connection> connection, Cancellat
                             TypingEnvironment::Done done,
                             std::function<bool()> ownWindowHasKeyboard)
 {
-    struct Loop
-    {
-        std::shared_ptr<X11Connection> connection;
-        CancellationPtr cancellation;
-        TypingEnvironment::Done done;
-        std::function<bool()> ownWindow;
-        int checks = 0;
-    };
-    auto loop = std::make_shared<Loop>(Loop{std::move(connection), std::move(cancellation),
-                                            std::move(done), std::move(ownWindowHasKeyboard)});
-    // Each step is a wait, so `done` never runs inside this call.
-    auto step = std::make_shared<std::function<void()>>();
-    *step = [loop, weakStep = std::weak_ptr<std::function<void()>>(step)] {
-        const auto self = weakStep.lock();
-        if (loop->checks < releaseChecks &&
-            (heldModifiers(*loop->connection) != 0 || heldKeycode(*loop->connection) != 0 ||
-             (!(loop->ownWindow && loop->ownWindow()) &&
-              keyboardGrabbedElsewhere(*loop->connection)))) {
-            ++loop->checks;
-            PacedSleep::sleepFor(releasePollInterval, loop->cancellation, [self] { (*self)(); });
-            return;
-        }
-        loop->checks = releaseChecks;
-        // From the event loop, as every other way out of this wait.
-        PacedSleep::sleepFor(0, loop->cancellation, [loop] { loop->done(); });
-    };
-    (*step)();
+    waitWhile(
+        [connection, ownWindowHasKeyboard] {
+            return heldModifiers(*connection) != 0 || heldKeycode(*connection) != 0 ||
+                   keyboardGrabbedElsewhere(*connection, ownWindowHasKeyboard);
+        },
+        releaseChecks, releasePollInterval, 0, std::move(cancellation), std::move(done));
 }
 
 void waitForKeyboardFree(std::shared_ptr<X11Connection> connection,

@@ -74,9 +74,8 @@ constexpr double activeWindowLimit = 2.0;
 
 // The live prepare: waits until Shift, Control, Alt, Super and every other key are released and
 // no other client holds the keyboard grabbed (checking every 0.02 s, at most 75 times, the first
-// check at once). Cancellation ends every wait at once. While `ownWindowHasKeyboard` says our
-// own menu or picker has it, the grab is not tried: on Qt's own connection a test grab would
-// take the menu's grab away and close it (the wait for the keyboard waits for those instead).
+// check at once). Cancellation ends every wait at once. While `ownWindowHasKeyboard` answers
+// true, the keyboard is ours (an open menu's grab, which is left alone) and only keys count.
 void waitForModifierRelease(std::shared_ptr<X11Connection> connection, CancellationPtr cancellation,
                             TypingEnvironment::Done done,
                             std::function<bool()> ownWindowHasKeyboard = {});

@@ -71,6 +71,13 @@ echo "objects: $(wc -l <"$outdir/tree-windows.txt"), problems: $(wc -l <"$outdir
 grep -qF "list item 'Greeting' 'hello there, Shortcut Control 1'" "$outdir/tree-windows.txt" \
     && pass "a picker row describes itself by the text it shows and its key" \
     || fail "a picker row describes itself by the text it shows and its key"
+grep -qF "push button 'Keyloom menu' 'Settings… (Ctrl+,), Quit (Ctrl+Q)'" "$outdir/tree-windows.txt" \
+    && pass "the Keyloom menu button says what it holds" \
+    || fail "the Keyloom menu button says what it holds"
+# Without a storage problem the warning line holds nothing a screen reader could stop at.
+! grep -q "label '⚠" "$outdir/tree-windows.txt" \
+    && pass "no storage warning is in the tree while there is no problem" \
+    || fail "no storage warning is in the tree while there is no problem"
 xdotool key Escape
 
 # The tray menu, opened with a click on the tray icon (keyloom's visible window named after it).
@@ -109,7 +116,13 @@ walked=
 step() {
     local got=
     sleep 0.3
-    for _ in $(seq 10); do got=$(tree focus | cut -d'|' -f1,2); [ -n "$got" ] && break; sleep 0.2; done
+    # A push button is "push button" to Debian 12's AT-SPI and "button" to Debian 13's, where
+    # Qt 6.8 also calls a button with a menu "push button menu": one name for all three here.
+    for _ in $(seq 10); do
+        got=$(tree focus | cut -d'|' -f1,2 | sed -E 's/^(push )?button( menu)?\|/button|/')
+        [ -n "$got" ] && break
+        sleep 0.2
+    done
     walked+="${walked:+ > }$got"
 }
 step
@@ -117,7 +130,7 @@ for key in Tab Tab Tab ctrl+Tab Tab Tab Tab Tab Tab; do
     xdotool key "$key"
     step
 done
-want='list|Snippets > text|Title > text|Text > text|Text > push button|Add Snippet > push button|Delete Snippet > push button|Move Up > push button|Move Down > push button|Keyloom menu > text|Search snippets'
+want='list|Snippets > text|Title > text|Text > text|Text > button|Add Snippet > button|Delete Snippet > button|Move Up > button|Move Down > button|Keyloom menu > text|Search snippets'
 [ "$walked" = "$want" ] \
     && pass "Tab walks list, title, text (Tab typed there), Ctrl+Tab on to the toolbar, then the search" \
     || fail "Tab walks list, title, text, the toolbar, the search (got: $walked)"

@@ -5,7 +5,7 @@
 // picker panel holding the keyboard focus in its search field. Run inside an X session with a
 // window manager: tests/e2e/xsession.sh bench_picker_hotkey_latency [presses]
 #include "app/AppRoot.h"
-#include "app/LiveBackends.h"
+#include "app/LiveSession.h"
 #include "hotkeys/HotKeyCenter.h"
 #include "library/Preferences.h"
 #include "picker/PickerController.h"
@@ -47,7 +47,7 @@ int main(int argc, char** argv)
 
     QTemporaryDir config;
     AppRoot root(std::make_unique<Preferences>(config.filePath(QStringLiteral("Keyloom.json"))),
-                 liveBackends(), nullptr);
+                 liveDesktopSession(), nullptr);
     root.registerDefaultHotKeys();
     if (root.hotKeys().refs().isEmpty() || root.hotKeys().refs().first() != 1) {
         std::fprintf(stderr, "Ctrl+Alt+Space could not be grabbed\n");

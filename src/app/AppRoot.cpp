@@ -3,7 +3,11 @@
 
 #include "AppRoot.h"
 
+#include "ControlWiring.h"
+#include "DesktopSession.h"
 #include "KeyloomApp.h"
+#include "SingleInstance.h"
+#include "control/ControlServer.h"
 #include "hotkeys/HotKeyCenter.h"
 #include "library/LaunchModes.h"
 #include "library/Preferences.h"
@@ -12,30 +16,65 @@
 #include "settings/LoginItem.h"
 #include "typing/TypingController.h"
 
-AppRoot::AppRoot(std::unique_ptr<Preferences> defaults, PlatformBackends backends,
-                 std::shared_ptr<LoginItem> loginItem)
-    : m_backends(std::move(backends)), m_defaults(std::move(defaults))
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
+
+#include <utility>
+
+namespace {
+
+// Every QCoreApplication::quit() reaches the application as a Quit event: this turns it into the
+// root's quit, which ends the loop itself once everything is put back.
+class QuitWatch final : public QObject
+{
+public:
+    explicit QuitWatch(std::function<void()> quit) : m_quit(std::move(quit))
+    {
+        if (QCoreApplication::instance())
+            QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Quit || watched != QCoreApplication::instance())
+            return false;
+        m_quit();
+        return true;
+    }
+
+private:
+    std::function<void()> m_quit;
+};
+
+} // namespace
+
+AppRoot::AppRoot(std::unique_ptr<Preferences> defaults, std::unique_ptr<DesktopSession> session,
+                 std::shared_ptr<LoginItem> loginItem, std::unique_ptr<SingleInstance> instance,
+                 std::function<void()> exit)
+    : m_instance(std::move(instance)), m_session(std::move(session)),
+      m_defaults(std::move(defaults)),
+      m_exit(exit ? std::move(exit) : [] { QCoreApplication::exit(0); }),
+      m_quitWatch(std::make_unique<QuitWatch>([this] { quit(); }))
 {
     m_store = std::make_unique<SnippetStore>(*m_defaults);
 
     Preferences* domain = m_defaults.get();
     std::function<TypingSettings()> settings = [domain] { return TypingSettings::load(*domain); };
-    TypingEnvironment environment = m_backends.typingEnvironment
-                                        ? m_backends.typingEnvironment(settings)
-                                        : TypingEnvironment::null();
+    TypingEnvironment environment = m_session->typingEnvironment(settings);
     if (!environment.settings)
         environment.settings = settings;
     m_typing = std::make_unique<TypingController>(std::move(environment));
-    if (m_backends.deliveryGuards)
-        m_deliveryGuards = m_backends.deliveryGuards(*m_typing, *m_defaults);
+    m_session->attach(*m_typing, *m_defaults);
 
-    m_hotKeys = std::make_unique<HotKeyCenter>(m_backends.hotKeyBackend ? m_backends.hotKeyBackend()
-                                                                        : nullptr);
+    m_hotKeys = std::make_unique<HotKeyCenter>(m_session->hotKeyBackend());
 
     TypingController* typing = m_typing.get();
     m_picker = std::make_unique<PickerController>(
-        m_backends.windowActivation ? m_backends.windowActivation() : nullptr,
-        [typing](const Snippet& snippet, quint64 target) { typing->deliver(snippet, std::nullopt, target); },
+        m_session->windowActivation(),
+        [typing](const Snippet& snippet, quint64 target) {
+            typing->deliver(snippet, std::nullopt, target);
+        },
         *m_store);
 
     m_app = std::make_unique<KeyloomApp>(*m_store, *m_typing, *m_defaults, std::move(loginItem));
@@ -44,25 +83,35 @@ AppRoot::AppRoot(std::unique_ptr<Preferences> defaults, PlatformBackends backend
             m_picker->show();
     });
     m_app->setHotKeyStatus([this] { return m_hotKeys->status(); });
-    if (m_backends.startNotice) {
-        if (const std::optional<QString> notice = m_backends.startNotice())
-            m_app->showNotice(*notice);
-    }
+    if (const std::optional<QString> notice = m_session->startNotice())
+        m_app->showNotice(*notice);
+
+    m_control = std::make_unique<ControlServer>(controlHandlers(*this, [this] { quit(); }));
+    if (m_instance && m_instance->server())
+        m_control->listen(m_instance->server());
 }
 
 AppRoot::~AppRoot()
 {
-    // Undoes a delivery under way (Caps Lock, the borrowed clipboard) while the display is open.
-    m_typing->shutDown();
-    m_deliveryGuards.reset();
-    if (m_backends.windDown)
-        m_backends.windDown();
+    // Nothing more comes in from the command line; its waiting deliveries hear "stopped".
+    m_control.reset();
+    m_quitWatch.reset();
+    if (!m_woundDown) {
+        // Undoes a delivery under way (Caps Lock, the borrowed clipboard) while the display is
+        // open.
+        m_typing->shutDown();
+        m_session->windDownNow();
+    }
     m_app.reset();
     m_picker.reset();
     m_hotKeys.reset();
     m_typing.reset();
+    // After everything that used what it made.
+    m_session.reset();
     m_store.reset();
     m_defaults.reset();
+    // The next Keyloom may start once this one has put everything back.
+    m_instance.reset();
 }
 
 std::vector<AppRoot::ChordBinding> AppRoot::chordTable()
@@ -96,6 +145,27 @@ void AppRoot::togglePicker()
         m_picker->close();
     else
         m_picker->show();
+}
+
+void AppRoot::quit()
+{
+    if (std::exchange(m_quitting, true))
+        return;
+    // From the event loop: the caller (a command, a menu, a signal) finishes first.
+    QTimer::singleShot(0, m_quitWatch.get(), [this] {
+        m_typing->shutDown();
+        auto finish = [this, once = std::make_shared<bool>(false)] {
+            if (std::exchange(*once, true))
+                return;
+            m_woundDown = true;
+            // One more turn first: the waits that shutDown() cut short end there, and their
+            // deliveries with them, instead of holding their frames (and the environment's
+            // objects) until the application object goes.
+            QTimer::singleShot(0, m_quitWatch.get(), m_exit);
+        };
+        QTimer::singleShot(windDownLimitMs, m_quitWatch.get(), finish);
+        m_session->windDown(finish);
+    });
 }
 
 AppDelegate::Launch AppRoot::launch()

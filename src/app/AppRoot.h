@@ -4,15 +4,17 @@
 #pragma once
 
 #include "AppDelegate.h"
-#include "typing/TypingEnvironment.h"
+#include "DesktopSession.h"
+#include "SingleInstance.h"
 
+#include <QObject>
 #include <cstdint>
 #include <functional>
+
 #include <memory>
-#include <optional>
 #include <vector>
 
-class HotKeyBackend;
+class ControlServer;
 class HotKeyCenter;
 class KeyloomApp;
 class LoginItem;
@@ -20,39 +22,26 @@ class PickerController;
 class Preferences;
 class SnippetStore;
 class TypingController;
-class WindowActivation;
-
-// The platform side of the session, chosen once by main(): the X11 pieces on an X display, null
-// ones otherwise, fakes in tests. Each is made once, by the root, in its order.
-struct PlatformBackends
-{
-    // The live typing environment around the settings source (read at each delivery's start).
-    std::function<TypingEnvironment(std::function<TypingSettings()> settings)> typingEnvironment;
-    // Null: every chord is refused.
-    std::function<std::shared_ptr<HotKeyBackend>()> hotKeyBackend;
-    // Null: no window is known, none is brought back.
-    std::function<std::shared_ptr<WindowActivation>()> windowActivation;
-    // Runs first when the root is torn down (puts the keyboard back even mid-delivery).
-    std::function<void()> windDown;
-    // Optional: what guards deliveries from the user's side (Escape stops one; the user's paste
-    // chords), made once the typing controller exists and kept until the root winds down.
-    std::function<std::shared_ptr<void>(TypingController&, Preferences&)> deliveryGuards;
-    // Optional: something the user should hear once the app is up (the keyboard a killed run
-    // left changed has been put back), asked once the typing environment exists.
-    std::function<std::optional<QString>()> startNotice;
-};
 
 // The composition root: owns every long-lived object of the application and hands each its
-// dependencies through its constructor, in this order: preferences, snippet store, typing
-// settings source, live typing environment, typing controller, hot-key center over its
-// backend, picker controller over the window activation, the windows. Destroyed in reverse
-// order, before the application object. Holds the table of what each global chord does.
-// Main thread only.
+// dependencies through its constructor, in this order: the single-instance lock (already
+// claimed), the desktop session, preferences, snippet store, typing settings source, the
+// session's typing environment, typing controller, hot-key center over the session's backend,
+// picker controller over the session's window activation, the windows, and the control server
+// that answers the command line. Quitting (every QCoreApplication::quit(), the command line's
+// `quit`) first undoes a delivery under way and winds the session down while the event loop
+// runs, then ends the loop. At destruction the control server goes first, the session winds down
+// if quitting has not, and the rest goes in reverse order, the lock last, before the application
+// object. Holds the table of what each global chord does. Main thread only.
 class AppRoot
 {
 public:
-    AppRoot(std::unique_ptr<Preferences> defaults, PlatformBackends backends,
-            std::shared_ptr<LoginItem> loginItem);
+    // `instance` (may be null: tests) has claimed the lock; the control server listens on its
+    // socket. `exit` ends the event loop once quitting has wound everything down
+    // (QCoreApplication::exit when empty).
+    AppRoot(std::unique_ptr<Preferences> defaults, std::unique_ptr<DesktopSession> session,
+            std::shared_ptr<LoginItem> loginItem, std::unique_ptr<SingleInstance> instance = {},
+            std::function<void()> exit = {});
     ~AppRoot();
     AppRoot(const AppRoot&) = delete;
     AppRoot& operator=(const AppRoot&) = delete;
@@ -76,20 +65,34 @@ public:
     // The launch work over this graph, for AppDelegate::applicationDidFinishLaunching.
     AppDelegate::Launch launch();
 
+    // Ends the application from the event loop: undoes a delivery under way, winds the session
+    // down (the loop keeps running while a service takes the release of the hot keys, at most
+    // windDownLimitMs), then calls `exit`. Later calls change nothing.
+    void quit();
+    static constexpr int windDownLimitMs = 2000;
+
     Preferences& defaults() const { return *m_defaults; }
     SnippetStore& store() const { return *m_store; }
     TypingController& typing() const { return *m_typing; }
     HotKeyCenter& hotKeys() const { return *m_hotKeys; }
     PickerController& picker() const { return *m_picker; }
     KeyloomApp& app() const { return *m_app; }
+    ControlServer& control() const { return *m_control; }
+    DesktopSession& session() const { return *m_session; }
 
 private:
-    PlatformBackends m_backends;
+    std::unique_ptr<SingleInstance> m_instance;
+    std::unique_ptr<DesktopSession> m_session;
     std::unique_ptr<Preferences> m_defaults;
     std::unique_ptr<SnippetStore> m_store;
     std::unique_ptr<TypingController> m_typing;
-    std::shared_ptr<void> m_deliveryGuards;
     std::unique_ptr<HotKeyCenter> m_hotKeys;
     std::unique_ptr<PickerController> m_picker;
     std::unique_ptr<KeyloomApp> m_app;
+    std::unique_ptr<ControlServer> m_control;
+    std::function<void()> m_exit;
+    // Watches the application's Quit event; the context of quitting's steps.
+    std::unique_ptr<QObject> m_quitWatch;
+    bool m_quitting = false;
+    bool m_woundDown = false;
 };

@@ -3,13 +3,12 @@
 
 #include "AppDelegate.h"
 #include "AppRoot.h"
-#include "ControlWiring.h"
 #include "KeyloomApp.h"
-#include "LiveBackends.h"
+#include "LiveSession.h"
 #include "SingleInstance.h"
+#include "Translations.h"
 #include "control/CommandLine.h"
 #include "control/ControlProtocol.h"
-#include "Translations.h"
 #include "library/LaunchModes.h"
 #include "library/Preferences.h"
 #include "settings/LoginItem.h"
@@ -62,7 +61,12 @@ void quitOnTerminationSignals(QApplication& app)
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
         return;
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { QApplication::quit(); });
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+        // Read, or the notifier fires on every turn of the loop while quitting winds down.
+        char byte = 0;
+        [[maybe_unused]] const auto n = ::read(signalPipe[0], &byte, 1);
+        QApplication::quit();
+    });
     struct sigaction action
     {};
     action.sa_handler = onTerminationSignal;
@@ -152,20 +156,20 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     Translations::install(app);
 
-    SingleInstance instance(SingleInstance::runtimeFolder(), LaunchModes::instanceName());
-    if (!instance.claim(!forCommand))
+    auto instance = std::make_unique<SingleInstance>(SingleInstance::runtimeFolder(),
+                                                     LaunchModes::instanceName());
+    if (!instance->claim(!forCommand))
         return 0;
 
     quitOnTerminationSignals(app);
 
-    // Every long-lived object lives in the root, which goes before the application object.
-    AppRoot root(LaunchModes::openAppDefaults(), liveBackends(),
-                 std::make_shared<AutostartLoginItem>(AutostartLoginItem::forThisProgram()));
+    // Every long-lived object lives in the root, which goes before the application object: the
+    // lock, the desktop session, and the control server that answers the command line (and
+    // later launches).
+    AppRoot root(LaunchModes::openAppDefaults(), liveDesktopSession(),
+                 std::make_shared<AutostartLoginItem>(AutostartLoginItem::forThisProgram()),
+                 std::move(instance));
     KeyloomApp& keyloom = root.app();
-    // Answers the command line (and later launches); goes before the root it calls into.
-    ControlServer control(controlHandlers(root, [] { QApplication::quit(); }));
-    if (instance.server())
-        control.listen(instance.server());
     keyloom.start(!forCommand);
 
     // Once the event loop runs, like a finished launch.

@@ -5,6 +5,8 @@
 
 #include "HotKeysLog.h"
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcHotKeys, "keyloom.hotkeys", QtWarningMsg)
 
 namespace {
@@ -14,7 +16,7 @@ class NullHotKeyBackend final : public HotKeyBackend
 {
 public:
     void installHandler(PressHandler) override {}
-    bool grab(uint32_t, const Chord&) override { return false; }
+    void grab(uint32_t, const Chord&, Answer answer) override { answer(false); }
 };
 
 } // namespace
@@ -53,13 +55,28 @@ void HotKeyCenter::registerHotKey(uint32_t keyCode, uint32_t modifiers, Action a
     }
     const uint32_t id = m_nextID++;
     const std::optional<Chord> wanted = chord(keyCode, modifiers);
-    if (!wanted || !m_backend->grab(id, *wanted)) {
+    if (!wanted) {
         qCDebug(lcHotKeys) << "hot key refused: id" << id << "key code" << keyCode;
         return;
     }
-    qCDebug(lcHotKeys) << "hot key registered: id" << id << "key code" << keyCode;
-    m_refs.append(id);
-    m_handlers[id] = std::move(action);
+    ++m_pending;
+    m_backend->grab(id, *wanted,
+                    [this, alive = std::weak_ptr<bool>(m_alive), id, keyCode,
+                     action = std::move(action)](bool granted) mutable {
+                        if (alive.expired())
+                            return;
+                        --m_pending;
+                        if (!granted) {
+                            qCDebug(lcHotKeys)
+                                << "hot key refused: id" << id << "key code" << keyCode;
+                            return;
+                        }
+                        qCDebug(lcHotKeys)
+                            << "hot key registered: id" << id << "key code" << keyCode;
+                        // Ids rise in registration order, whatever order the answers come in.
+                        m_refs.insert(std::upper_bound(m_refs.begin(), m_refs.end(), id), id);
+                        m_handlers[id] = std::move(action);
+                    });
 }
 
 void HotKeyCenter::dispatch(uint32_t id)

@@ -17,6 +17,7 @@
 
 // Registry of the process's global hot keys. Hands out ids from 1, keeps the action of every
 // chord the backend accepted and runs it when the chord is pressed. Nothing is ever unregistered.
+// A backend may answer a grab later (a desktop service's reply): the chord counts from then on.
 // Main thread only.
 class HotKeyCenter
 {
@@ -42,9 +43,9 @@ public:
     HotKeyCenter(const HotKeyCenter&) = delete;
     HotKeyCenter& operator=(const HotKeyCenter&) = delete;
 
-    // Takes the next id (used up even when refused) and grabs the chord; on success the action
-    // runs on every press. Silent on refusal, and codes that name no chord are refused. ("register"
-    // is a C++ keyword.)
+    // Takes the next id (used up even when refused) and grabs the chord; once the backend grants
+    // it the action runs on every press. Silent on refusal; codes that name no chord are refused.
+    // ("register" is a C++ keyword.)
     void registerHotKey(uint32_t keyCode, uint32_t modifiers, Action action);
     // Runs the action registered under id; nothing for 0 or an unknown id. The action may
     // register further hot keys.
@@ -57,6 +58,8 @@ public:
     uint32_t nextID() const { return m_nextID; }
     // Ids of the accepted registrations, in registration order.
     const QList<uint32_t>& refs() const { return m_refs; }
+    // Registrations the backend has not answered yet.
+    int pending() const { return m_pending; }
     bool hasHandler(uint32_t id) const { return m_handlers.contains(id); }
 
 private:
@@ -64,5 +67,8 @@ private:
     std::map<uint32_t, Action> m_handlers;
     QList<uint32_t> m_refs;
     uint32_t m_nextID = 1;
+    int m_pending = 0;
     bool m_isHandlerInstalled = false;
+    // Answers that come after the registry went find it expired.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -72,4 +72,11 @@ public:
         Q_UNUSED(character);
         return true;
     }
+
+    // The application is going: put back at once whatever this poster changed on the keyboard
+    // and keeps changed between deliveries (a keymap restored lazily), while the display is
+    // still there.
+    virtual void windDown() {}
+    // Whether this poster found the keyboard as a killed run had left it, and put it back.
+    virtual bool repairedLeftOver() const { return false; }
 };

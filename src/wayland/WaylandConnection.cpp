@@ -162,6 +162,7 @@ void WaylandConnection::onGlobal(void* data, wl_registry* registry, uint32_t nam
                                  const char* interface, uint32_t version)
 {
     auto* self = static_cast<WaylandConnection*>(data);
+    self->m_offered.insert(QByteArray(interface));
     if (std::strcmp(interface, wl_seat_interface.name) == 0 && !self->m_seat) {
         static const wl_seat_listener seatListener = {&WaylandConnection::onCapabilities,
                                                       &WaylandConnection::onSeatName};

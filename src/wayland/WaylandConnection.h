@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QSet>
 
 #include <memory>
 
@@ -20,7 +21,8 @@ class QSocketNotifier;
 
 // A Wayland connection of our own beside Qt's, read from the Qt event loop on the main thread.
 // It binds the first seat, the virtual-keyboard manager, KWin's fake input and the data-control
-// manager (ext or wlroots) when the compositor offers them, and keeps the keymap of the seat's keyboard as the compositor sends it.
+// manager (ext or wlroots) when the compositor offers them, and keeps the keymap of the seat's
+// keyboard as the compositor sends it.
 class WaylandConnection : public QObject
 {
     Q_OBJECT
@@ -44,6 +46,8 @@ public:
     // KWin offers it only to programs whose desktop file asks for it.
     org_kde_kwin_fake_input* fakeInput() const { return m_fakeInput; }
     bool isAlive() const { return m_display && !m_dead; }
+    // Whether the compositor announced a global of this interface ("gtk_shell1"), bound or not.
+    bool offers(const QByteArray& interface) const { return m_offered.contains(interface); }
 
     // The keymap (XKB text) of the seat's keyboard as the compositor last sent it, leaving out
     // keymaps we uploaded ourselves (their symbols section is named ownKeymapName); empty while
@@ -96,6 +100,7 @@ private:
     QSocketNotifier* m_readNotifier = nullptr;
     QSocketNotifier* m_writeNotifier = nullptr;
     QByteArray m_seatKeymap;
+    QSet<QByteArray> m_offered;
     bool m_dead = false;
     bool m_backlogged = false;
     qint64 m_backloggedSince = 0;

@@ -5,8 +5,9 @@
 // on the hot key backend travels through the root's chord table, the store, the typing
 // controller and the environment made around the root's settings, to the poster.
 #include "app/AppRoot.h"
-#include "app/ControlWiring.h"
+#include "app/DesktopSession.h"
 #include "app/KeyloomApp.h"
+#include "app/SingleInstance.h"
 #include "control/ControlServer.h"
 #include "hotkeys/HotKeyCenter.h"
 #include "library/Preferences.h"
@@ -15,17 +16,23 @@
 #include "library/TypingSettings.h"
 #include "picker/PickerController.h"
 #include "picker/PickerPanel.h"
+#include "support/EventLoopWait.h"
 #include "support/FakeHotKeyBackend.h"
 #include "support/FakeTypingEnvironment.h"
 #include "typing/TypingController.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPointer>
+#include <QStringList>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <future>
 
 namespace {
 
@@ -41,25 +48,82 @@ Snippet snippet(const QString& name)
     return {QUuid::createUuid(), name, name + QStringLiteral(" text")};
 }
 
+// A desktop of fakes that records what the root asked of it, in order.
+class FakeDesktopSession final : public DesktopSession
+{
+public:
+    FakeDesktopSession(FakeTypingEnvironment& fake, std::shared_ptr<FakeHotKeyBackend> hotKeys,
+                       std::shared_ptr<FakeWindowActivation> windows, QStringList& calls)
+        : m_fake(fake), m_hotKeys(std::move(hotKeys)), m_windows(std::move(windows)), m_calls(calls)
+    {}
+    ~FakeDesktopSession() override { m_calls << "destroyed"; }
+
+    TypingEnvironment typingEnvironment(std::function<TypingSettings()> settings) override
+    {
+        m_calls << "typing";
+        TypingEnvironment environment = m_fake.environment();
+        environment.settings = std::move(settings); // the root's, over its preferences
+        return environment;
+    }
+    std::shared_ptr<HotKeyBackend> hotKeyBackend() override
+    {
+        m_calls << "hot keys";
+        return m_hotKeys;
+    }
+    std::shared_ptr<WindowActivation> windowActivation() override
+    {
+        m_calls << "windows";
+        return m_windows;
+    }
+    void attach(TypingController&, Preferences&) override { m_calls << "attach"; }
+    std::optional<QString> startNotice() override
+    {
+        m_calls << "notice";
+        return std::nullopt;
+    }
+    // The objects that use what the session made are all still there.
+    void windDown(Done done) override
+    {
+        m_calls << QStringLiteral("wind down (hot key backend shared %1 times)")
+                       .arg(m_hotKeys.use_count());
+        if (holdWindDown)
+            heldDone = std::move(done); // a service still to take the release
+        else
+            done();
+    }
+    void windDownNow() override
+    {
+        m_calls << QStringLiteral("wind down now (hot key backend shared %1 times)")
+                       .arg(m_hotKeys.use_count());
+    }
+
+    bool holdWindDown = false;
+    Done heldDone;
+
+private:
+    FakeTypingEnvironment& m_fake;
+    std::shared_ptr<FakeHotKeyBackend> m_hotKeys;
+    std::shared_ptr<FakeWindowActivation> m_windows;
+    QStringList& m_calls;
+};
+
 class AppRootTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { root = makeRoot(); }
+
+    std::unique_ptr<AppRoot> makeRoot(std::unique_ptr<SingleInstance> instance = {})
     {
         auto defaults = std::make_unique<Preferences>(dir.filePath(QStringLiteral("Keyloom.json")));
         defaults->setNumber(QString::fromLatin1(TypingKeys::speed), 50);
         defaults->setBoolean(QString::fromLatin1(TypingKeys::humanize), false);
-
-        PlatformBackends backends;
-        backends.typingEnvironment = [this](std::function<TypingSettings()> settings) {
-            TypingEnvironment environment = fake.environment();
-            environment.settings = std::move(settings); // the root's, over its preferences
-            return environment;
-        };
-        backends.hotKeyBackend = [this] { return hotKeys; };
-        backends.windowActivation = [this] { return windows; };
-        backends.windDown = [this] { ++windDowns; };
-        root = std::make_unique<AppRoot>(std::move(defaults), std::move(backends), nullptr);
+        return std::make_unique<AppRoot>(
+            std::move(defaults),
+            std::make_unique<FakeDesktopSession>(fake, hotKeys, windows, sessionCalls), nullptr,
+            std::move(instance), [this] {
+                ++quits;
+                posterUsersAtExit = fake.poster().use_count();
+            });
     }
 
     // Presses a chord and runs the delivery it starts to its end; returns what was typed.
@@ -78,7 +142,9 @@ protected:
     FakeTypingEnvironment fake;
     std::shared_ptr<FakeHotKeyBackend> hotKeys = std::make_shared<FakeHotKeyBackend>();
     std::shared_ptr<FakeWindowActivation> windows = std::make_shared<FakeWindowActivation>();
-    int windDowns = 0;
+    QStringList sessionCalls;
+    int quits = 0;
+    long posterUsersAtExit = 0;
     std::unique_ptr<AppRoot> root;
 };
 
@@ -150,6 +216,7 @@ TEST_F(AppRootTest, SpaceTogglesThePickerAndAPickIsDeliveredIntoThePreviousWindo
 
 TEST_F(AppRootTest, StartsOnceAndWindsDownBeforeItsObjectsGo)
 {
+    EXPECT_EQ(sessionCalls, QStringList({"typing", "attach", "hot keys", "windows", "notice"}));
     root->app().start();
     QSystemTrayIcon* tray = root->app().trayIcon();
     ASSERT_NE(tray, nullptr);
@@ -161,16 +228,45 @@ TEST_F(AppRootTest, StartsOnceAndWindsDownBeforeItsObjectsGo)
     hotKeys->press(digit(1), ctrlAlt); // a delivery still under way when the app quits
     ASSERT_TRUE(root->typing().isTyping());
     root.reset();
-    EXPECT_EQ(windDowns, 1);
+    // Without quitting first (the event loop is over): wound down at once while the registry
+    // still held the backend (the test, the center and the session do), then destroyed after
+    // everything else of the root.
+    EXPECT_EQ(sessionCalls.mid(5),
+              QStringList({"wind down now (hot key backend shared 3 times)", "destroyed"}));
+}
+
+TEST_F(AppRootTest, QuittingWindsTheSessionDownWhileTheLoopRunsThenEndsIt)
+{
+    auto* session = static_cast<FakeDesktopSession*>(&root->session());
+    session->holdWindDown = true;
+    root->store().setSnippets({snippet("A")});
+    root->registerDefaultHotKeys();
+    hotKeys->press(digit(1), ctrlAlt);
+    ASSERT_TRUE(root->typing().isTyping());
+
+    // QCoreApplication::quit() sends the application a Quit event: the root takes it over.
+    QEvent quitEvent(QEvent::Quit);
+    EXPECT_TRUE(QCoreApplication::sendEvent(QCoreApplication::instance(), &quitEvent));
+    root->quit(); // a second request changes nothing
+    ASSERT_TRUE(pumpUntil([&] { return session->heldDone != nullptr; }));
+    EXPECT_FALSE(root->typing().isTyping()) << "the delivery was not undone first";
+    EXPECT_EQ(sessionCalls.filter("wind down").size(), 1);
+    // The loop runs on while the session's release is out; only its end ends the loop.
+    EXPECT_FALSE(pumpUntil([&] { return quits > 0; }, 50));
+    session->heldDone();
+    EXPECT_TRUE(pumpUntil([&] { return quits == 1; }));
+
+    root.reset();
+    EXPECT_EQ(sessionCalls.filter("wind down").size(), 1) << "wound down twice";
+    EXPECT_EQ(sessionCalls.last(), "destroyed");
 }
 
 } // namespace
 
 TEST_F(AppRootTest, AnImportIsAnsweredOnlyOnceTheSnippetsAreInTheFile)
 {
-    ControlServer control(controlHandlers(*root, [] {}));
     std::vector<ControlProtocol::Reply> replies;
-    control.handle(
+    root->control().handle(
         R"({"version":1,"command":"import","snippets":[{"title":"Imported","text":"on disk"}]})",
         [&](const ControlProtocol::Reply& reply) { replies.push_back(reply); });
     // Answered once the write has landed, on a later turn of the event loop.
@@ -183,6 +279,54 @@ TEST_F(AppRootTest, AnImportIsAnsweredOnlyOnceTheSnippetsAreInTheFile)
     const SnippetStore stored(file);
     ASSERT_FALSE(stored.snippets().isEmpty());
     EXPECT_EQ(stored.snippets().last().title, "Imported");
+}
+
+TEST_F(AppRootTest, QuittingEndsTheLoopOnlyOnceTheDeliveryItCutShortHasEnded)
+{
+    root->store().setSnippets({snippet("A")});
+    root->registerDefaultHotKeys();
+    const long idle = fake.poster().use_count();
+    hotKeys->press(digit(1), ctrlAlt);
+    ASSERT_TRUE(root->typing().isTyping());
+    ASSERT_GT(fake.poster().use_count(), idle) << "the delivery holds the environment";
+
+    root->quit();
+    ASSERT_TRUE(pumpUntil([&] { return quits == 1; }));
+    // Its wait, cut short, ended on the loop before the loop was ended: nothing of the delivery
+    // outlives the root (it would go only with the application object, after the display).
+    EXPECT_EQ(posterUsersAtExit, idle);
+}
+
+TEST_F(AppRootTest, HoldsTheInstanceLockAndAnswersOnItsSocketUntilItGoes)
+{
+    QTemporaryDir runtime;
+    auto instance = std::make_unique<SingleInstance>(runtime.path());
+    ASSERT_TRUE(instance->claim());
+    root.reset();
+    sessionCalls.clear();
+    root = makeRoot(std::move(instance));
+
+    // A second launch hands over to the root's control server (it opens the Snippets window)
+    // and gives up; it waits for the answer, so it runs beside this event loop.
+    auto second =
+        std::async(std::launch::async, [&] { return SingleInstance(runtime.path()).claim(); });
+    ASSERT_TRUE(pumpUntil(
+        [&] { return second.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; },
+        10000));
+    EXPECT_FALSE(second.get());
+    QWidget* snippets = root->app().window(QStringLiteral("snippets"));
+    ASSERT_NE(snippets, nullptr);
+    EXPECT_TRUE(snippets->isVisible());
+
+    std::vector<ControlProtocol::Reply> replies;
+    root->control().handle(R"({"version":1,"command":"quit"})",
+                           [&](const ControlProtocol::Reply& reply) { replies.push_back(reply); });
+    EXPECT_TRUE(pumpUntil([&] { return quits == 1; }));
+
+    root.reset();
+    EXPECT_EQ(sessionCalls.last(), "destroyed");
+    SingleInstance next(runtime.path());
+    EXPECT_TRUE(next.claim(false)) << "the lock outlived the root";
 }
 
 namespace {

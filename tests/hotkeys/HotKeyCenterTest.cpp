@@ -64,6 +64,34 @@ TEST(HotKeyCenter, ActionMayRegisterAnotherHotKeyThatWorksFromTheNextPress)
     EXPECT_EQ(backend->installCount(), 1);
 }
 
+TEST(HotKeyCenter, LaterAnswersCountFromThenOnInRegistrationOrder)
+{
+    auto backend = std::make_shared<FakeHotKeyBackend>();
+    backend->holdAnswers(); // a desktop service that has not replied yet
+    backend->refuse(19, ctrlAlt);
+    QList<int> ran;
+    {
+        HotKeyCenter center(backend);
+        for (int n : {1, 2, 3})
+            center.registerHotKey(HotKeyCenter::digitKeyCodes[n - 1], ctrlAlt,
+                                  [&ran, n] { ran.append(n); });
+        EXPECT_EQ(center.pending(), 3);
+        EXPECT_TRUE(center.refs().isEmpty());
+
+        backend->answerHeld(); // last asked, first answered
+        EXPECT_EQ(center.pending(), 0);
+        EXPECT_EQ(center.refs(), (QList<uint32_t>{1, 3}));
+        EXPECT_TRUE(backend->press(18, ctrlAlt));
+        EXPECT_TRUE(backend->press(20, ctrlAlt));
+        EXPECT_EQ(ran, (QList<int>{1, 3}));
+
+        // An answer still out when the registry goes finds nothing to update.
+        center.registerHotKey(21, ctrlAlt, [] { FAIL(); });
+    }
+    backend->answerHeld();
+    EXPECT_EQ(ran, (QList<int>{1, 3}));
+}
+
 TEST(HotKeyCenter, TurnsTheRegistrysCodesIntoChords)
 {
     using C = HotKeyCenter;

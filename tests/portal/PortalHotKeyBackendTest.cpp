@@ -10,11 +10,22 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 // Control+Alt and the key.
 Chord ctrlAlt(char16_t key)
 {
     return Chord{key, Chord::control | Chord::alt};
+}
+
+// The backend's answer to a grab (it answers at once).
+bool granted(PortalHotKeyBackend& backend, uint32_t id, const Chord& chord)
+{
+    std::optional<bool> answer;
+    backend.grab(id, chord, [&](bool granted) { answer = granted; });
+    EXPECT_TRUE(answer.has_value());
+    return answer.value_or(false);
 }
 
 TEST(PortalHotKeyBackendTest, BindsTheChordsOnceAndReportsActivations)
@@ -26,10 +37,10 @@ TEST(PortalHotKeyBackendTest, BindsTheChordsOnceAndReportsActivations)
     std::vector<uint32_t> pressed;
     backend.installHandler([&](uint32_t id) { pressed.push_back(id); });
 
-    EXPECT_TRUE(backend.grab(1, ctrlAlt(u' ')));
-    EXPECT_TRUE(backend.grab(2, ctrlAlt(u'1')));
-    EXPECT_TRUE(backend.grab(10, ctrlAlt(u'9')));
-    EXPECT_FALSE(backend.grab(11, ctrlAlt(u'x'))) << "a chord it cannot name";
+    EXPECT_TRUE(granted(backend, 1, ctrlAlt(u' ')));
+    EXPECT_TRUE(granted(backend, 2, ctrlAlt(u'1')));
+    EXPECT_TRUE(granted(backend, 10, ctrlAlt(u'9')));
+    EXPECT_FALSE(granted(backend, 11, ctrlAlt(u'x'))) << "a chord it cannot name";
     ASSERT_TRUE(pumpUntil([&] { return backend.state() != PortalHotKeyBackend::State::binding; }));
     EXPECT_EQ(backend.state(), PortalHotKeyBackend::State::bound);
     EXPECT_EQ(
@@ -60,7 +71,7 @@ TEST(PortalHotKeyBackendTest, ThePortalClientsWaitForTheProgramToBeNamed)
         PortalHotKeyBackend backend(client);
         backend.installHandler([](uint32_t) {});
         PortalRemoteDesktop session(client);
-        EXPECT_TRUE(backend.grab(2, ctrlAlt(u'1')));
+        EXPECT_TRUE(granted(backend, 2, ctrlAlt(u'1')));
         session.start();
         if (offered) {
             pumpFor(200);
@@ -86,10 +97,10 @@ TEST(PortalHotKeyBackendTest, WithoutThePortalTheStatusSaysToBindTheCommandLine)
     FakePortal portal(bus.connect(QStringLiteral("portal")), false);
     PortalHotKeyBackend backend(bus.connect(QStringLiteral("client")));
     backend.installHandler([](uint32_t) {});
-    backend.grab(2, ctrlAlt(u'1'));
+    granted(backend, 2, ctrlAlt(u'1'));
     ASSERT_TRUE(pumpUntil([&] { return backend.state() != PortalHotKeyBackend::State::binding; }));
     EXPECT_EQ(backend.state(), PortalHotKeyBackend::State::unavailable);
     EXPECT_TRUE(backend.status().contains(QStringLiteral("keyloom deliver N")));
-    EXPECT_FALSE(backend.grab(3, ctrlAlt(u'2')));
+    EXPECT_FALSE(granted(backend, 3, ctrlAlt(u'2')));
 }
 } // namespace

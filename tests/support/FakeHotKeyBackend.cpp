@@ -5,13 +5,30 @@
 
 #include "hotkeys/HotKeyCenter.h"
 
+#include <utility>
+
 void FakeHotKeyBackend::installHandler(PressHandler handler)
 {
     ++m_installCount;
     m_handler = std::move(handler);
 }
 
-bool FakeHotKeyBackend::grab(uint32_t id, const Chord& chord)
+void FakeHotKeyBackend::grab(uint32_t id, const Chord& chord, Answer answer)
+{
+    if (m_hold)
+        m_held.append({id, {chord, std::move(answer)}});
+    else
+        answer(decide(id, chord));
+}
+
+void FakeHotKeyBackend::answerHeld()
+{
+    const auto held = std::exchange(m_held, {});
+    for (auto it = held.rbegin(); it != held.rend(); ++it)
+        it->second.second(decide(it->first, it->second.first));
+}
+
+bool FakeHotKeyBackend::decide(uint32_t id, const Chord& chord)
 {
     if (m_refused.contains(chord))
         return false;

@@ -8,8 +8,8 @@
 
 #include <QList>
 
-
-// A hot key backend whose test decides which chords are refused and "presses" chords.
+// A hot key backend whose test decides which chords are refused and "presses" chords. It answers
+// each grab at once, or, once holdAnswers() is set, when the test calls answerHeld().
 class FakeHotKeyBackend : public HotKeyBackend
 {
 public:
@@ -20,7 +20,12 @@ public:
     };
 
     void installHandler(PressHandler handler) override;
-    bool grab(uint32_t id, const Chord& chord) override;
+    void grab(uint32_t id, const Chord& chord, Answer answer) override;
+
+    // Later grabs wait for answerHeld(), as a desktop service's replies do.
+    void holdAnswers() { m_hold = true; }
+    // Answers the held grabs, last asked first (a service need not answer in order).
+    void answerHeld();
 
     // Later grabs of this chord (in the registry's codes) are refused, as when another program
     // owns it.
@@ -35,7 +40,11 @@ public:
     const QList<Grab>& grabs() const { return m_grabs; }
 
 private:
+    bool decide(uint32_t id, const Chord& chord);
+
     PressHandler m_handler;
+    bool m_hold = false;
+    QList<std::pair<uint32_t, std::pair<Chord, Answer>>> m_held;
     int m_installCount = 0;
     QList<Grab> m_grabs;
     QList<Chord> m_refused;

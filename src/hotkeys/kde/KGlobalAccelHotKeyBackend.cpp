@@ -8,19 +8,23 @@
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
-#include <QDBusReply>
+#include <QDBusPendingCallWatcher>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 const QString service = QStringLiteral("org.kde.kglobalaccel");
 const QString servicePath = QStringLiteral("/kglobalaccel");
 const QString serviceInterface = QStringLiteral("org.kde.KGlobalAccel");
 const QString componentInterface = QStringLiteral("org.kde.kglobalaccel.Component");
+const QString doRegister = QStringLiteral("doRegister");
+const QString setShortcut = QStringLiteral("setShortcut");
+const QString getComponent = QStringLiteral("getComponent");
+const QString serviceUnknown = QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown");
 constexpr int callTimeoutMs = 3000;
 
 // The service's setShortcut flags.
@@ -33,19 +37,17 @@ constexpr int qtControl = 0x04000000;
 constexpr int qtAlt = 0x08000000;
 constexpr int qtMeta = 0x10000000;
 
-QDBusMessage call(const QString& method, const QVariantList& arguments)
-{
-    QDBusMessage message =
-        QDBusMessage::createMethodCall(service, servicePath, serviceInterface, method);
-    message.setArguments(arguments);
-    return QDBusConnection::sessionBus().call(message, QDBus::Block, callTimeoutMs);
-}
-
 QList<int> keysOf(const QDBusMessage& reply)
 {
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return {};
     return qdbus_cast<QList<int>>(reply.arguments().constFirst());
+}
+
+// Whether the service's answer names a key (an empty list, or only 0: none).
+bool hasKey(const QList<int>& keys)
+{
+    return std::any_of(keys.begin(), keys.end(), [](int k) { return k != 0; });
 }
 
 QString friendlyName(const QString& action)
@@ -57,29 +59,18 @@ QString friendlyName(const QString& action)
 }
 } // namespace
 
-std::unique_ptr<KGlobalAccelHotKeyBackend> KGlobalAccelHotKeyBackend::create()
-{
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface())
-        return nullptr;
-    const bool present = bus.interface()->isServiceRegistered(service).value() ||
-                         bus.interface()->activatableServiceNames().value().contains(service);
-    if (!present)
-        return nullptr;
-    return std::unique_ptr<KGlobalAccelHotKeyBackend>(new KGlobalAccelHotKeyBackend());
-}
-
-KGlobalAccelHotKeyBackend::KGlobalAccelHotKeyBackend()
+KGlobalAccelHotKeyBackend::KGlobalAccelHotKeyBackend(QDBusConnection bus, QString unavailableStatus)
+    : m_bus(std::move(bus)), m_unavailableStatus(std::move(unavailableStatus)),
+      m_calls(std::make_unique<QObject>())
 {
     qDBusRegisterMetaType<QList<int>>();
-    if (QCoreApplication::instance())
-        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
-                &KGlobalAccelHotKeyBackend::deactivate);
 }
 
 KGlobalAccelHotKeyBackend::~KGlobalAccelHotKeyBackend()
 {
     deactivate();
+    // Dropping the calls still out drops the registration waiting on them, unresumed.
+    m_calls.reset();
 }
 
 QStringList KGlobalAccelHotKeyBackend::actionId(const QString& name) const
@@ -117,47 +108,125 @@ int KGlobalAccelHotKeyBackend::qtKey(const Chord& chord)
     return key;
 }
 
-bool KGlobalAccelHotKeyBackend::grab(uint32_t id, const Chord& chord)
+void KGlobalAccelHotKeyBackend::grab(uint32_t id, const Chord& chord, Answer answer)
 {
     const QString name = actionName(chord);
-    const int key = qtKey(chord);
-    if (name.isEmpty())
-        return false;
-    const QStringList action = actionId(name);
-    const QDBusMessage registered = call(QStringLiteral("doRegister"), {action});
-    if (registered.type() != QDBusMessage::ReplyMessage) {
-        qCWarning(lcHotKeys).noquote()
-            << "kglobalaccel refused the action" << name << registered.errorMessage();
-        m_refused << name;
-        return false;
+    if (name.isEmpty() || m_released) {
+        answer(false);
+        return;
     }
-    const QVariant keys = QVariant::fromValue(QList<int>{key});
-    call(QStringLiteral("setShortcut"), {action, keys, isDefault});
+    m_queue.push_back({id, name, qtKey(chord), std::move(answer)});
+    if (!m_registering) {
+        m_registering = true;
+        registerQueued().start();
+    }
+}
+
+MainLoopTask::Wait KGlobalAccelHotKeyBackend::call(const QString& method,
+                                                   const QVariantList& arguments,
+                                                   QDBusMessage& reply)
+{
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(service, servicePath, serviceInterface, method);
+    message.setArguments(arguments);
+    return MainLoopTask::Wait([this, message, &reply](MainLoopTask::Done done) {
+        // Owned by m_calls: when the backend goes first, the wait is dropped with the watcher.
+        auto* watcher =
+            new QDBusPendingCallWatcher(m_bus.asyncCall(message, callTimeoutMs), m_calls.get());
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                         [watcher, &reply, done] {
+                             reply = watcher->reply();
+                             watcher->deleteLater();
+                             done();
+                         });
+    });
+}
+
+MainLoopTask KGlobalAccelHotKeyBackend::registerQueued()
+{
+    // One chord after another, so the service sees them in the registry's order.
+    while (!m_queue.empty()) {
+        Request request = std::move(m_queue.front());
+        m_queue.pop_front();
+        bool granted = false;
+        if (!m_unavailable && !m_released)
+            co_await registerAction(request, granted);
+        if (!m_released)
+            request.answer(granted);
+    }
+    m_registering = false;
+}
+
+MainLoopTask KGlobalAccelHotKeyBackend::registerAction(const Request& request, bool& granted)
+{
+    // (GCC 12 cannot keep an array across a suspension: no braced lists in a co_await, no
+    // logging, no string literals in here.)
+    const QStringList action = actionId(request.name);
+    QVariantList arguments;
+    arguments << action;
+    QDBusMessage reply;
+    co_await call(doRegister, arguments, reply);
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        refuse(request.name, reply);
+        co_return;
+    }
+    QList<int> key;
+    key << request.key;
+    arguments << QVariant::fromValue(key) << isDefault;
+    co_await call(setShortcut, arguments, reply);
     // Without NoAutoloading the service keeps a shortcut the user chose and answers with it;
     // an empty answer means another program holds the chord (or the user cleared it).
-    const QList<int> active =
-        keysOf(call(QStringLiteral("setShortcut"), {action, keys, setPresent}));
+    arguments.last() = setPresent;
+    co_await call(setShortcut, arguments, reply);
+    const QList<int> active = keysOf(reply);
+    if (m_released)
+        co_return;
     if (!m_connected) {
-        const QDBusMessage path = call(QStringLiteral("getComponent"), {QLatin1String(component)});
-        const QString componentPath =
-            path.type() == QDBusMessage::ReplyMessage && !path.arguments().isEmpty()
-                ? qdbus_cast<QDBusObjectPath>(path.arguments().constFirst()).path()
-                : QStringLiteral("/component/") + QLatin1String(component);
-        m_connected = QDBusConnection::sessionBus().connect(
-            service, componentPath, componentInterface, QStringLiteral("globalShortcutPressed"),
-            this, SLOT(onPressed(QString, QString, qlonglong)));
-        QDBusConnection::sessionBus().connect(service, componentPath, componentInterface,
-                                              QStringLiteral("globalShortcutReleased"), this,
-                                              SLOT(onReleased(QString, QString, qlonglong)));
+        QDBusMessage path;
+        arguments.clear();
+        arguments << QString::fromLatin1(component);
+        co_await call(getComponent, arguments, path);
+        if (m_released)
+            co_return;
+        connectSignals(path);
     }
-    m_ids[name] = id;
-    if (active.isEmpty() ||
-        std::all_of(active.begin(), active.end(), [](int k) { return k == 0; })) {
+    m_ids[request.name] = request.id;
+    if (!hasKey(active)) {
+        refuse(request.name, QDBusMessage());
+        co_return;
+    }
+    granted = true;
+}
+
+void KGlobalAccelHotKeyBackend::refuse(const QString& name, const QDBusMessage& error)
+{
+    if (error.type() == QDBusMessage::InvalidMessage) {
         qCInfo(lcHotKeys).noquote() << "kglobalaccel gave no shortcut to" << name;
         m_refused << name;
-        return false;
+    } else if (error.errorName() == serviceUnknown) {
+        qCInfo(lcHotKeys) << "no kglobalaccel service on the session bus";
+        m_unavailable = true;
+    } else {
+        qCWarning(lcHotKeys).noquote()
+            << "kglobalaccel refused the action" << name << error.errorMessage();
+        m_refused << name;
     }
-    return true;
+}
+
+void KGlobalAccelHotKeyBackend::connectSignals(const QDBusMessage& componentReply)
+{
+    const QString componentPath =
+        componentReply.type() == QDBusMessage::ReplyMessage && !componentReply.arguments().isEmpty()
+            ? qdbus_cast<QDBusObjectPath>(componentReply.arguments().constFirst()).path()
+            : QStringLiteral("/component/") + QLatin1String(component);
+    // From any sender: naming the service would make Qt look up its owner, a blocking call.
+    // Only the service emits these, and each names its component.
+    m_connected = m_bus.connect(QString(), componentPath, componentInterface,
+                                QStringLiteral("globalShortcutPressed"), this,
+                                SLOT(onPressed(QString, QString, qlonglong)));
+    m_bus.connect(QString(), componentPath, componentInterface,
+                  QStringLiteral("globalShortcutReleased"), this,
+                  SLOT(onReleased(QString, QString, qlonglong)));
 }
 
 void KGlobalAccelHotKeyBackend::onPressed(const QString& componentName, const QString& action,
@@ -190,21 +259,47 @@ bool KGlobalAccelHotKeyBackend::keysMayBeHeld() const
     return m_held ? m_since.elapsed() < heldLimitMs : m_since.elapsed() < releaseSettleMs;
 }
 
-void KGlobalAccelHotKeyBackend::deactivate()
+std::optional<QDBusPendingCall> KGlobalAccelHotKeyBackend::sendReleases()
 {
-    if (m_ids.empty())
-        return;
+    m_released = true;
+    m_queue.clear();
+    // All at once; the service answers in order, so the last answer covers them all.
+    std::optional<QDBusPendingCall> last;
     for (const auto& [name, id] : m_ids) {
         QDBusMessage message = QDBusMessage::createMethodCall(
             service, servicePath, serviceInterface, QStringLiteral("setInactive"));
         message.setArguments({actionId(name)});
-        QDBusConnection::sessionBus().call(message, QDBus::Block, callTimeoutMs);
+        last = m_bus.asyncCall(message, releaseWaitMs);
     }
     m_ids.clear();
+    return last;
+}
+
+void KGlobalAccelHotKeyBackend::release(std::function<void()> done)
+{
+    const std::optional<QDBusPendingCall> last = sendReleases();
+    if (!last) {
+        done();
+        return;
+    }
+    auto* watcher = new QDBusPendingCallWatcher(*last, m_calls.get());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [watcher, done = std::move(done)] {
+                         watcher->deleteLater();
+                         done();
+                     });
+}
+
+void KGlobalAccelHotKeyBackend::deactivate()
+{
+    if (std::optional<QDBusPendingCall> last = sendReleases())
+        last->waitForFinished();
 }
 
 QString KGlobalAccelHotKeyBackend::status() const
 {
+    if (m_unavailable)
+        return m_unavailableStatus;
     QString text = QCoreApplication::translate(
         "KGlobalAccelHotKeyBackend",
         "Hot keys are KDE global shortcuts: change them in System Settings \u2192 Shortcuts \u2192 "

@@ -82,7 +82,12 @@ QString PortalHotKeyBackend::trigger(const Chord& chord)
     return parts.join(QLatin1Char('+'));
 }
 
-bool PortalHotKeyBackend::grab(uint32_t id, const Chord& chord)
+void PortalHotKeyBackend::grab(uint32_t id, const Chord& chord, Answer answer)
+{
+    answer(accept(id, chord));
+}
+
+bool PortalHotKeyBackend::accept(uint32_t id, const Chord& chord)
 {
     const QString name = trigger(chord);
     if (name.isEmpty() || m_state == State::unavailable)

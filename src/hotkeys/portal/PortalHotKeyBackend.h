@@ -28,7 +28,8 @@ public:
     ~PortalHotKeyBackend() override;
 
     void installHandler(PressHandler handler) override;
-    bool grab(uint32_t id, const Chord& chord) override;
+    // Answers at once: true for a chord the portal can name (see status() for the binding).
+    void grab(uint32_t id, const Chord& chord, Answer answer) override;
     QString status() const override;
 
     enum class State { binding, bound, refused, unavailable };
@@ -54,6 +55,7 @@ private slots:
                        qulonglong timestamp, const QVariantMap& options);
 
 private:
+    bool accept(uint32_t id, const Chord& chord);
     void bindAll();
     void createSession();
     void setState(State state);

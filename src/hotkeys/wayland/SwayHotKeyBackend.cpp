@@ -87,7 +87,12 @@ void SwayHotKeyBackend::installHandler(PressHandler)
     // Presses come back as keyloom commands, not through the handler.
 }
 
-bool SwayHotKeyBackend::grab(uint32_t, const Chord& wanted)
+void SwayHotKeyBackend::grab(uint32_t, const Chord& chord, Answer answer)
+{
+    answer(bind(chord));
+}
+
+bool SwayHotKeyBackend::bind(const Chord& wanted)
 {
     const QString chord = chordName(wanted);
     const QString command = m_commandFor ? m_commandFor(wanted) : QString();
@@ -181,6 +186,8 @@ QString CompositorBindingsHotKeyBackend::status() const
     return QCoreApplication::translate(
         "SwayHotKeyBackend",
         "This compositor gives applications no hot keys: in its configuration, bind "
-        "Ctrl+Alt+1\u2026" "9 to \u201ckeyloom deliver 1\u201d\u2026\u201c" "9\u201d and "
+        "Ctrl+Alt+1\u2026"
+        "9 to \u201ckeyloom deliver 1\u201d\u2026\u201c"
+        "9\u201d and "
         "Ctrl+Alt+Space to \u201ckeyloom pick\u201d (see the README).");
 }

@@ -31,7 +31,8 @@ public:
     ~SwayHotKeyBackend() override;
 
     void installHandler(PressHandler handler) override;
-    bool grab(uint32_t id, const Chord& chord) override;
+    // Answers at once (sway's IPC answers a command on the spot).
+    void grab(uint32_t id, const Chord& chord, Answer answer) override;
 
     QString status() const override;
 
@@ -46,6 +47,7 @@ public:
 
 private:
     SwayHotKeyBackend(std::unique_ptr<SwayIpc> ipc, CommandFor commandFor, QString program);
+    bool bind(const Chord& chord);
 
     std::unique_ptr<SwayIpc> m_ipc;
     CommandFor m_commandFor;
@@ -61,6 +63,6 @@ class CompositorBindingsHotKeyBackend : public HotKeyBackend
 {
 public:
     void installHandler(PressHandler) override {}
-    bool grab(uint32_t, const Chord&) override { return false; }
+    void grab(uint32_t, const Chord&, Answer answer) override { answer(false); }
     QString status() const override;
 };

@@ -80,7 +80,12 @@ uint16_t X11HotKeyBackend::xModifiers(const Chord& chord)
     return mask;
 }
 
-bool X11HotKeyBackend::grab(uint32_t id, const Chord& chord)
+void X11HotKeyBackend::grab(uint32_t id, const Chord& chord, Answer answer)
+{
+    answer(grabNow(id, chord));
+}
+
+bool X11HotKeyBackend::grabNow(uint32_t id, const Chord& chord)
 {
     // Space and the digits are Latin-1 keysyms: their code is the character.
     Binding binding{id, chord.key, xModifiers(chord), 0};

@@ -31,7 +31,8 @@ public:
     ~X11HotKeyBackend() override;
 
     void installHandler(PressHandler handler) override;
-    bool grab(uint32_t id, const Chord& chord) override;
+    // Answers at once: the server says at once whether the grab is ours.
+    void grab(uint32_t id, const Chord& chord, Answer answer) override;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
@@ -54,6 +55,7 @@ private:
         xcb_timestamp_t lastRelease = 0;
     };
 
+    bool grabNow(uint32_t id, const Chord& chord);
     void loadKeyboard();
     xcb_keycode_t keycodeFor(uint32_t keysym) const;
     bool grabVariants(xcb_keycode_t keycode, uint16_t modifiers);

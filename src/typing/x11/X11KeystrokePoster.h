@@ -61,7 +61,8 @@ public:
     // Spare keycodes holding a binding of ours now (for tests and diagnostics).
     std::size_t boundKeycodeCount() const { return m_spare.boundCount(); }
     // True when this run found the keyboard left changed by one that was killed, and put it back.
-    bool repairedLeftOver() const { return m_repaired; }
+    bool repairedLeftOver() const override { return m_repaired; }
+    void windDown() override { restoreKeymapNow(); }
     // Keymap changes made so far (for the pacing benchmark).
     std::size_t keymapChangeCount() const { return m_editor.changeCount(); }
 

@@ -5,7 +5,7 @@
 // pressed from outside with xdotool while the test form has the focus.
 #include "FormClient.h"
 #include "app/AppRoot.h"
-#include "app/LiveBackends.h"
+#include "app/X11Session.h"
 #include "hotkeys/HotKeyCenter.h"
 #include "hotkeys/x11/X11HotKeyBackend.h"
 #include "library/Preferences.h"
@@ -82,16 +82,13 @@ class HotKeysE2E : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // The test keeps the hot key backend to watch its grabs.
-        PlatformBackends live = liveBackends();
-        live.hotKeyBackend = [this, make = live.hotKeyBackend] {
-            const std::shared_ptr<HotKeyBackend> made = make();
-            backend = std::dynamic_pointer_cast<X11HotKeyBackend>(made);
-            return made;
-        };
+        // The app's own graph over the X11 session; the test watches its key grabs.
+        auto session = std::make_unique<X11Session>();
+        X11Session* x11 = session.get();
         root = std::make_unique<AppRoot>(
-            std::make_unique<Preferences>(config.filePath("Keyloom.json")), std::move(live),
+            std::make_unique<Preferences>(config.filePath("Keyloom.json")), std::move(session),
             nullptr);
+        backend = x11->hotKeys();
         QObject::connect(&root->typing(), &TypingController::deliveryEnded,
                          [this] { ++deliveriesEnded; });
         owner = std::make_unique<ChordOwner>();
@@ -136,7 +133,7 @@ protected:
     }
 
     QTemporaryDir config;
-    std::shared_ptr<X11HotKeyBackend> backend;
+    X11HotKeyBackend* backend = nullptr; // the session's
     std::unique_ptr<AppRoot> root;
     std::unique_ptr<ChordOwner> owner;
     FormClient form;

@@ -223,6 +223,15 @@ sleep 0.3
 chord return
 expect_text "$gtk_out" "${before}hello there" "a picked snippet goes to the window that had the keyboard"
 
+# Quitting gives the shortcuts back: kglobalaccel holds them inactive once Keyloom has gone.
+component_active() {
+    dbus-send --session --print-reply --dest=org.kde.kglobalaccel /component/keyloom \
+        org.kde.kglobalaccel.Component.isActive 2>/dev/null | awk '/boolean/ {print $2}'
+}
+[ "$(component_active)" = true ] && pass "keyloom's shortcuts are active while it runs" \
+    || fail "keyloom's shortcuts are active while it runs (got '$(component_active)')"
 "$keyloom" quit
 wait "$app_pid" 2>/dev/null
+[ "$(component_active)" = false ] && pass "quitting leaves keyloom's shortcuts inactive" \
+    || fail "quitting leaves keyloom's shortcuts inactive (got '$(component_active)')"
 finish

@@ -29,6 +29,7 @@ public:
     PrivateBus();
     ~PrivateBus();
     bool isUp() const { return !m_address.isEmpty(); }
+    const QString& address() const { return m_address; }
     // A new connection to the bus under a name of its own.
     QDBusConnection connect(const QString& name) const;
 

@@ -1,21 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Keyloom developers
 
-#include "WaylandBackends.h"
+#include "WlrootsSession.h"
 
-#include "GnomeBackends.h"
-#include "KdeBackends.h"
+#include "AccessNotice.h"
 
 #include "hotkeys/wayland/SwayFocusWatch.h"
 #include "hotkeys/wayland/SwayHotKeyBackend.h"
 #include "hotkeys/wayland/SwayIpc.h"
-#include "typing/TypingEnvironment.h"
 #include "typing/TypingLog.h"
-#include "typing/wayland/VirtualKeyboardPoster.h"
 #include "typing/wayland/WaylandTypingEnvironment.h"
 #include "wayland/WaylandConnection.h"
-
-#include <memory>
 
 namespace {
 
@@ -71,40 +66,41 @@ void pinToSwayFocus(TypingEnvironment& environment)
 
 } // namespace
 
-PlatformBackends waylandBackends(std::function<void(const QString& reason)> notice)
+WlrootsSession::WlrootsSession(std::shared_ptr<WaylandConnection> connection)
+    : m_connection(std::move(connection))
+{}
+
+WlrootsSession::~WlrootsSession() = default;
+
+TypingEnvironment WlrootsSession::typingEnvironment(std::function<TypingSettings()> settings)
 {
-    std::shared_ptr<WaylandConnection> connection = WaylandConnection::open();
-    if (isKdeSession(connection.get()))
-        return kdeBackends(connection, notice);
-    if (isGnomeSession(connection.get()))
-        return gnomeBackends(connection, notice);
-    PlatformBackends backends;
-    auto poster = std::make_shared<std::weak_ptr<KeystrokePosting>>();
-    backends.typingEnvironment = [connection, notice,
-                                  poster](std::function<TypingSettings()> settings) {
-        TypingEnvironment environment =
-            makeWaylandTypingEnvironment(connection, notice, std::move(settings));
-        *poster = environment.poster;
-        pinToSwayFocus(environment);
-        return environment;
-    };
-    // Under sway each default chord becomes a binding that runs our command line; elsewhere the
-    // user binds the same commands in the compositor (README).
-    backends.hotKeyBackend = []() -> std::shared_ptr<HotKeyBackend> {
-        if (auto sway = SwayHotKeyBackend::create(&waylandHotKeyCommand))
-            return sway;
-        return std::make_shared<CompositorBindingsHotKeyBackend>();
-    };
-    // A delivery cut off by quitting never reaches its end: put the user's keymap back here.
-    backends.windDown = [poster] {
-        const std::shared_ptr<KeystrokePosting> live = poster->lock();
-        if (auto* keyboard = dynamic_cast<VirtualKeyboardPoster*>(live.get()))
-            keyboard->restoreKeymap();
-    };
-    return backends;
+    TypingEnvironment environment =
+        makeWaylandTypingEnvironment(m_connection, accessNotice(), std::move(settings));
+    m_poster = environment.poster;
+    pinToSwayFocus(environment);
+    return environment;
 }
 
-QString waylandHotKeyCommand(const Chord& chord)
+std::shared_ptr<HotKeyBackend> WlrootsSession::hotKeyBackend()
+{
+    // Under sway each default chord becomes a binding that runs our command line; elsewhere the
+    // user binds the same commands in the compositor (README).
+    m_sway = SwayHotKeyBackend::create(&WlrootsSession::hotKeyCommand);
+    if (m_sway)
+        return m_sway;
+    return std::make_shared<CompositorBindingsHotKeyBackend>();
+}
+
+void WlrootsSession::windDownNow()
+{
+    // A delivery cut off by quitting never reaches its end: put the user's keymap back here.
+    if (m_poster)
+        m_poster->windDown();
+    if (m_sway)
+        m_sway->removeBindings();
+}
+
+QString WlrootsSession::hotKeyCommand(const Chord& chord)
 {
     if (chord.modifiers != (Chord::control | Chord::alt))
         return {};

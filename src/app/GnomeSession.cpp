@@ -10,10 +10,12 @@
 #include "library/Preferences.h"
 #include "typing/portal/PortalClipboard.h"
 #include "typing/portal/PortalRemoteDesktop.h"
+#include "typing/portal/PortalRequest.h"
 #include "typing/portal/PortalTypingEnvironment.h"
 #include "wayland/WaylandConnection.h"
 
 #include <QDBusConnection>
+#include <QGuiApplication>
 #include <QTimer>
 
 #include <utility>
@@ -21,13 +23,27 @@
 namespace {
 // The consent is asked for at the latest this long after the shortcuts were.
 constexpr int shortcutsDialogLimitMs = 30000;
+
+// The portals are spoken to over a session bus connection of their own, registered under the
+// desktop file's name before anything else is sent on it (Qt's own connection may have asked the
+// portal for settings already, and a connection is named only before its first portal call).
+// Named once per process: a later session takes the same connection.
+QDBusConnection portalBus()
+{
+    const QString name = QStringLiteral("keyloom-portals");
+    if (QDBusConnection named(name); named.isConnected())
+        return named;
+    QDBusConnection connection = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+    PortalRequest::registerApplication(connection, QGuiApplication::desktopFileName());
+    return connection;
+}
 } // namespace
 
 GnomeSession::GnomeSession(std::shared_ptr<WaylandConnection> connection)
-    : m_connection(std::move(connection)), m_notice(accessNotice()),
-      m_remote(std::make_shared<PortalRemoteDesktop>(QDBusConnection::sessionBus())),
+    : m_connection(std::move(connection)), m_notice(accessNotice()), m_portalBus(portalBus()),
+      m_remote(std::make_shared<PortalRemoteDesktop>(m_portalBus)),
       m_clipboard(std::make_shared<PortalClipboard>(m_remote)),
-      m_hotKeys(std::make_shared<PortalHotKeyBackend>(QDBusConnection::sessionBus()))
+      m_hotKeys(std::make_shared<PortalHotKeyBackend>(m_portalBus))
 {}
 
 GnomeSession::~GnomeSession() = default;

@@ -57,6 +57,7 @@ private slots:
 private:
     bool accept(uint32_t id, const Chord& chord);
     void bindAll();
+    void createSession();
     void setState(State state);
 
     QDBusConnection m_bus;
@@ -65,6 +66,7 @@ private:
     QString m_session;
     State m_state = State::binding;
     bool m_bindQueued = false;
+    bool m_binding = false; // asked for once per run
     bool m_held = false;
     QElapsedTimer m_since; // since the last activation or release
 };

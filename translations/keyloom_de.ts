@@ -238,6 +238,10 @@
         <translation>die Textbausteine wurden hinzugefügt, konnten aber nicht gespeichert werden</translation>
     </message>
     <message>
+        <source>the snippets were not added: the library would be larger than %1 MB, the most Keyloom reads</source>
+        <translation>die Textbausteine wurden nicht hinzugefügt: die Bibliothek wäre größer als %1 MB, mehr als Keyloom liest</translation>
+    </message>
+    <message>
         <source>waiting until no key is held down</source>
         <translation>warte, bis keine Taste mehr gedrückt ist</translation>
     </message>
@@ -628,6 +632,10 @@
     <message>
         <source>it is larger than %1 MB</source>
         <translation>sie ist größer als %1 MB</translation>
+    </message>
+    <message>
+        <source>it would be larger than %1 MB, the most Keyloom reads</source>
+        <translation>sie wäre größer als %1 MB, mehr als Keyloom liest</translation>
     </message>
     <message>
         <source>it is a link to a missing file</source>

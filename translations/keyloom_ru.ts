@@ -240,6 +240,10 @@
         <translation>фрагменты добавлены, но их не удалось сохранить</translation>
     </message>
     <message>
+        <source>the snippets were not added: the library would be larger than %1 MB, the most Keyloom reads</source>
+        <translation>фрагменты не добавлены: библиотека была бы больше %1 МБ — больше, чем читает Keyloom</translation>
+    </message>
+    <message>
         <source>waiting until no key is held down</source>
         <translation>ожидание: пока не будут отпущены все клавиши</translation>
     </message>
@@ -630,6 +634,10 @@
     <message>
         <source>it is larger than %1 MB</source>
         <translation>он больше %1 МБ</translation>
+    </message>
+    <message>
+        <source>it would be larger than %1 MB, the most Keyloom reads</source>
+        <translation>он был бы больше %1 МБ — больше, чем читает Keyloom</translation>
     </message>
     <message>
         <source>it is a link to a missing file</source>

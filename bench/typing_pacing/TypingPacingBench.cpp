@@ -12,9 +12,11 @@
 //   [--runs N] (repeat each row)  [--hogs N] (busy loops running beside the typing)
 //   [--receiver xterm]  (type into xterm instead: speed is the delivery's own duration, as
 //   xterm tells nothing of when each key arrived)
-// The keyloom rows also give the keymap changes the delivery made.
+// The keyloom rows also give the keymap changes the delivery made (on Wayland: the keymaps its
+// virtual keyboard uploaded).
 #include "FormClient.h"
 #include "typing/TypingController.h"
+#include "typing/wayland/VirtualKeyboardPoster.h"
 #include "typing/wayland/WaylandTypingEnvironment.h"
 #include "typing/x11/X11Connection.h"
 #include "typing/x11/X11KeystrokePoster.h"
@@ -194,13 +196,20 @@ std::vector<QJsonObject> typeWithKeyloom(FormClient& form, const QString& text, 
     TypingEnvironment environment =
         onWayland() ? makeWaylandTypingEnvironment(connection, {}, settings)
                     : makeX11TypingEnvironment(std::make_shared<X11Connection>(), settings);
-    auto* poster = dynamic_cast<X11KeystrokePoster*>(environment.poster.get());
-    const std::size_t changesBefore = poster ? poster->keymapChangeCount() : 0;
+    // Keymap changes: the X server's, or the keymaps our virtual keyboard uploaded.
+    const auto changes = [poster = environment.poster.get()]() -> std::size_t {
+        if (const auto* x11 = dynamic_cast<X11KeystrokePoster*>(poster))
+            return x11->keymapChangeCount();
+        if (const auto* keyboard = dynamic_cast<VirtualKeyboardPoster*>(poster))
+            return keyboard->keymapChangeCount();
+        return 0;
+    };
+    const std::size_t changesBefore = changes();
     TypingController controller(environment);
     controller.deliver(Snippet{QUuid::createUuid(), QStringLiteral("bench"), text});
     while (controller.isTyping())
         pumpFor(5);
-    g_keymapChanges = poster ? poster->keymapChangeCount() - changesBefore : 0;
+    g_keymapChanges = changes() - changesBefore;
     form.waitForQuiet(1500, 30000);
     return form.events();
 }

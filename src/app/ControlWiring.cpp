@@ -30,5 +30,6 @@ ControlHandlers controlHandlers(AppRoot& root, std::function<void()> quit)
         [](const QString& language) { return Translations::speak(QLocale(language)); },
         // What a delivery waits for while the tray menu or the picker has the keyboard.
         [&root] { return QApplication::activePopupWidget() || root.picker().panel(); },
+        [&store](const QList<Snippet>& list) { return store.fits(list); },
     };
 }

@@ -10,7 +10,6 @@ StorageWarning::StorageWarning(Preferences& defaults, QWidget* parent) : QLabel(
     setObjectName(QStringLiteral("storageWarning"));
     setWordWrap(true);
     setTextFormat(Qt::PlainText);
-    setTextInteractionFlags(Qt::TextSelectableByMouse); // the backup's path can be copied
     setContentsMargins(8, 6, 8, 6);
     setAutoFillBackground(true);
     QPalette p = palette();
@@ -23,7 +22,10 @@ StorageWarning::StorageWarning(Preferences& defaults, QWidget* parent) : QLabel(
 
 void StorageWarning::show(const QString& message)
 {
-    setText(QStringLiteral("\u26A0 ") + message);
+    // Without a problem it holds nothing, not even the sign, and takes no click focus: a screen
+    // reader lists hidden objects too. With one, the backup's path can be selected and copied.
+    setText(message.isEmpty() ? QString() : QStringLiteral("\u26A0 ") + message);
     setAccessibleName(message);
+    setTextInteractionFlags(message.isEmpty() ? Qt::NoTextInteraction : Qt::TextSelectableByMouse);
     setVisible(!message.isEmpty());
 }

@@ -61,8 +61,9 @@ type, paste, deliver and pick start Keyloom when it is not running; list and exp
 preferences file then. Other commands need Keyloom to be running.
 
 Exit status: 0 done; 1 the delivery was stopped or replaced, or Keyloom is not running;
-2 bad usage (unknown position or title, invalid import file); 3 the delivery failed, or the
-socket belongs to another user's program (nothing is sent to it).
+2 bad usage (unknown position or title, invalid import file, or an import the library has no
+room for); 3 the delivery failed, or the socket belongs to another user's program (nothing is
+sent to it).
 )";
 
 class Run

@@ -7,6 +7,7 @@
 #include "LocalListener.h"
 #include "LocalTrust.h"
 #include "SnippetTransfer.h"
+#include "library/Preferences.h"
 #include "typing/TypingController.h"
 
 #include <QFutureWatcher>
@@ -324,17 +325,26 @@ void ControlServer::run(const Request& request, const Answer& answer,
             answer({Status::usage, *reason, std::nullopt});
             return;
         }
+        const QList<Snippet> current = m_handlers.snippets();
+        QList<Snippet> added =
+            SnippetTransfer::withIds(std::get<QList<SnippetTransfer::Entry>>(entries), current);
+        if (m_handlers.fits && !m_handlers.fits(current + added)) {
+            answer({Status::usage,
+                    tr("the snippets were not added: the library would be larger than %1 MB, "
+                       "the most Keyloom reads")
+                        .arg(Preferences::maximumFileSize / (1024 * 1024)),
+                    std::nullopt});
+            return;
+        }
         // Done only when the list is on disk: the command's caller may delete its file next.
         // The words are taken now, in the caller's language.
         const QString unsaved = tr("the snippets were added but could not be saved");
-        m_handlers.append(SnippetTransfer::withIds(std::get<QList<SnippetTransfer::Entry>>(entries),
-                                                   m_handlers.snippets()),
-                          [answer, unsaved](bool saved) {
-                              if (saved)
-                                  answer({Status::ok, {}, std::nullopt});
-                              else
-                                  answer({Status::failed, unsaved, std::nullopt});
-                          });
+        m_handlers.append(std::move(added), [answer, unsaved](bool saved) {
+            if (saved)
+                answer({Status::ok, {}, std::nullopt});
+            else
+                answer({Status::failed, unsaved, std::nullopt});
+        });
         return;
     }
     case Command::settings:

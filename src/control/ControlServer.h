@@ -53,6 +53,9 @@ struct ControlHandlers
     // Optional: true while a Keyloom menu or the picker has the keyboard, which a waiting
     // delivery then waits for (otherwise it waits for a key to be released).
     std::function<bool()> ownMenuOpen;
+    // Optional: false when `snippets` as the whole list would make the stored file too large to
+    // be read back; an import that would is refused whole.
+    std::function<bool(const QList<Snippet>& snippets)> fits;
 
     // `deliver` over a typing controller: a delivery the controller refuses to start has
     // failed; one it starts ends when the controller reports its end.

@@ -225,3 +225,13 @@ bool PreferenceValues::writeTo(const std::function<bool(QByteArrayView)>& write)
     text += first ? "}\n" : "\n}\n";
     return write(text);
 }
+
+qint64 PreferenceValues::textSize() const
+{
+    qint64 size = 0;
+    writeTo([&size](QByteArrayView bytes) {
+        size += bytes.size();
+        return true;
+    });
+    return size;
+}

@@ -50,6 +50,8 @@ public:
     // they are, without first being copied into one buffer with the rest. False as soon as a
     // write fails.
     bool writeTo(const std::function<bool(QByteArrayView)>& write) const;
+    // The size of the text writeTo() gives, without making it.
+    qint64 textSize() const;
 
 private:
     QJsonObject m_json;

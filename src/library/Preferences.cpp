@@ -195,6 +195,7 @@ public:
         write.generation = generation;
         write.path = path;
         write.keepFoldersPrivate = privateFolder;
+        write.sizeLimit = maximumFileSize;
         write.values = values;
         for (auto it = sources.cbegin(); it != sources.cend(); ++it)
             write.encoders.append({it.key(), it.value()()});
@@ -550,6 +551,18 @@ void Preferences::dropDataSource(const QString& key, const void* owner, DataSnap
     d->values.setBlob(key, encodeBase64(source.value()()()));
     d->announced.copyFrom(d->values, key);
     d->forgetSource(key);
+}
+
+qint64 Preferences::fileSizeWith(const QString& key, qint64 dataBytes) const
+{
+    d->refresh();
+    PreferenceValues values = d->values; // shared, not copied
+    for (auto it = d->sources.cbegin(); it != d->sources.cend(); ++it) {
+        if (it.key() != key)
+            values.setBlob(it.key(), encodeBase64(it.value()()()));
+    }
+    values.setBlob(key, QByteArray());
+    return values.textSize() + (dataBytes + 2) / 3 * 4;
 }
 
 void Preferences::markChanged(const QString& key)

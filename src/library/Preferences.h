@@ -30,8 +30,9 @@
 //
 // The user's file is never lost: a file that exists but cannot be read (permissions, not a
 // regular file, too large) is never written over, and changes stay in memory; a file that is not
-// a JSON object is copied aside before the first write replaces it. Every such problem and every
-// failed write is reported through storageProblem() and once on stderr.
+// a JSON object is copied aside before the first write replaces it. Nor is a file written that
+// would be too large to read back: that write fails, and the changes stay in memory. Every such
+// problem and every failed write is reported through storageProblem() and once on stderr.
 // Main thread only (the thread that made it).
 class Preferences : public QObject
 {
@@ -46,7 +47,7 @@ public:
     // String: the RemoteDesktop portal's token for the user's last grant, so GNOME starts the
     // next session without asking again.
     static constexpr const char* remoteDesktopRestoreTokenKey = "remoteDesktopRestoreToken";
-    // Files larger than this are not read (and therefore never written over).
+    // Files larger than this are not read (and therefore never written over), nor written.
     static constexpr qint64 maximumFileSize = 64 * 1024 * 1024;
     // How long changes wait for more changes before they are written.
     static constexpr int writeDelayMs = 300;
@@ -94,6 +95,10 @@ public:
                         DataSnapshot lastValue = {});
     // Schedules a write of a key whose source now gives another value.
     void markChanged(const QString& key);
+    // The size the file would have with a data value of `dataBytes` bytes under `key` and every
+    // other value as it stands. A write that would make it larger than maximumFileSize is not
+    // made (reported as a failed write; the changes are kept).
+    qint64 fileSizeWith(const QString& key, qint64 dataBytes) const;
 
     // Starts writing pending changes now and returns at once. `done`, when given, is called on
     // this object's thread, never from within sync(): with true once every value set before

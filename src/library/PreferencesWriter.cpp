@@ -5,6 +5,7 @@
 
 #include "library/Base64.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -53,6 +54,18 @@ PreferencesWriteResult PreferencesWriter::run(PreferencesWrite write)
 {
     PreferencesWriteResult result;
     result.generation = write.generation;
+    for (auto& [key, encode] : write.encoders)
+        write.values.setBlob(key, encodeBase64(encode()));
+    write.encoders.clear();
+    // A file that would not be read back is never written: the one on disk stays readable.
+    if (write.sizeLimit > 0 && write.values.textSize() > write.sizeLimit) {
+        result.tooLarge = true;
+        result.error =
+            QCoreApplication::translate("Preferences", "it would be larger than %1 MB, the most "
+                                                       "Keyloom reads")
+                .arg(write.sizeLimit / (1024 * 1024));
+        return result;
+    }
     if (write.damaged && SafeFile::stampOf(write.path) == *write.damaged) {
         QFile file(write.path);
         const QString copy = file.open(QIODevice::ReadOnly) &&
@@ -81,9 +94,6 @@ PreferencesWriteResult PreferencesWriter::run(PreferencesWrite write)
         }
         result.keptAside.append({key, copy});
     }
-    for (auto& [key, encode] : write.encoders)
-        write.values.setBlob(key, encodeBase64(encode()));
-    write.encoders.clear();
     result.written = SafeFile::replaceFile(
         write.path, [&](const SafeFile::Sink& sink) { return write.values.writeTo(sink); },
         write.keepFoldersPrivate, result.error, &result.stamp);

@@ -29,6 +29,8 @@ struct PreferencesWrite
     std::optional<SafeFile::Stamp> damaged;
     // Values that could not be loaded, by key: each is copied beside the file first.
     QList<std::pair<QString, QByteArray>> keptAside;
+    // The largest file that is read back: a write that would be larger is not made. 0: none.
+    qint64 sizeLimit = 0;
 };
 
 struct PreferencesWriteResult
@@ -36,6 +38,8 @@ struct PreferencesWriteResult
     quint64 generation = 0;
     bool written = false;
     QString error;         // why it was not written
+    // The file would have been larger than the write's size limit; nothing was written.
+    bool tooLarge = false;
     SafeFile::Stamp stamp; // of the written file
     // Where the damaged file was copied; empty when no copy was made.
     QString damagedCopy;

@@ -122,6 +122,36 @@ void appendJsonString(QByteArray& out, QStringView s)
     out.truncate(o - out.constData());
 }
 
+// The bytes appendJsonString() gives for `s`.
+qsizetype jsonStringSize(QStringView s)
+{
+    qsizetype size = 2;
+    const char16_t* p = s.utf16();
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = p[i];
+        if (u < 0x80) {
+            if (u >= 0x20 && u != '"' && u != '\\')
+                size += 1;
+            else if (u == '"' || u == '\\' || u == '\n' || u == '\r' || u == '\t' || u == '\b' ||
+                     u == '\f')
+                size += 2;
+            else
+                size += 6;
+        } else if (u < 0x800) {
+            size += 2;
+        } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
+            size += 4;
+            ++i;
+        } else if (QChar::isSurrogate(u)) {
+            size += 6;
+        } else {
+            size += 3;
+        }
+    }
+    return size;
+}
+
 } // namespace
 
 SnippetStore::SnippetStore(Preferences& defaults, QObject* parent)
@@ -298,6 +328,21 @@ void SnippetStore::change(Change&& apply)
     apply(m_snippets);
     save();
     emit snippetsChanged();
+}
+
+qsizetype SnippetStore::encodedSize(const QList<Snippet>& snippets)
+{
+    // The brackets, and per snippet its commas, braces, names and id around its two strings.
+    qsizetype size = 2 + std::max<qsizetype>(0, snippets.size() - 1);
+    for (const Snippet& s : snippets)
+        size += 62 + jsonStringSize(s.title) + jsonStringSize(s.text);
+    return size;
+}
+
+bool SnippetStore::fits(const QList<Snippet>& snippets) const
+{
+    return m_defaults.fileSizeWith(QString::fromLatin1(key), encodedSize(snippets)) <=
+           Preferences::maximumFileSize;
 }
 
 // Written by hand rather than through QJsonDocument: the document tree would copy every text

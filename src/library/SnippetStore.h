@@ -64,6 +64,11 @@ public:
     // a lone surrogate included (as a \u escape). Ids are read in any form QUuid accepts.
     static QByteArray encode(const QList<Snippet>& snippets);
     static std::optional<QList<Snippet>> decode(const QByteArray& json);
+    // The size of encode(snippets), without making it.
+    static qsizetype encodedSize(const QList<Snippet>& snippets);
+    // True when the preferences file, with `snippets` as the list, would still be small enough
+    // to be read back; a write of a list that is not is refused (and the change kept in memory).
+    bool fits(const QList<Snippet>& snippets) const;
 
 signals:
     void snippetsAboutToChange();

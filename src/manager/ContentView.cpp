@@ -134,6 +134,10 @@ ContentView::ContentView(SnippetStore& store, QWidget* parent) : QWidget(parent)
     m_menuButton->setObjectName(QStringLiteral("windowMenuButton"));
     m_menuButton->setText(tr("Keyloom"));
     m_menuButton->setAccessibleName(tr("Keyloom menu"));
+    // What it holds, as the other tools say what they do.
+    m_menuButton->setAccessibleDescription(withKey(settings->text(), settings->shortcut()) +
+                                           QStringLiteral(", ") +
+                                           withKey(quit->text(), quit->shortcut()));
     m_menuButton->setMenu(windowMenu);
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
     m_menuButton->setToolButtonStyle(Qt::ToolButtonTextOnly);

@@ -45,6 +45,8 @@ struct FakeApp
     bool deferSave = false; // the save's answer is kept in pendingSave for the test to give
     std::function<void(bool)> pendingSave;
     bool menuOpen = false; // whether a menu of ours has the keyboard
+    qsizetype room = 1000; // the most snippets the stored file has room for
+    int appends = 0;
     int listed = 0;        // how often the list was asked for
 
     ControlHandlers handlers()
@@ -55,6 +57,7 @@ struct FakeApp
                 return list;
             },
             [this](const QList<Snippet>& added, std::function<void(bool)> saved) {
+                ++appends;
                 list += added;
                 if (deferSave)
                     pendingSave = std::move(saved);
@@ -71,6 +74,7 @@ struct FakeApp
             [this] { calls << "quit"; },
             {},
             [this] { return menuOpen; },
+            [this](const QList<Snippet>& whole) { return whole.size() <= room; },
         };
     }
 };
@@ -316,8 +320,23 @@ TEST(ControlServerTest, ImportAppendsAValidListAndRefusesAnInvalidOneWhole)
     EXPECT_EQ(unsaved[0].status, Status::failed);
     EXPECT_TRUE(unsaved[0].message.contains("could not be saved"));
 
-    // The reply waits for the save, however long it takes.
+    // More than the stored file has room for: refused whole, before anything is added.
     app.saves = true;
+    app.room = app.list.size() + 1;
+    const int appends = app.appends;
+    const QList<Snippet> full = app.list;
+    const std::vector<Reply> tooLarge = answersTo(
+        server,
+        R"({"version":1,"command":"import","snippets":[{"title":"a","text":"1"},{"title":"b","text":"2"}]})");
+    ASSERT_EQ(tooLarge.size(), 1u);
+    EXPECT_EQ(tooLarge[0].status, Status::usage);
+    EXPECT_EQ(tooLarge[0].message, "the snippets were not added: the library would be larger "
+                                   "than 64 MB, the most Keyloom reads");
+    EXPECT_EQ(app.list, full);
+    EXPECT_EQ(app.appends, appends);
+    app.room = 1000;
+
+    // The reply waits for the save, however long it takes.
     app.deferSave = true;
     std::vector<Reply> later;
     server.handle(R"({"version":1,"command":"import","snippets":[{"title":"z","text":"z"}]})",

@@ -30,7 +30,13 @@ session_end() {
     for ((i = ${#session_exit_hooks[@]} - 1; i >= 0; i--)); do
         eval "${session_exit_hooks[i]}"
     done
-    [ -n "${work:-}" ] && rm -rf "$work"
+    # A program the bus started may hold a mount in the folder a moment longer (the document
+    # portal keeps run/doc until it has seen the bus go).
+    [ -n "${work:-}" ] || return 0
+    for i in $(seq 50); do
+        rm -rf "$work" 2>/dev/null && return 0
+        sleep 0.1
+    done
 }
 
 # session_track PID...: stopped when the session ends.

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -413,6 +414,8 @@ TEST_F(SnippetStoreTest, EncodedFormRoundTrips)
     EXPECT_EQ(first.keys(), (QStringList{"id", "text", "title"}));
     EXPECT_EQ(first["id"].toString(), list[0].id.toString(QUuid::WithoutBraces).toUpper());
     EXPECT_EQ(SnippetStore::decode(json), list);
+    for (const QList<Snippet>& l : {list, list.mid(3), QList<Snippet>{}})
+        EXPECT_EQ(SnippetStore::encodedSize(l), SnippetStore::encode(l).size());
 
     Preferences prefs(path);
     SnippetStore store(prefs);
@@ -420,6 +423,52 @@ TEST_F(SnippetStoreTest, EncodedFormRoundTrips)
     store.flush();
     Preferences reopened(path);
     EXPECT_EQ(SnippetStore(reopened).snippets(), list);
+}
+
+// The file must stay small enough to be read back at the next start. fits() tells beforehand
+// (exactly: the size it counts is the size written), and a change that makes the file too large
+// is not written: the problem is shown, the change is kept in memory, and the next change that
+// fits is saved.
+TEST_F(SnippetStoreTest, AListTooLargeToReadBackIsNeverWritten)
+{
+    Preferences prefs(path);
+    prefs.setNumber("typingSpeed", 15);
+    prefs.setData("other", QByteArray(1000, 'x'));
+    SnippetStore store(prefs);
+    const QList<Snippet> small{{QUuid::createUuid(), "One", "1"},
+                               {QUuid::createUuid(), "Tab\t\"q\"", "\u00e9\u6771 \U0001F469"}};
+    ASSERT_TRUE(store.fits(small));
+    store.setSnippets(small);
+    ASSERT_TRUE(store.flush());
+    EXPECT_EQ(QFileInfo(path).size(),
+              prefs.fileSizeWith("snippets", SnippetStore::encodedSize(small)));
+    const QByteArray before = readAll(path);
+
+    // A control character takes six bytes in JSON, eight in the file.
+    const qsizetype tooMany = Preferences::maximumFileSize / 8 + 1;
+    QList<Snippet> large = small;
+    large[0].text = QString(tooMany, QChar(1));
+    EXPECT_FALSE(store.fits(large));
+    large[0].text.truncate(tooMany - 2000);
+    EXPECT_TRUE(store.fits(large)) << "a little less fits";
+
+    QSignalSpy problems(&prefs, &Preferences::storageProblem);
+    store.update(small[0].id, "One", QString(tooMany, QChar(1))); // an edit in the manager
+    std::optional<bool> written;
+    store.sync([&written](bool ok) { written = ok; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return written.has_value(); }, 20000));
+    EXPECT_FALSE(*written);
+    ASSERT_EQ(problems.count(), 1);
+    EXPECT_TRUE(prefs.problem().contains("could not be saved")) << prefs.problem().toStdString();
+    EXPECT_TRUE(prefs.problem().contains("larger than 64 MB")) << prefs.problem().toStdString();
+    EXPECT_EQ(readAll(path), before) << "the file on disk stays as it was";
+    EXPECT_EQ(store.snippets()[0].text.size(), tooMany) << "the change is kept in memory";
+    EXPECT_TRUE(prefs.hasPendingChanges());
+
+    store.update(small[0].id, "One", "shorter again");
+    EXPECT_TRUE(store.flush());
+    EXPECT_TRUE(prefs.problem().isEmpty());
+    EXPECT_EQ(onDisk(path)[0].text, "shorter again");
 }
 
 // Saves reuse the JSON of unchanged snippets; every kind of change must still reach the disk.

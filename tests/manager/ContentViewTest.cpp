@@ -488,6 +488,8 @@ TEST_F(ContentViewTest, MenuButtonReachesSettingsAndQuit)
     EXPECT_EQ(actions[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
     EXPECT_EQ(actions[1]->text(), QStringLiteral("Quit"));
     EXPECT_EQ(actions[1]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+    EXPECT_EQ(view.windowMenuButton()->accessibleDescription(),
+              QStringLiteral("Settings\u2026 (Ctrl+,), Quit (Ctrl+Q)"));
     actions[0]->trigger();
     actions[1]->trigger();
     EXPECT_EQ(settings.count(), 1);
@@ -700,6 +702,6 @@ TEST_F(ContentViewTest, EveryControlHasAnAccessibleName)
     SnippetStore& store = storeWith(makeSnippets(3));
     ContentView view(store);
     view.setSelection({store.snippets()[0].id});
-    const QStringList unnamed = unnamedControls(&view);
+    const QStringList unnamed = accessibilityProblems(&view);
     EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QLatin1String("; ")).toStdString();
 }

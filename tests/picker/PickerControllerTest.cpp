@@ -165,7 +165,7 @@ TEST_F(PickerControllerTest, ThePanelIsANamedDialogWithNamedControls)
     QAccessibleInterface* window = QAccessible::queryAccessibleInterface(panel);
     EXPECT_EQ(window->role(), QAccessible::Dialog);
     EXPECT_FALSE(window->text(QAccessible::Name).isEmpty());
-    const QStringList unnamed = unnamedControls(panel);
+    const QStringList unnamed = accessibilityProblems(panel);
     EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QLatin1String("; ")).toStdString();
     EXPECT_TRUE(viewOf(panel)->searchField()->hasFocus());
 }

@@ -436,7 +436,7 @@ TEST_F(SettingsViewTest, AboutRowShowsVersionAndOpensTheWebsite)
 TEST_F(SettingsViewTest, EveryControlHasAnAccessibleName)
 {
     SettingsView view(m_prefs, environment());
-    const QStringList unnamed = unnamedControls(&view);
+    const QStringList unnamed = accessibilityProblems(&view);
     EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QLatin1String("; ")).toStdString();
     EXPECT_EQ(child<QSlider>(view, "speedSlider")->accessibleDescription(),
               QStringLiteral("25 chars/s"));

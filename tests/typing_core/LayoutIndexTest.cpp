@@ -142,8 +142,8 @@ TEST(LayoutIndexTest, WhatAPosterReachesDecides)
         char32_t character;
         std::optional<Expected> expected;
     };
-    const LayoutIndex::Reach everyLayout{std::nullopt};
-    const LayoutIndex::Reach threeLevels{0, 3};
+    const LayoutIndex::Reach everyLayout{std::nullopt, 8, anyKeycode};
+    const LayoutIndex::Reach threeLevels{0, 3, anyKeycode};
     const ReachRow rows[] = {
         {"us,ru", everyLayout, U'a', Expected{38, 0, 0}},
         {"us,ru", everyLayout, U'A', Expected{38, shift, 0}},
@@ -162,6 +162,16 @@ TEST(LayoutIndexTest, WhatAPosterReachesDecides)
         ASSERT_TRUE(index);
         expectPlace(*index, row.character, row.expected);
     }
+    // A Wayland seat's keycodes go past 255 (room for many spare keys); an X server's do not.
+    const QByteArray us = QByteArray::fromStdString(keymapText("us", ""));
+    const auto seat = LayoutIndex::fromText(us, everyLayout);
+    const auto server = LayoutIndex::fromText(us);
+    ASSERT_FALSE(server->emptyKeycodes().empty());
+    EXPECT_LE(server->emptyKeycodes().back(), 255u);
+    if (xkb_keymap_max_keycode(seat->keymap()) > 255) {
+        EXPECT_GT(seat->emptyKeycodes().back(), 255u);
+    }
+
     // The keysym the layout has, which a compositor looks for as it is.
     auto russian =
         LayoutIndex::fromText(QByteArray::fromStdString(keymapText("ru", "")), threeLevels);

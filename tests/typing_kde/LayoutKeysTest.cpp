@@ -108,6 +108,7 @@ TEST(LayoutKeysTest, ACharacterTypesOnlyWhenEveryCodePointDoes)
     EXPECT_FALSE(keys->canType(QStringLiteral("e\u0301"))); // e + combining acute
     EXPECT_FALSE(keys->canType(QString::fromUtf8("\U0001F44D\U0001F3FD")));
     EXPECT_FALSE(keys->canType(QString()));
+    EXPECT_FALSE(keys->canType(QStringLiteral("\b"))) << "U+0008 is not the Backspace key";
 }
 
 TEST(LayoutKeysTest, ShortcutLettersMissingFromTheActiveLayoutUseTheFirstLayoutsKey)

@@ -44,12 +44,6 @@ unsigned firstKeycode(xkb_keymap* keymap)
 {
     return std::max(xkb_keymap_min_keycode(keymap), 9u);
 }
-
-// X clients (XWayland's too) know no keycode above 255: a key beyond types nothing there.
-unsigned lastKeycode(xkb_keymap* keymap)
-{
-    return std::min(xkb_keymap_max_keycode(keymap), 255u);
-}
 } // namespace
 
 LayoutIndex::LayoutIndex(xkb_keymap* keymap, Reach reach)
@@ -87,6 +81,11 @@ std::unique_ptr<LayoutIndex> LayoutIndex::fromText(const QByteArray& text, Reach
     return index;
 }
 
+unsigned LayoutIndex::lastKeycode() const
+{
+    return std::min(xkb_keymap_max_keycode(m_keymap.get()), m_reach.lastKeycode);
+}
+
 std::uint32_t LayoutIndex::layoutCount() const
 {
     return xkb_keymap_num_layouts(m_keymap.get());
@@ -96,7 +95,7 @@ void LayoutIndex::findModifierKeys()
 {
     xkb_keymap* keymap = m_keymap.get();
     const std::uint32_t layout = m_reach.layout.value_or(0);
-    for (unsigned keycode = firstKeycode(keymap); keycode <= lastKeycode(keymap); ++keycode) {
+    for (unsigned keycode = firstKeycode(keymap); keycode <= lastKeycode(); ++keycode) {
         const xkb_keysym_t* syms = nullptr;
         if (xkb_keymap_key_get_syms_by_level(keymap, keycode, layout, 0, &syms) != 1)
             continue;
@@ -191,8 +190,7 @@ void LayoutIndex::buildIndex() const
             for (unsigned key : keys)
                 modifiers |= modifiersOf(keymap, key, layout);
             xkb_state_update_mask(state.get(), modifiers, 0, m_locked, 0, 0, layout);
-            for (unsigned keycode = firstKeycode(keymap); keycode <= lastKeycode(keymap);
-                 ++keycode) {
+            for (unsigned keycode = firstKeycode(keymap); keycode <= lastKeycode(); ++keycode) {
                 if (xkb_keymap_num_layouts_for_key(keymap, keycode) == 0 ||
                     std::binary_search(m_ignored.begin(), m_ignored.end(), keycode) ||
                     std::find(keys.begin(), keys.end(), keycode) != keys.end())
@@ -240,7 +238,7 @@ std::optional<LayoutIndex::Place> LayoutIndex::shortcutKey(KeySym keysym) const
         return place;
     xkb_keymap* keymap = m_keymap.get();
     for (std::uint32_t layout = 0; layout < layoutCount(); ++layout) {
-        for (unsigned keycode = firstKeycode(keymap); keycode <= lastKeycode(keymap); ++keycode) {
+        for (unsigned keycode = firstKeycode(keymap); keycode <= lastKeycode(); ++keycode) {
             if (std::binary_search(m_ignored.begin(), m_ignored.end(), keycode) ||
                 layout >= xkb_keymap_num_layouts_for_key(keymap, keycode))
                 continue;
@@ -257,7 +255,7 @@ std::vector<unsigned> LayoutIndex::emptyKeycodes() const
 {
     xkb_keymap* keymap = m_keymap.get();
     std::vector<unsigned> empty;
-    for (unsigned keycode = firstKeycode(keymap); keycode <= lastKeycode(keymap); ++keycode) {
+    for (unsigned keycode = firstKeycode(keymap); keycode <= lastKeycode(); ++keycode) {
         if (xkb_keymap_num_layouts_for_key(keymap, keycode) == 0 &&
             xkb_keymap_key_get_name(keymap, keycode))
             empty.push_back(keycode);

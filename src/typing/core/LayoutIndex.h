@@ -22,14 +22,18 @@ struct LayoutReach
     std::optional<std::uint32_t> layout = 0;
     // Levels below this only (a compositor that finds the key itself reaches three).
     std::uint32_t levels = 8;
+    // Keycodes up to this one: an X server's are 8 bits; a Wayland seat's go higher.
+    unsigned lastKeycode = 255;
 };
+
+// Every keycode of the keymap.
+constexpr unsigned anyKeycode = 0xffffffffu;
 
 // Which key and level types each character on a keyboard map (xkbcommon), for every poster: the
 // key, the layout it sits on, and the modifier keys to hold for its level (Shift, the level-3 and
 // level-5 shift keys; never Control, Alt or a lock, which would make the press a shortcut or
-// change the keyboard). Keypad keys are left out: they read differently with Num Lock, and so are
-// keycodes above 255, which no X client (XWayland's neither) can receive. Display-free; keycodes
-// are XKB's (evdev + 8).
+// change the keyboard). Keypad keys are left out: they read differently with Num Lock.
+// Display-free; keycodes are XKB's (evdev + 8).
 class LayoutIndex
 {
 public:
@@ -76,7 +80,8 @@ public:
     // key of another script as that key's Latin letter). Pressed as it is, in the active layout.
     std::optional<Place> shortcutKey(KeySym keysym) const;
 
-    // Named keycodes from 9 to 255 with no symbols in any layout: room for extra symbols.
+    // Named keycodes within reach, from 9 up, with no symbols in any layout: room for extra
+    // symbols.
     std::vector<unsigned> emptyKeycodes() const;
 
     // Keys that set a modifier while held (Shift, Control, Alt, the level-3 shift...), by the
@@ -91,6 +96,7 @@ public:
     std::uint32_t altMask() const { return m_alt; }
 
 private:
+    unsigned lastKeycode() const;
     void findModifierKeys();
     void buildIndex() const;
 

@@ -40,28 +40,38 @@ TypingEnvironment liveTypingEnvironment(std::shared_ptr<PacedSleep> pacing,
     return environment;
 }
 
-void waitForFocusElsewhere(std::function<bool()> ownWindowFocused, CancellationPtr cancellation,
-                           TypingEnvironment::Done done)
+void waitWhile(std::function<bool()> busy, int checks, double interval, double settle,
+               CancellationPtr cancellation, TypingEnvironment::Done done)
 {
     struct Loop
     {
-        std::function<bool()> ownWindowFocused;
+        std::function<bool()> busy;
+        int checks = 0;
+        double interval = 0;
+        double settle = 0;
         CancellationPtr cancellation;
         TypingEnvironment::Done done;
-        int checks = 0;
     };
     auto loop = std::make_shared<Loop>(
-        Loop{std::move(ownWindowFocused), std::move(cancellation), std::move(done)});
+        Loop{std::move(busy), checks, interval, settle, std::move(cancellation), std::move(done)});
+    // Each step is a wait, so `done` never runs inside this call.
     auto step = std::make_shared<std::function<void()>>();
     *step = [loop, weakStep = std::weak_ptr<std::function<void()>>(step)] {
         const auto self = weakStep.lock();
-        if (loop->checks < focusChecks && loop->ownWindowFocused && loop->ownWindowFocused()) {
-            ++loop->checks;
-            PacedSleep::sleepFor(focusPollInterval, loop->cancellation, [self] { (*self)(); });
+        if (loop->checks > 0 && loop->busy && loop->busy()) {
+            --loop->checks;
+            PacedSleep::sleepFor(loop->interval, loop->cancellation, [self] { (*self)(); });
             return;
         }
-        loop->checks = focusChecks;
-        PacedSleep::sleepFor(settleDelay, loop->cancellation, [loop] { loop->done(); });
+        loop->checks = 0;
+        PacedSleep::sleepFor(loop->settle, loop->cancellation, [loop] { loop->done(); });
     };
     (*step)();
+}
+
+void waitForFocusElsewhere(std::function<bool()> ownWindowFocused, CancellationPtr cancellation,
+                           TypingEnvironment::Done done)
+{
+    waitWhile(std::move(ownWindowFocused), focusChecks, focusPollInterval, settleDelay,
+              std::move(cancellation), std::move(done));
 }

@@ -24,6 +24,13 @@ TypingEnvironment liveTypingEnvironment(std::shared_ptr<PacedSleep> pacing,
                                         AccessProblem problem,
                                         std::function<void(const QString&)> notice);
 
+// Checks `busy` at once and again after each wait of `interval` seconds while it holds, waiting
+// `checks` times at most; then waits `settle` seconds more and calls `done` (always from the
+// event loop).
+// Cancellation ends every wait at once.
+void waitWhile(std::function<bool()> busy, int checks, double interval, double settle,
+               CancellationPtr cancellation, TypingEnvironment::Done done);
+
 // The prepare where nobody can read the keys held elsewhere: waits until `ownWindowFocused` says
 // none of our windows has the keyboard (checking every 0.02 s, at most 75 times, the first check
 // at once; so a snippet picked in our picker goes to the window that had the keyboard before),

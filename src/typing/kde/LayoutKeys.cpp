@@ -12,7 +12,7 @@ constexpr std::uint32_t evdevOffset = 8;
 
 std::unique_ptr<LayoutKeys> LayoutKeys::fromText(const QByteArray& text, std::uint32_t layout)
 {
-    auto index = LayoutIndex::fromText(text, LayoutIndex::Reach{layout});
+    auto index = LayoutIndex::fromText(text, LayoutIndex::Reach{layout, 8, anyKeycode});
     if (!index)
         return nullptr;
     return std::unique_ptr<LayoutKeys>(new LayoutKeys(std::move(index)));

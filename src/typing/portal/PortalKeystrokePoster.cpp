@@ -48,7 +48,7 @@ void PortalKeystrokePoster::refreshLayout()
     if (m_haveLayout && text == m_keymapText)
         return;
     m_keymapText = text;
-    m_layout = LayoutIndex::fromText(text, LayoutIndex::Reach{0, 3}, true);
+    m_layout = LayoutIndex::fromText(text, LayoutIndex::Reach{0, 3, anyKeycode}, true);
     m_haveLayout = true;
 }
 

@@ -40,7 +40,7 @@ std::unique_ptr<SeatKeymap> SeatKeymap::fromText(const QByteArray& text)
 }
 
 SeatKeymap::SeatKeymap(xkb_context* context, xkb_keymap* keymap)
-    : m_context(context), m_index(keymap, LayoutIndex::Reach{std::nullopt}),
+    : m_context(context), m_index(keymap, LayoutIndex::Reach{std::nullopt, 8, anyKeycode}),
       m_free(m_index.emptyKeycodes())
 {
     if (char* text = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1)) {

@@ -130,8 +130,10 @@ bool VirtualKeyboardPoster::upload(const QByteArray& text)
         zwp_virtual_keyboard_v1_keymap(m_keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd,
                                        std::uint32_t(size));
     ::close(fd);
-    if (written)
+    if (written) {
         m_uploaded = text;
+        ++m_uploadCount;
+    }
     return written;
 }
 

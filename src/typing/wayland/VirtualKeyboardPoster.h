@@ -63,6 +63,8 @@ public:
     void windDown() override { restoreKeymap(); }
     // Free keycodes holding a symbol of ours now.
     std::size_t boundKeycodeCount() const;
+    // Keymaps uploaded so far (for the pacing benchmark): each makes every client read it anew.
+    std::size_t keymapChangeCount() const { return m_uploadCount; }
 
     // A new keymap needs this long before its first key: without a keyboard on the seat, the
     // compositor drops the first keys of a fresh one.
@@ -94,6 +96,7 @@ private:
     std::unique_ptr<SeatKeymap> m_keymap;
     QByteArray m_keymapSource;
     QByteArray m_uploaded; // what our keyboard holds now
+    std::size_t m_uploadCount = 0;
     QuietKeys m_quiet;
     SpareKeyAllocator m_spare;
     bool m_bindingsRefused = false; // the layout with our keys added did not compile

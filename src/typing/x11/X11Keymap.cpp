@@ -10,40 +10,12 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
-#include <X11/keysym.h>
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
 
 namespace {
-constexpr unsigned realModifiers[] = {ShiftMask, ControlMask, Mod1Mask, Mod2Mask,
-                                      Mod3Mask,  Mod4Mask,    Mod5Mask};
-
-// Keys that only set a modifier while held: safe to press for a level, unlike locks.
-bool isModifierKeysym(unsigned long keysym)
-{
-    switch (keysym) {
-    case XK_Shift_L:
-    case XK_Shift_R:
-    case XK_Control_L:
-    case XK_Control_R:
-    case XK_Alt_L:
-    case XK_Alt_R:
-    case XK_Meta_L:
-    case XK_Meta_R:
-    case XK_Super_L:
-    case XK_Super_R:
-    case XK_Hyper_L:
-    case XK_Hyper_R:
-    case XK_ISO_Level3_Shift:
-    case XK_ISO_Level5_Shift:
-        return true;
-    default:
-        return false;
-    }
-}
-
 int levelOf(const XkbKeyTypeRec& type, unsigned modifiers)
 {
     modifiers &= type.mods.mask;
@@ -100,19 +72,6 @@ bool X11Keymap::load()
     }
     m_layout.emplace(keymap);
     xkb_keymap_unref(keymap);
-
-    m_modifierKey.clear();
-    for (unsigned keycode = m_xkb->min_key_code; keycode <= m_xkb->max_key_code; ++keycode) {
-        const unsigned modifiers = m_xkb->map->modmap[keycode];
-        if (!modifiers || XkbKeyNumGroups(m_xkb, keycode) == 0)
-            continue;
-        if (!isModifierKeysym(XkbKeySymEntry(m_xkb, keycode, 0, 0)))
-            continue;
-        for (unsigned bit : realModifiers) {
-            if ((modifiers & bit) && !m_modifierKey.contains(bit))
-                m_modifierKey[bit] = keycode;
-        }
-    }
 
     m_levels = 2;
     m_levelType = XkbTwoLevelIndex;
@@ -180,9 +139,7 @@ unsigned X11Keymap::modifiersOf(unsigned keycode) const
 
 std::optional<unsigned> X11Keymap::modifierKey(unsigned modifier) const
 {
-    if (const auto it = m_modifierKey.find(modifier); it != m_modifierKey.end())
-        return it->second;
-    return std::nullopt;
+    return m_layout ? m_layout->modifierKey(modifier) : std::nullopt;
 }
 
 unsigned X11Keymap::readState()

@@ -54,8 +54,8 @@ public:
     // meanwhile (setxkbmap, a layout switcher).
     bool holds(const SpareKeyAllocator& spare) const;
 
-    // The real modifiers `keycode` sets (the modifier map), and the key that sets `modifier`
-    // while held (not a lock).
+    // The real modifiers `keycode` sets (the server's modifier map), and the key that sets
+    // `modifier` while held (not a lock), as the layout index found it.
     unsigned modifiersOf(unsigned keycode) const;
     std::optional<unsigned> modifierKey(unsigned modifier) const;
 
@@ -68,7 +68,6 @@ private:
     _XkbDesc* m_xkb = nullptr;
     std::optional<LayoutIndex> m_layout;
     const void* m_xkbSetUpFor = nullptr; // the connection xkbcommon's XKB is set up on
-    std::unordered_map<unsigned, unsigned> m_modifierKey; // real modifier bit -> keycode
     std::vector<unsigned> m_empty;
     std::unordered_map<unsigned, Pristine> m_pristine;
     int m_levels = 2;

@@ -132,32 +132,12 @@ void waitForModifierRelease(std::shared_ptr<X11Connection> connection, Cancellat
                             TypingEnvironment::Done done,
                             std::function<bool()> ownWindowHasKeyboard)
 {
-    struct Loop
-    {
-        std::shared_ptr<X11Connection> connection;
-        CancellationPtr cancellation;
-        TypingEnvironment::Done done;
-        std::function<bool()> ownWindow;
-        int checks = 0;
-    };
-    auto loop = std::make_shared<Loop>(Loop{std::move(connection), std::move(cancellation),
-                                            std::move(done), std::move(ownWindowHasKeyboard)});
-    // Each step is a wait, so `done` never runs inside this call.
-    auto step = std::make_shared<std::function<void()>>();
-    *step = [loop, weakStep = std::weak_ptr<std::function<void()>>(step)] {
-        const auto self = weakStep.lock();
-        if (loop->checks < releaseChecks &&
-            (heldModifiers(*loop->connection) != 0 || heldKeycode(*loop->connection) != 0 ||
-             keyboardGrabbedElsewhere(*loop->connection, loop->ownWindow))) {
-            ++loop->checks;
-            PacedSleep::sleepFor(releasePollInterval, loop->cancellation, [self] { (*self)(); });
-            return;
-        }
-        loop->checks = releaseChecks;
-        // From the event loop, as every other way out of this wait.
-        PacedSleep::sleepFor(0, loop->cancellation, [loop] { loop->done(); });
-    };
-    (*step)();
+    waitWhile(
+        [connection, ownWindowHasKeyboard] {
+            return heldModifiers(*connection) != 0 || heldKeycode(*connection) != 0 ||
+                   keyboardGrabbedElsewhere(*connection, ownWindowHasKeyboard);
+        },
+        releaseChecks, releasePollInterval, 0, std::move(cancellation), std::move(done));
 }
 
 void waitForKeyboardFree(std::shared_ptr<X11Connection> connection,

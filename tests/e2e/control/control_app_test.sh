@@ -318,6 +318,45 @@ cmp -s "$work/before.json" "$work/after.json" && pass "list --json round-trips t
 cmd quit
 wait "$app_pid" 2>/dev/null
 
+# --- The preferences file never grows past what Keyloom reads back (64 MB): an import that
+# would take it there is refused whole and says why; the file and the list stay as they were and
+# no storage problem is shown; a small import is saved, and the next start reads the file.
+prefs_file="$XDG_CONFIG_HOME/keyloom/Keyloom.json"
+python3 - "$prefs_file" "$work/big.json" <<'PY'
+import base64, json, sys, uuid
+limit = 64 * 1024 * 1024
+# One stored snippet of plain text: the file 1 MB short of the limit.
+stored = [{"id": str(uuid.uuid4()).upper(), "title": "Big", "text": "x" * ((limit - 2**20) * 3 // 4)}]
+data = base64.b64encode(json.dumps(stored).encode()).decode()
+open(sys.argv[1], "w").write('{"snippets":{"$data":"%s"}}' % data)
+# 1.5 MB of text to import: 2 MB more in the file.
+json.dump([{"title": "Too much %d" % i, "text": "y" * 500000} for i in range(3)], open(sys.argv[2], "w"))
+PY
+cp "$prefs_file" "$work/stored.json"
+start_keyloom "$keyloom"
+for _ in $(seq 600); do "$keyloom" stop 2>/dev/null && break; sleep 0.05; done
+cmd import "$work/big.json"
+expect_rc 2 "an import the library has no room for exits 2"
+grep -q "not added: the library would be larger than 64 MB" "$work/err" \
+    && pass "... saying the library would be too large" \
+    || fail "... saying the library would be too large ($(cat "$work/err"))"
+cmp -s "$prefs_file" "$work/stored.json" && pass "... the file stays as it was" \
+    || fail "... the file stays as it was"
+"$keyloom" list >"$work/list.txt" 2>"$work/err"
+! grep -q "Too much" "$work/list.txt" && [ "$(grep -c "Big" "$work/list.txt")" = 1 ] \
+    && pass "... nothing is added" || fail "... nothing is added"
+! grep -q "^keyloom: " "$work/keyloom.log" && pass "... no storage problem is shown" \
+    || fail "... no storage problem is shown ($(grep "^keyloom: " "$work/keyloom.log"))"
+printf '[{"title":"Small","text":"fits"}]' >"$work/small.json"
+cmd import "$work/small.json"
+expect_rc 0 "an import that fits is saved beside the large snippet"
+cmd quit
+wait "$app_pid" 2>/dev/null
+"$keyloom" list >"$work/list.txt" 2>"$work/err"; rc=$?
+[ "$rc" = 0 ] && grep -q "Small" "$work/list.txt" && grep -q "Big" "$work/list.txt" \
+    && pass "... and the file is read back" \
+    || fail "... and the file is read back (exit $rc: $(cat "$work/err"))"
+
 # --- Killed right after import answered, the app has lost nothing: the file on disk holds every
 # imported snippet. KEYLOOM_E2E_REPEAT kills (3 by default); KEYLOOM_E2E_IMPORT_STORE snippets
 # in the list before (the four by default), KEYLOOM_E2E_IMPORT_ENTRIES per import (50).

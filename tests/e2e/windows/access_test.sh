@@ -71,6 +71,13 @@ echo "objects: $(wc -l <"$outdir/tree-windows.txt"), problems: $(wc -l <"$outdir
 grep -qF "list item 'Greeting' 'hello there, Shortcut Control 1'" "$outdir/tree-windows.txt" \
     && pass "a picker row describes itself by the text it shows and its key" \
     || fail "a picker row describes itself by the text it shows and its key"
+grep -qF "push button 'Keyloom menu' 'Settings… (Ctrl+,), Quit (Ctrl+Q)'" "$outdir/tree-windows.txt" \
+    && pass "the Keyloom menu button says what it holds" \
+    || fail "the Keyloom menu button says what it holds"
+# Without a storage problem the warning line holds nothing a screen reader could stop at.
+! grep -q "label '⚠" "$outdir/tree-windows.txt" \
+    && pass "no storage warning is in the tree while there is no problem" \
+    || fail "no storage warning is in the tree while there is no problem"
 xdotool key Escape
 
 # The tray menu, opened with a click on the tray icon (keyloom's visible window named after it).

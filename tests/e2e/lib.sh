@@ -17,6 +17,17 @@ e2e_cleanup() {
 }
 trap e2e_cleanup EXIT
 
+# private_bus: starts a D-Bus session bus that ends with the test (one of dbus-run-session's
+# outlives a test that stops the program under it); its address in `private_bus_address`.
+private_bus() {
+    local file="$work/bus.$((++private_buses))"
+    dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$file" >/dev/null 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do [ -s "$file" ] && break; sleep 0.05; done
+    private_bus_address=$(head -n1 "$file")
+}
+private_buses=0
+
 pass() { echo "PASS: $1"; passed=$((passed + 1)); }
 fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
 b64() { printf '%s' "$1" | base64 -w0; }

@@ -27,8 +27,14 @@ export QT_QPA_PLATFORM=xcb
 wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 if [ -z "${KEYLOOM_NO_WM:-}" ]; then
     if [ "${KEYLOOM_WM:-jwm}" = xfwm4 ]; then
-        dbus-run-session -- sh -c 'xfconf-query -c xfwm4 -p /general/prevent_focus_stealing \
-            -n -t bool -s true; echo "$DBUS_SESSION_BUS_ADDRESS" >"$0"; exec xfwm4 --compositor=off --sm-client-disable' "$work/wm-bus" >"$work/wm.log" 2>&1 &
+        # xfwm4 keeps its settings in xfconf, on a session bus of its own that ends with the
+        # session (a bus of dbus-run-session's would outlive it when the session is stopped).
+        session_bus env
+        echo "$session_bus_address" >"$work/wm-bus"
+        DBUS_SESSION_BUS_ADDRESS="$session_bus_address" xfconf-query -c xfwm4 \
+            -p /general/prevent_focus_stealing -n -t bool -s true >"$work/wm.log" 2>&1
+        DBUS_SESSION_BUS_ADDRESS="$session_bus_address" NO_AT_BRIDGE=1 \
+            xfwm4 --compositor=off --sm-client-disable >>"$work/wm.log" 2>&1 &
     else
         jwm -f "$here/jwmrc" >"$work/wm.log" 2>&1 &
     fi

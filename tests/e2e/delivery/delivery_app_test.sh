@@ -446,8 +446,9 @@ fi
 if want confirm; then
 xfce_out="$work/xfce"
 : >"$xfce_out"
-dbus-run-session -- xfce4-terminal --disable-server -T xfceterm \
-    -x sh -c "stty -icanon -echo; exec cat > '$xfce_out'" >/dev/null 2>&1 &
+private_bus
+DBUS_SESSION_BUS_ADDRESS=$private_bus_address NO_AT_BRIDGE=1 xfce4-terminal --disable-server \
+    -T xfceterm -x sh -c "stty -icanon -echo; exec cat > '$xfce_out'" >/dev/null 2>&1 &
 pids+=($!)
 xfce_win=$(xdotool search --sync --name '^xfceterm$' | head -n1)
 sleep 1.5

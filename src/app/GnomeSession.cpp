@@ -27,20 +27,23 @@ constexpr int shortcutsDialogLimitMs = 30000;
 // The portals are spoken to over a session bus connection of their own, registered under the
 // desktop file's name before anything else is sent on it (Qt's own connection may have asked the
 // portal for settings already, and a connection is named only before its first portal call).
+// Named once per process: a later session takes the same connection.
 QDBusConnection portalBus()
 {
-    QDBusConnection connection = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
-                                                               QStringLiteral("keyloom-portals"));
+    const QString name = QStringLiteral("keyloom-portals");
+    if (QDBusConnection named(name); named.isConnected())
+        return named;
+    QDBusConnection connection = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
     PortalRequest::registerApplication(connection, QGuiApplication::desktopFileName());
     return connection;
 }
 } // namespace
 
 GnomeSession::GnomeSession(std::shared_ptr<WaylandConnection> connection)
-    : m_connection(std::move(connection)), m_notice(accessNotice()), m_bus(portalBus()),
-      m_remote(std::make_shared<PortalRemoteDesktop>(m_bus)),
+    : m_connection(std::move(connection)), m_notice(accessNotice()), m_portalBus(portalBus()),
+      m_remote(std::make_shared<PortalRemoteDesktop>(m_portalBus)),
       m_clipboard(std::make_shared<PortalClipboard>(m_remote)),
-      m_hotKeys(std::make_shared<PortalHotKeyBackend>(m_bus))
+      m_hotKeys(std::make_shared<PortalHotKeyBackend>(m_portalBus))
 {}
 
 GnomeSession::~GnomeSession() = default;

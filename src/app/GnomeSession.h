@@ -35,8 +35,7 @@ public:
 private:
     std::shared_ptr<WaylandConnection> m_connection;
     std::function<void(const QString&)> m_notice;
-    // The portals' own connection, named after the desktop file (one per session).
-    QDBusConnection m_bus;
+    QDBusConnection m_portalBus;
     std::shared_ptr<PortalRemoteDesktop> m_remote;
     std::shared_ptr<PortalClipboard> m_clipboard;
     // Made first: the typing environment asks it whether a hot key is still held, and waits for

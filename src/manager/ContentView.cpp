@@ -119,6 +119,7 @@ ContentView::ContentView(SnippetStore& store, QWidget* parent) : QWidget(parent)
     toolbar->addWidget(spacer);
     auto* windowMenu = new QMenu(this);
     windowMenu->setObjectName(QStringLiteral("windowMenu"));
+    windowMenu->setAccessibleName(tr("Keyloom")); // read out as the button that opens it
     QAction* settings = windowMenu->addAction(tr("Settings\u2026"), this,
                                               &ContentView::settingsRequested);
     QAction* quit = windowMenu->addAction(tr("Quit"), this, &ContentView::quitRequested);

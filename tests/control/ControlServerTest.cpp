@@ -8,6 +8,7 @@
 #include "support/FakeTypingEnvironment.h"
 #include "typing/TypingController.h"
 
+#include <QDebug>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QTemporaryDir>
@@ -477,6 +478,14 @@ TEST(ControlServerTest, TheListenerOutlivesRunningOutOfFileDescriptors)
     FakeApp app;
     ControlServer server(app.handlers());
     server.listen(&local);
+
+    // Under UndefinedBehaviorSanitizer a call on a polymorphic object is checked by reading its
+    // vtable, and the runtime first tests that memory through a pipe: with no descriptor free it
+    // takes every such call for one on an invalid vptr (and cannot read a suppressions file
+    // then either). A check it has passed once is remembered, so the type the listener's warning
+    // goes through (QDebug's QTextStream) is checked here, while descriptors are free.
+    QString warmUp;
+    QDebug(&warmUp) << "";
 
     // Room for a few more descriptors only: the connections below take them all, so accepting
     // runs out of them.

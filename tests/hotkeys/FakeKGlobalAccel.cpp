@@ -56,12 +56,12 @@ public:
     QList<QDBusMessage> held;
     QStringList calls;
 
-    void sendHeld()
+    void sendHeld(bool keepHolding)
     {
         QList<QDBusMessage> replies;
         {
             QMutexLocker lock(&mutex);
-            hold = false;
+            hold = keepHolding;
             replies = std::exchange(held, {});
         }
         for (const QDBusMessage& reply : replies)
@@ -160,10 +160,16 @@ void FakeKGlobalAccel::holdReplies()
     m_service->hold = true;
 }
 
+void FakeKGlobalAccel::answerHeld()
+{
+    QMetaObject::invokeMethod(
+        m_service, [this] { m_service->sendHeld(true); }, Qt::BlockingQueuedConnection);
+}
+
 void FakeKGlobalAccel::releaseReplies()
 {
     QMetaObject::invokeMethod(
-        m_service, [this] { m_service->sendHeld(); }, Qt::BlockingQueuedConnection);
+        m_service, [this] { m_service->sendHeld(false); }, Qt::BlockingQueuedConnection);
 }
 
 QStringList FakeKGlobalAccel::calls() const

@@ -29,8 +29,10 @@ public:
 
     // setShortcut answers no key for these Qt key codes, as when another program holds them.
     void takeKey(int qtKey);
-    // Replies wait for releaseReplies() from now on.
+    // Replies wait from now on: answerHeld() sends those held so far and goes on holding,
+    // releaseReplies() sends them and stops holding.
     void holdReplies();
+    void answerHeld();
     void releaseReplies();
 
     // "doRegister pick", "setShortcut pick 201326624 present", "setInactive pick", … in order.

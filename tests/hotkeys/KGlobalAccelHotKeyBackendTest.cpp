@@ -116,6 +116,32 @@ TEST_F(KGlobalAccelTest, AReleaseWhileTheLoopRunsIsDoneOnceTheServiceHasTakenIt)
     EXPECT_TRUE(again);
 }
 
+TEST_F(KGlobalAccelTest, AChordStillOnItsWayAtTheReleaseIsReleasedOnceTheServiceHasIt)
+{
+    FakeKGlobalAccel service(bus.address());
+    service.holdReplies();
+    auto backend = std::make_shared<KGlobalAccelHotKeyBackend>(bus.connect("client"));
+    HotKeyCenter center(backend);
+    QList<int> pressed;
+    registerDefaults(center, pressed);
+    // Step by step up to the call that makes Ctrl+Alt+Space active, its reply still held.
+    for (qsizetype calls = 1; calls <= 3; ++calls) {
+        ASSERT_TRUE(pumpUntil([&] { return service.calls().size() == calls; }, 5000));
+        if (calls < 3)
+            service.answerHeld();
+    }
+    ASSERT_TRUE(service.calls().last().endsWith(QLatin1String("present")));
+
+    bool done = false;
+    backend->release([&] { done = true; });
+    EXPECT_TRUE(done) << "nothing was active yet";
+    service.releaseReplies();
+    // Once active it is let go again, and nothing further is registered.
+    ASSERT_TRUE(pumpUntil([&] { return service.calls().size() == 4; }, 5000));
+    EXPECT_EQ(service.calls().last(), QStringLiteral("setInactive pick"));
+    EXPECT_FALSE(pumpUntil([&] { return service.calls().size() > 4; }, 100));
+}
+
 TEST_F(KGlobalAccelTest, WithoutTheServiceEveryChordIsRefusedAndTheStatusSaysWhatToDo)
 {
     // The private bus starts no service on demand.

@@ -170,27 +170,34 @@ MainLoopTask KGlobalAccelHotKeyBackend::registerAction(const Request& request, b
         refuse(request.name, reply);
         co_return;
     }
+    if (m_released)
+        co_return; // registered, but without a key it takes nothing from anyone
     QList<int> key;
     key << request.key;
     arguments << QVariant::fromValue(key) << isDefault;
     co_await call(setShortcut, arguments, reply);
+    if (m_released)
+        co_return;
     // Without NoAutoloading the service keeps a shortcut the user chose and answers with it;
     // an empty answer means another program holds the chord (or the user cleared it).
     arguments.last() = setPresent;
     co_await call(setShortcut, arguments, reply);
     const QList<int> active = keysOf(reply);
-    if (m_released)
+    m_ids[request.name] = request.id;
+    if (m_released) {
+        // Released while this one was on its way: it is active in the service now.
+        sendReleases();
         co_return;
+    }
     if (!m_connected) {
         QDBusMessage path;
         arguments.clear();
         arguments << QString::fromLatin1(component);
         co_await call(getComponent, arguments, path);
         if (m_released)
-            co_return;
+            co_return; // (the release took this action along)
         connectSignals(path);
     }
-    m_ids[request.name] = request.id;
     if (!hasKey(active)) {
         refuse(request.name, QDBusMessage());
         co_return;

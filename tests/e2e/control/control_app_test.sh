@@ -136,9 +136,12 @@ expect_rc 0 "after bad requests type 4 exits 0"
 expect_appended "$out" "$at" "555 0100" "after bad requests the app still types"
 
 # --- A flood of idle connections (far more than are served at once), with the app short of file
-# descriptors, leaves the socket in place.
+# descriptors, leaves the socket in place. A sanitizer build keeps its descriptors: its vptr check
+# needs two free ones and takes every call for a fault without them (the listener out of
+# descriptors is tested there by tests/control, which allows for that).
 soft=$(prlimit --pid "$app_pid" --nofile -o SOFT --noheadings | tr -d ' ')
-prlimit --pid "$app_pid" --nofile=$(($(ls "/proc/$app_pid/fd" | wc -l) + 10)):
+ldd "$keyloom" 2>/dev/null | grep -q libubsan \
+    || prlimit --pid "$app_pid" --nofile=$(($(ls "/proc/$app_pid/fd" | wc -l) + 10)):
 held=$(perl -MIO::Socket::UNIX -e '
     my @held;
     for (1..1100) { my $c = IO::Socket::UNIX->new(Peer => $ARGV[0]) or last; push @held, $c; }

@@ -7,7 +7,7 @@
 # over), stops on "keyloom stop" and when the keyboard moves to another window, delivers a
 # picked snippet into the window that had the keyboard, and takes its bindings away when it
 # quits; what wtype leaves on the seat is not taken for the user's layout.
-# KEYLOOM_E2E_REPEAT repeats the focus change mid-delivery.
+# KEYLOOM_E2E_REPEAT repeats the polled paste and the focus change mid-delivery.
 # Usage: app_wayland_test.sh KEYLOOM GTK_RECEIVER
 set -uo pipefail
 here=$(dirname "$(readlink -f "$0")")
@@ -119,27 +119,34 @@ done
 # A program reading the clipboard every 0.25 s (as some clipboard managers do). Wayland's
 # clipboard protocols do not say who reads, so its reads count as the receiver's too; the user's
 # clipboard still comes back within 3 s of the paste arriving.
-wl-copy "copied before" 2>/dev/null
-( while :; do wl-paste -n >/dev/null 2>&1; sleep 0.25; done ) &
-poller=$!
-before=$(cat "$out")
-"$keyloom" paste 3 >"$work/paste.out" 2>&1 &
-paster=$!
-for _ in $(seq 200); do [ "$(cat "$out")" = "${before}kind regards" ] && break; sleep 0.02; done
-arrived=$(date +%s%N)
-for _ in $(seq 200); do
-    [ "$(wl-paste -n 2>/dev/null)" = "copied before" ] && break
-    sleep 0.05
+n=${KEYLOOM_E2E_REPEAT:-1}; back=0; slowest=0
+for i in $(seq "$n"); do
+    wl-copy "copied before" 2>/dev/null
+    ( while :; do wl-paste -n >/dev/null 2>&1; sleep 0.25; done ) &
+    poller=$!
+    before=$(cat "$out")
+    "$keyloom" paste 3 >"$work/paste.out" 2>&1 &
+    paster=$!
+    for _ in $(seq 200); do [ "$(cat "$out")" = "${before}kind regards" ] && break; sleep 0.02; done
+    arrived=$(date +%s%N)
+    for _ in $(seq 200); do
+        [ "$(wl-paste -n 2>/dev/null)" = "copied before" ] && break
+        sleep 0.05
+    done
+    took=$((($(date +%s%N) - arrived) / 1000000))
+    [ "$took" -gt "$slowest" ] && slowest=$took
+    kill "$poller" 2>/dev/null; wait "$poller" 2>/dev/null
+    wait $paster
+    rc=$?
+    if [ $rc -eq 0 ] && [ "$(cat "$out")" = "${before}kind regards" ] && [ "$took" -le 3000 ]; then
+        back=$((back + 1))
+    else
+        echo "run $i: rc $rc, ${took} ms, the clipboard holds '$(wl-paste -n 2>/dev/null)'"
+    fi
 done
-took=$((($(date +%s%N) - arrived) / 1000000))
-kill "$poller" 2>/dev/null; wait "$poller" 2>/dev/null
-wait $paster
-rc=$?
-if [ $rc -eq 0 ] && [ "$(cat "$out")" = "${before}kind regards" ] && [ "$took" -le 3000 ]; then
-    pass "clipboard polled meanwhile: exact, the user's clipboard back within 3 s (${took} ms)"
-else
-    fail "clipboard polled meanwhile: exact, the user's clipboard back within 3 s (rc $rc, ${took} ms, holds '$(wl-paste -n 2>/dev/null)')"
-fi
+[ "$back" -eq "$n" ] \
+    && pass "clipboard polled meanwhile: exact, the user's clipboard back within 3 s ($back of $n, slowest ${slowest} ms)" \
+    || fail "clipboard polled meanwhile: exact, the user's clipboard back within 3 s ($back of $n, slowest ${slowest} ms)"
 
 before=$(cat "$out")
 "$keyloom" type 6 &

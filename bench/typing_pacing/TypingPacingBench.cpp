@@ -7,7 +7,8 @@
 //   form received), and the interval between the first key presses of consecutive characters
 //   as the form saw them: mean, mean deviation from 1/speed, and p99 of |deviation|.
 // Run inside an X session: bench/typing_pacing/run.sh BUILD_DIR [--chars N] [--rates 25,120]
-//   [--corpus mixed|latin]  (mixed scripts, the default, or everyday Latin-script text)
+//   [--corpus mixed|latin|wide]  (mixed scripts, the default, everyday Latin-script text, or
+//   more characters off the layout than there are free keys)
 // or in a headless sway: bench/typing_pacing/run_wayland.sh BUILD_DIR [the same options]
 //   [--runs N] (repeat each row)  [--hogs N] (busy loops running beside the typing)
 //   [--receiver xterm]  (type into xterm instead: speed is the delivery's own duration, as
@@ -58,6 +59,16 @@ const char* const latinLines[] = {
     "Best regards,\tJosé Núñez — café crème & naïve façade.\n",
     "user.name@example.com\tcorrect-horse-battery-staple\n",
 };
+
+// More distinct characters off the layout than any keyboard has free keys for (400 ideographs in
+// turn, a space after every eight): the spare keys are rebound over and over.
+QString wideCorpus(int characters)
+{
+    QString text;
+    for (int i = 0; i < characters; ++i)
+        text += (i % 9 == 8) ? QChar(u' ') : QChar(char16_t(0x4e00 + (i - i / 9) % 400));
+    return text;
+}
 
 QString corpus(int characters, bool latin)
 {
@@ -298,6 +309,7 @@ int main(int argc, char** argv)
     int count = 2000;
     QList<double> rates{25, 120};
     bool latin = false;
+    bool wide = false;
     int runs = 1;
     int hogs = 0;
     bool xterm = false;
@@ -311,9 +323,10 @@ int main(int argc, char** argv)
             xterm = arguments[i + 1] == QLatin1String("xterm");
         else if (arguments[i] == QLatin1String("--hogs"))
             hogs = arguments[i + 1].toInt();
-        else if (arguments[i] == QLatin1String("--corpus"))
+        else if (arguments[i] == QLatin1String("--corpus")) {
             latin = arguments[i + 1] == QLatin1String("latin");
-        else if (arguments[i] == QLatin1String("--rates")) {
+            wide = arguments[i + 1] == QLatin1String("wide");
+        } else if (arguments[i] == QLatin1String("--rates")) {
             rates.clear();
             for (const QString& rate : arguments[i + 1].split(QLatin1Char(',')))
                 rates << rate.toDouble();
@@ -321,7 +334,7 @@ int main(int argc, char** argv)
     }
 
     if (xterm) {
-        const QString text = corpus(count, latin);
+        const QString text = wide ? wideCorpus(count) : corpus(count, latin);
         const int characters = int(::characters(text).size());
         std::printf("%-8s %6s %6s %11s %10s %9s %8s\n", "xterm", "chars/s", "chars", "wrong/lost",
                     "mean ms", "mean dev", "changes");
@@ -344,7 +357,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the test form did not start\n");
         return 1;
     }
-    const QString text = corpus(count, latin);
+    const QString text = wide ? wideCorpus(count) : corpus(count, latin);
     // Busy loops, one process each, stopped by their own ids when the bench ends.
     std::vector<std::unique_ptr<QProcess>> busy;
     for (int i = 0; i < hogs; ++i) {

@@ -41,9 +41,9 @@ TEST(LookaheadTest, FollowsTheTextAndSkipsKeysThatNeedNoSpare)
     EXPECT_TRUE(lookahead.rest().empty());
 }
 
-// Bindings go out in batches: at once for what is needed within urgentHorizon missing keysyms,
-// further ahead only once a quarter of the spare keys may take new symbols, never for what is
-// beyond batchHorizon.
+// Bindings go out in batches: at once for what is needed within the urgent horizon (in missing
+// keysyms), further ahead only once a quarter of the spare keys may take new symbols, never for
+// what is beyond the batch horizon.
 TEST(LookaheadTest, BindsAheadInBatches)
 {
     struct Row
@@ -52,6 +52,8 @@ TEST(LookaheadTest, BindsAheadInBatches)
         int before;     // missing keysyms, all bound, before the unbound one
         int rebindable; // of the 8 spare keys; the others have presses in flight
         bool expected;
+        std::size_t urgent = Lookahead::urgentHorizon;
+        std::size_t batch = Lookahead::batchHorizon;
     };
     const int urgent = int(Lookahead::urgentHorizon);
     const Row rows[] = {
@@ -59,6 +61,9 @@ TEST(LookaheadTest, BindsAheadInBatches)
         {"needed later, a quarter of the keys free", urgent + 8, 2, true},
         {"needed later, keys in flight", urgent + 8, 1, false},
         {"beyond the horizon", int(Lookahead::batchHorizon) + 1, 8, false},
+        // Where a key must go quiet first, binding does not wait for a quarter of them.
+        {"needed later, keys quieting", urgent + 8, 1, true, 64, 64},
+        {"beyond that horizon", 65, 8, false, 64, 64},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -73,7 +78,7 @@ TEST(LookaheadTest, BindsAheadInBatches)
         spare.plan(bound);
         ASSERT_EQ(spare.boundCount(), keycodes.size());
 
-        Lookahead lookahead;
+        Lookahead lookahead(row.urgent, row.batch);
         lookahead.begin(text(row.before), missing);
         EXPECT_EQ(lookahead.wantsBinding(spare), row.expected);
         // Once typing reaches it, it is needed soon whatever the keys.

@@ -60,9 +60,9 @@ bool Lookahead::wantsBinding(const SpareKeyAllocator& spare) const
         return std::any_of(ahead.begin(), end,
                            [&](KeySym keysym) { return !spare.slotFor(keysym); });
     };
-    if (!unboundWithin(batchHorizon))
+    if (!unboundWithin(m_batch))
         return false;
-    if (unboundWithin(urgentHorizon))
+    if (unboundWithin(m_urgent))
         return true;
     // Wait until a good share of the keys may be rebound: one change for many characters.
     const auto free =

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -27,6 +29,14 @@ public:
     // ... or, once a quarter of the spare keys may take new symbols, when one this close is.
     static constexpr std::size_t batchHorizon = 128;
 
+    // The horizons, in missing keysyms ahead. A receiver that confirms its presses frees keys
+    // within milliseconds, so waiting for a quarter of them to bind many at once pays; where a
+    // key must stay quiet for a second first, binding as soon as the urgent horizon is reached
+    // is what keeps keymap changes few.
+    explicit Lookahead(std::size_t urgent = urgentHorizon, std::size_t batch = batchHorizon)
+        : m_urgent(urgent), m_batch(std::max(batch, urgent))
+    {}
+
     // A delivery of `text` starts. Line breaks and tabs go out as keys and need no spare key.
     void begin(const QString& text, const Missing& missing);
     // The delivery ended: nothing is ahead.
@@ -41,11 +51,13 @@ public:
     std::vector<KeySym> restAfter(std::vector<KeySym> first) const;
 
     // Whether a plan now would bind what is needed soon without a keymap change per character:
-    // a keysym within urgentHorizon is unbound, or one within batchHorizon is and enough keys
-    // may take it.
+    // a keysym within the urgent horizon is unbound, or one within the batch horizon is and
+    // enough keys may take it.
     bool wantsBinding(const SpareKeyAllocator& spare) const;
 
 private:
+    std::size_t m_urgent;
+    std::size_t m_batch;
     std::vector<char32_t> m_codePoints;
     std::vector<std::uint8_t> m_missing; // how many keysyms each code point needs
     std::vector<KeySym> m_upcoming;

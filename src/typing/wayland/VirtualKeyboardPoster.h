@@ -110,6 +110,7 @@ private:
 
     bool m_typing = false;
     int m_depth = 0;
-    Lookahead m_lookahead;
+    // Keys must go quiet before they are rebound: bind whenever one of the next 64 is unbound.
+    Lookahead m_lookahead{64, 64};
     QTimer m_restoreTimer;
 };

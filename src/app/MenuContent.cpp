@@ -209,6 +209,22 @@ void MenuContent::addSnippetRange(QMenu* into, const QList<Snippet>& snippets, q
 
 void MenuContent::populate(QMenu* menu) const
 {
+    // An open menu keeps at least its size while it is rebuilt: emptied, it would shrink to
+    // nothing and its window be unmapped, and on X11 the keyboard grab goes with it (the menu
+    // closes).
+    const bool open = menu->isVisible();
+    const QSize minimum = menu->minimumSize();
+    if (open)
+        menu->setMinimumSize(menu->size());
+    fill(menu);
+    if (open) {
+        menu->setMinimumSize(minimum);
+        menu->resize(menu->sizeHint());
+    }
+}
+
+void MenuContent::fill(QMenu* menu) const
+{
     menu->clear();
     // The previous "More Snippets" submenu belongs to the menu, not to its action.
     for (QMenu* old : menu->findChildren<QMenu*>(QStringLiteral("moreSnippets"),

@@ -63,6 +63,7 @@ public:
 
 private:
     void refreshIfVisible();
+    void fill(QMenu* menu) const;
     void addSnippetItem(QMenu* into, const QList<Snippet>& snippets, qsizetype i, int width) const;
     void addSnippetRange(QMenu* into, const QList<Snippet>& snippets, qsizetype from, qsizetype to,
                          int page, int fanout, int width) const;

@@ -4,6 +4,7 @@
 # Helpers of the shell-driven end-to-end tests; source it from a test that runs inside
 # xsession.sh. It makes a work folder, counts passes and failures, and stops every process a
 # test registered in `pids` when the test exits.
+source "$(dirname "${BASH_SOURCE[0]}")/session_lib.sh"
 work=$(mktemp -d /tmp/keyloom-e2e.XXXXXX)
 passed=0
 failed=0
@@ -53,6 +54,17 @@ focus_terminal() {
     sleep 0.3
 }
 
+# Prints the path of a new script that makes its terminal raw and writes what the terminal
+# receives to OUT: as the one word after -e it reads the same to every terminal (sakura 3.8.6
+# takes -e's argument as one command line, 3.8.9 the words after it as the command).
+receiving_command() {
+    local script
+    script=$(mktemp "$work/receive.XXXXXX")
+    printf '#!/bin/sh\nstty -icanon -echo\nexec cat > '"'"'%s'"'"'\n' "$1" >"$script"
+    chmod 755 "$script"
+    echo "$script"
+}
+
 # Starts KEYLOOM with ARGS; sets $app_pid once the app has a window (its tray icon).
 start_keyloom() {
     local keyloom=$1
@@ -99,9 +111,7 @@ expect_appended() {
 # With KEYLOOM_E2E_BUSY set, one busy loop per core for the rest of the test (stopped with it).
 busy_loops_if_asked() {
     [ -n "${KEYLOOM_E2E_BUSY:-}" ] || return 0
-    for _ in $(seq "$(nproc)"); do
-        (while :; do :; done) &
-        pids+=($!)
-    done
-    echo "busy loops: $(nproc)"
+    cpu_load_start
+    pids+=("${cpu_load_pids[@]}")
+    echo "busy loops: ${#cpu_load_pids[@]}"
 }

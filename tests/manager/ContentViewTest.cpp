@@ -522,7 +522,7 @@ QList<QUuid> ids(const SnippetStore& store)
 void activate(ContentView& view)
 {
     view.show();
-    QApplication::setActiveWindow(&view);
+    view.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
 }
 

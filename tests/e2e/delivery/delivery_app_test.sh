@@ -97,6 +97,16 @@ fi
     || fail "second hot key: no control character"
 
 # --- The tray menu opened mid-delivery takes no keystroke and activates nothing.
+# The tray menu is open while the app shows more windows than $windows (counted before).
+menu_open() { [ "$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l)" -gt "$windows" ]; }
+open_tray_menu() {
+    for _ in 1 2 3; do
+        xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
+        sleep 0.4
+        menu_open && break
+    done
+}
+
 tray=
 for w in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
     [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "Keyloom" ] && { tray=$w; break; }
@@ -106,13 +116,8 @@ if [ -n "$tray" ]; then
     at=$(mark "$out"); xdotool key ctrl+alt+1
     wait_growth "$out" "$at"; sleep 0.3
     windows=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l)
-    for _ in 1 2 3; do
-        xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
-        sleep 0.4
-        [ "$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l)" -gt "$windows" ] && break
-    done
-    [ "$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l)" -gt "$windows" ] \
-        && pass "setup: the tray menu is open" || fail "setup: the tray menu is open"
+    open_tray_menu
+    menu_open && pass "setup: the tray menu is open" || fail "setup: the tray menu is open"
     xdotool mousemove_relative 20 -20   # over an item, as a hand would be
     during=$(mark "$out"); sleep 0.5; after=$(mark "$out")
     [ "$during" = "$after" ] && pass "tray menu open: nothing is typed meanwhile" \
@@ -126,14 +131,36 @@ if [ -n "$tray" ]; then
     kill -0 "$app_pid" 2>/dev/null && pass "tray menu: no item was activated (still running)" \
         || fail "tray menu: no item was activated (still running)"
 
+    # A delivery asked for while the menu is open (by a script: a hot key's Alt closes the menu
+    # itself) waits for it and leaves it the keyboard: the menu still takes keys (Escape closes
+    # it; it would stop the delivery if it reached our grab of it, or reach the terminal), then
+    # the text arrives.
+    open_tray_menu
+    menu_open && pass "setup: the tray menu is open before the delivery" \
+        || fail "setup: the tray menu is open before the delivery"
+    xdotool mousemove_relative 20 -20
+    at=$(mark "$out")
+    "$keyloom" type 2 >"$work/type.out" 2>&1 &
+    typer=$!
+    sleep 0.8
+    menu_open && [ "$(mark "$out")" = "$at" ] \
+        && pass "delivery under the open tray menu: it waits, the menu stays open" \
+        || fail "delivery under the open tray menu: it waits, the menu stays open"
+    xdotool key Escape
+    for _ in $(seq 20); do menu_open || break; sleep 0.05; done
+    ! menu_open && pass "delivery under the open tray menu: the menu still takes keys" \
+        || fail "delivery under the open tray menu: the menu still takes keys"
+    wait "$typer"; rc=$?
+    expect_appended "$out" "$at" "$second" \
+        "delivery under the open tray menu: the text arrives once it closes"
+    [ "$rc" = 0 ] && [ "$(strays "$out" "$at")" = 0 ] \
+        && pass "delivery under the open tray menu: finished, no key reached the terminal" \
+        || fail "delivery under the open tray menu: finished, no key reached the terminal (exit $rc: $(cat "$work/type.out"))"
+
     # A menu left open is waited for only a moment: the delivery stops and says why.
     at=$(mark "$out"); xdotool key ctrl+alt+1
     wait_growth "$out" "$at"; sleep 0.3
-    for _ in 1 2 3; do
-        xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
-        sleep 0.4
-        [ "$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l)" -gt "$windows" ] && break
-    done
+    open_tray_menu
     sleep 3.5
     got=$(appended "$out" "$at")
     # The stop's tray message may have closed the menu already: this Escape then reaches the
@@ -274,7 +301,7 @@ paste_into "$out" "$term_win" xterm
 
 vte_out="$work/vte"
 : >"$vte_out"
-sakura -t vteterm -e "sh -c \"stty -icanon -echo; exec cat > '$vte_out'\"" >/dev/null 2>&1 &
+sakura -t vteterm -e "$(receiving_command "$vte_out")" >/dev/null 2>&1 &
 pids+=($!)
 vte_win=$(xdotool search --sync --name '^vteterm$' | head -n1)
 sleep 1
@@ -328,7 +355,8 @@ done
 [ -n "$asked" ] && pass "setup: xfce4-terminal asks before the paste" \
     || fail "setup: xfce4-terminal asks before the paste"
 sleep 5
-xdotool key Return
+# The dialog's Paste button, by its mnemonic (xfce4-terminal 1.1 gives Cancel the focus).
+xdotool key alt+p
 expect_appended "$xfce_out" 0 "$(printf 'one\ntwo')" "paste confirmed after 5 s in xfce4-terminal: exact"
 # (xfce4-terminal takes the clipboard itself with the text it pasted from its question, so what
 # the clipboard holds afterwards is the terminal's doing.)

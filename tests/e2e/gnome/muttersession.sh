@@ -10,10 +10,11 @@
 # is closed before COMMAND runs. Everything it starts is stopped on exit.
 # Usage: muttersession.sh [--portals | --shell] COMMAND [ARGS...]
 # The command sees WAYLAND_DISPLAY, DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR, XDG_CONFIG_HOME,
-# XDG_CURRENT_DESKTOP=GNOME and HOME. With KEYLOOM_CPU_LOAD=1 one busy loop per core runs for
-# the whole session.
+# XDG_CURRENT_DESKTOP=GNOME and HOME, and of the caller's environment only what session_lib.sh
+# passes through. With KEYLOOM_CPU_LOAD=1 one busy loop per core runs for the whole session.
 # Exits 77 (skipped) only when a program it needs is not installed.
 set -uo pipefail
+source "$(dirname "$(readlink -f "$0")")/../session_lib.sh"
 portals= ; compositor=mutter
 if [ "${1:-}" = --portals ]; then portals=1; shift; fi
 if [ "${1:-}" = --shell ]; then portals=1; compositor=gnome-shell; shift; fi
@@ -23,39 +24,16 @@ for dir in /usr/libexec /usr/lib/x86_64-linux-gnu/libexec /usr/lib/xdg-desktop-p
 done
 need=("$compositor" dbus-daemon dbus-send)
 for tool in "${need[@]}"; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is not installed (tools/deps.sh --test installs it)"
-        exit 77
-    fi
+    command -v "$tool" >/dev/null || session_skip "$tool is not installed (tools/deps.sh --test installs it)"
 done
 if [ -n "$portals" ]; then
     for program in xdg-desktop-portal xdg-desktop-portal-gnome xdg-permission-store; do
-        if [ -z "$libexec" ] || [ ! -x "$libexec/$program" ]; then
-            echo "SKIP: $program is not installed (tools/deps.sh --test installs it)"
-            exit 77
-        fi
+        [ -n "$libexec" ] && [ -x "$libexec/$program" ] ||
+            session_skip "$program is not installed (tools/deps.sh --test installs it)"
     done
 fi
 
-work=$(mktemp -d /tmp/keyloom-mutter.XXXXXX)
-bus_pid= ; system_bus_pid= ; mutter_pid=
-load_pids=() ; portal_pids=()
-cleanup() {
-    for p in "${load_pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
-    for p in "${portal_pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
-    [ -n "$mutter_pid" ] && kill "$mutter_pid" 2>/dev/null && wait "$mutter_pid" 2>/dev/null
-    [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null && wait "$bus_pid" 2>/dev/null
-    [ -n "$system_bus_pid" ] && kill "$system_bus_pid" 2>/dev/null &&
-        wait "$system_bus_pid" 2>/dev/null
-    # The document portal the bus started keeps run/doc mounted until it has seen the bus go.
-    for _ in $(seq 50); do
-        rm -rf "$work" 2>/dev/null && break
-        sleep 0.1
-    done
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
+session_begin mutter
 mkdir -m 700 "$work/run" "$work/home" "$work/config" "$work/data"
 # Where a test installs desktop files: there from the start, so the portal sees them come.
 mkdir "$work/data/applications"
@@ -65,127 +43,82 @@ base_env=(env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$work/home" XDG_RUNTIME
           XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" LANG=C.UTF-8
           XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME WAYLAND_DISPLAY="$display"
           NO_AT_BRIDGE=1 GTK_A11Y=none GSETTINGS_BACKEND=memory)
+session_bus "${base_env[@]}"
+address=$session_bus_address
+base_env+=(DBUS_SESSION_BUS_ADDRESS="$address")
 
-"${base_env[@]}" dbus-daemon --session --nofork --nopidfile --print-address=3 \
-    3>"$work/bus" 2>"$work/bus.log" &
-bus_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/bus" ] && break
-    sleep 0.05
-done
-address=$(head -n1 "$work/bus")
-[ -n "$address" ] || { echo "muttersession: dbus-daemon did not start" >&2; cat "$work/bus.log" >&2; exit 1; }
+has_name() {
+    "${base_env[@]}" dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+        org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q 'boolean true'
+}
 
 if [ "$compositor" = gnome-shell ]; then
     # GNOME Shell asks the system bus for logind and others: a private one that has none of
     # them (the shell goes on without).
     "${base_env[@]}" dbus-daemon --session --nofork --nopidfile --print-address=3 \
-        3>"$work/system-bus" 2>>"$work/bus.log" &
-    system_bus_pid=$!
-    for _ in $(seq 100); do
-        [ -s "$work/system-bus" ] && break
-        sleep 0.05
-    done
+        3>"$work/system-bus" 2>"$work/system-bus.log" &
+    session_track $!
+    session_wait 10 $! test -s "$work/system-bus" ||
+        session_fail "dbus-daemon did not start" "$work/system-bus.log"
     base_env+=(DBUS_SYSTEM_BUS_ADDRESS="$(head -n1 "$work/system-bus")")
 fi
 
-"${base_env[@]}" DBUS_SESSION_BUS_ADDRESS="$address" \
-    "$compositor" --headless --wayland --no-x11 --virtual-monitor 1280x800 --wayland-display="$display" \
-    >"$work/mutter.log" 2>&1 &
+"${base_env[@]}" "$compositor" --headless --wayland --no-x11 --virtual-monitor 1280x800 \
+    --wayland-display="$display" >"$work/mutter.log" 2>&1 &
 mutter_pid=$!
-ready=
-for _ in $(seq 200); do
-    if [ -S "$work/run/$display" ] &&
-        DBUS_SESSION_BUS_ADDRESS="$address" dbus-send --session --print-reply \
-            --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
-            string:org.gnome.Mutter.RemoteDesktop 2>/dev/null | grep -q 'boolean true'; then
-        ready=1
-        break
-    fi
-    kill -0 "$mutter_pid" 2>/dev/null || break
-    sleep 0.05
-done
-if [ -z "$ready" ]; then
-    echo "muttersession: $compositor did not start" >&2; cat "$work/mutter.log" >&2; exit 1
-fi
+session_track $mutter_pid
+mutter_ready() { [ -S "$work/run/$display" ] && has_name org.gnome.Mutter.RemoteDesktop; }
+session_wait 20 $mutter_pid mutter_ready ||
+    session_fail "$compositor did not start" "$work/mutter.log"
 
-has_name() {
-    DBUS_SESSION_BUS_ADDRESS="$address" dbus-send --session --print-reply \
-        --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null |
-        grep -q 'boolean true'
-}
-# Waits up to a minute for CONDITION (a command); false when it never held.
-wait_for() {
-    for _ in $(seq 600); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
-# xdg-desktop-portal-gnome offers RemoteDesktop only once it has found mutter's. Asked only once
-# it owns its name: a call to a name nobody owns has the bus start a second backend.
-gnome_backend_up() {
-    local offered
-    has_name org.freedesktop.impl.portal.desktop.gnome || return 1
-    offered=$(DBUS_SESSION_BUS_ADDRESS="$address" dbus-send --session --print-reply \
-        --dest=org.freedesktop.impl.portal.desktop.gnome /org/freedesktop/portal/desktop \
-        org.freedesktop.DBus.Introspectable.Introspect 2>/dev/null)
-    [[ $offered == *org.freedesktop.impl.portal.RemoteDesktop* ]]
-}
-start_portal_program() {
-    "${base_env[@]}" DBUS_SESSION_BUS_ADDRESS="$address" "$libexec/$1" >"$work/$1.log" 2>&1 &
-    portal_pids+=($!)
-}
 if [ -n "$portals" ]; then
+    # The document portal the bus starts keeps run/doc mounted until it has seen the bus go.
+    session_on_exit 'for _ in $(seq 50); do rm -rf "$work" 2>/dev/null && break; sleep 0.1; done'
+    start_portal_program() {
+        "${base_env[@]}" "$libexec/$1" >"$work/$1.log" 2>&1 &
+        session_track $!
+    }
+    # xdg-desktop-portal-gnome offers RemoteDesktop only once it has found mutter's. Asked only
+    # once it owns its name: a call to a name nobody owns has the bus start a second backend.
+    gnome_backend_up() {
+        local offered
+        has_name org.freedesktop.impl.portal.desktop.gnome || return 1
+        offered=$("${base_env[@]}" dbus-send --session --print-reply \
+            --dest=org.freedesktop.impl.portal.desktop.gnome /org/freedesktop/portal/desktop \
+            org.freedesktop.DBus.Introspectable.Introspect 2>/dev/null)
+        [[ $offered == *org.freedesktop.impl.portal.RemoteDesktop* ]]
+    }
     # One backend only: mutter 48 gives its dialog connection (org.gnome.Mutter.ServiceChannel)
     # to the last backend that asked and closes the earlier one's, which then serves nothing but
     # settings. So xdg-desktop-portal starts only once the backend owns its name; otherwise it
     # has the bus start a second one.
     start_portal_program xdg-permission-store
     start_portal_program xdg-desktop-portal-gnome
-    up=
-    if wait_for gnome_backend_up; then
-        start_portal_program xdg-desktop-portal
-        wait_for has_name org.freedesktop.portal.Desktop && up=1
-    fi
-    if [ -z "$up" ]; then
-        echo "muttersession: the portals did not start" >&2
-        cat "$work"/xdg-*.log >&2
-        exit 1
-    fi
+    session_wait 60 "" gnome_backend_up ||
+        session_fail "the portals did not start" "$work"/xdg-*.log
+    start_portal_program xdg-desktop-portal
+    session_wait 60 "" has_name org.freedesktop.portal.Desktop ||
+        session_fail "the portals did not start" "$work"/xdg-*.log
 fi
 
 # GNOME Shell starts in its overview, which has the keyboard: closed, as a user would.
 overview_closed() {
-    DBUS_SESSION_BUS_ADDRESS="$address" dbus-send --session --print-reply --dest=org.gnome.Shell \
-        /org/gnome/Shell org.freedesktop.DBus.Properties.Set string:org.gnome.Shell \
-        string:OverviewActive variant:boolean:false >/dev/null 2>&1 &&
-        DBUS_SESSION_BUS_ADDRESS="$address" dbus-send --session --print-reply \
-            --dest=org.gnome.Shell /org/gnome/Shell org.freedesktop.DBus.Properties.Get \
-            string:org.gnome.Shell string:OverviewActive 2>/dev/null | grep -q 'boolean false'
+    "${base_env[@]}" dbus-send --session --print-reply --dest=org.gnome.Shell /org/gnome/Shell \
+        org.freedesktop.DBus.Properties.Set string:org.gnome.Shell string:OverviewActive \
+        variant:boolean:false >/dev/null 2>&1 &&
+        "${base_env[@]}" dbus-send --session --print-reply --dest=org.gnome.Shell \
+            /org/gnome/Shell org.freedesktop.DBus.Properties.Get string:org.gnome.Shell \
+            string:OverviewActive 2>/dev/null | grep -q 'boolean false'
 }
-if [ "$compositor" = gnome-shell ] &&
-    ! { wait_for has_name org.gnome.Shell && wait_for overview_closed; }; then
-    echo "muttersession: GNOME Shell did not close its overview" >&2; cat "$work/mutter.log" >&2; exit 1
+if [ "$compositor" = gnome-shell ]; then
+    { session_wait 60 $mutter_pid has_name org.gnome.Shell &&
+        session_wait 60 $mutter_pid overview_closed; } ||
+        session_fail "GNOME Shell did not close its overview" "$work/mutter.log"
 fi
 
-if [ "${KEYLOOM_CPU_LOAD:-}" = 1 ]; then
-    for _ in $(seq "$(nproc)"); do
-        ( while :; do :; done ) &
-        load_pids+=($!)
-    done
-    for p in "${load_pids[@]}"; do
-        kill -0 "$p" 2>/dev/null || { echo "muttersession: the CPU load did not start" >&2; exit 1; }
-    done
-    echo "muttersession: ${#load_pids[@]} busy loops keep every core loaded"
-fi
-
-extra=()
-for name in LSAN_OPTIONS UBSAN_OPTIONS ASAN_OPTIONS CI KEYLOOM_E2E_RUNS KEYLOOM_E2E_HELD_RUNS \
-    KEYLOOM_CPU_LOAD; do
-    [ -n "${!name:-}" ] && extra+=("$name=${!name}")
-done
-"${base_env[@]}" DBUS_SESSION_BUS_ADDRESS="$address" WAYLAND_DISPLAY="$display" "${extra[@]}" "$@"
+session_cpu_load_if_asked
+session_pass_through
+"${base_env[@]}" "${session_passed[@]}" "$@"
 rc=$?
 if [ "${KEYLOOM_MUTTER_LOG:-}" = 1 ]; then cat "$work/mutter.log" "$work"/xdg-*.log >&2 2>/dev/null; fi
 exit $rc

@@ -4,8 +4,9 @@
 # The installed keyloom in a headless KWin (run inside kdesession.sh): it types through KWin's
 # fake input what the active layout (German, then Russian) holds and pastes the rest in between,
 # 0 characters wrong or lost for the mixed-script text at 120 chars/s into a Qt and a GTK
-# window, with the user's clipboard put back (also when nothing had been copied); paste mode; a
-# kglobalaccel hot key delivers (also when held a while) and opens the picker.
+# window, with the user's clipboard put back (also when nothing had been copied); paste mode, the
+# mixed-script text pasted into both; a kglobalaccel hot key delivers (also when held a while)
+# and opens the picker.
 # Usage: app_kde_test.sh QT_RECEIVER GTK_RECEIVER
 set -uo pipefail
 here=$(dirname "$(readlink -f "$0")")
@@ -192,6 +193,22 @@ rc=$?
 expect_text "$gtk_out" "${before}12 Main Street" "paste mode delivers the snippet"
 clipboard_is "copied before paste" && pass "the clipboard is put back after pasting" \
     || fail "the clipboard is put back after pasting (holds '$(wl-paste -n 2>/dev/null)')"
+
+# The mixed-script text pasted whole into each receiver, the clipboard put back.
+for receiver in GTK Qt; do
+    out=$gtk_out
+    [ $receiver = Qt ] && out=$qt_out
+    focus_window "Keyloom $receiver receiver" "$out" || fail "$receiver receiver focused"
+    before=$(cat "$out")
+    wl-copy "copied before pasting into $receiver"
+    clipboard_is "copied before pasting into $receiver" || fail "the user's clipboard is set before pasting"
+    "$keyloom" paste 5
+    rc=$?
+    [ $rc -eq 0 ] && pass "keyloom paste 5 exits 0 ($receiver)" || fail "keyloom paste 5 exits 0 ($receiver, got $rc)"
+    expect_text "$out" "$before$mixed" "mixed scripts pasted into $receiver"
+    clipboard_is "copied before pasting into $receiver" && pass "the clipboard is put back after pasting into $receiver" \
+        || fail "the clipboard is put back after pasting into $receiver (holds '$(wl-paste -n 2>/dev/null)')"
+done
 
 # The picker: Ctrl+Alt+Space (kglobalaccel) opens it with the keyboard; Return picks the first
 # snippet, which goes to the window that had the keyboard before.

@@ -79,7 +79,7 @@ user_time() {
 }
 vte_out="$work/vte"
 : >"$vte_out"
-sakura -t pickervte -e "sh -c \"stty -icanon -echo; exec cat > '$vte_out'\"" >/dev/null 2>&1 &
+sakura -t pickervte -e "$(receiving_command "$vte_out")" >/dev/null 2>&1 &
 pids+=($!)
 vte_win=$(xdotool search --sync --name '^pickervte$' | head -n1)
 xdotool windowactivate --sync "$vte_win" >/dev/null 2>&1; sleep 0.5

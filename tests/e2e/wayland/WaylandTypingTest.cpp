@@ -269,9 +269,9 @@ TEST_F(WaylandTypingTest, PastePutsTheSnippetThereAndTheWholeClipboardBack)
 
     GtkReceiver gtk;
     ASSERT_TRUE(gtk.start());
-    deliver(QStringLiteral("pasted into GTK ✓"), pasting());
-    pumpUntil([&] { return gtk.text() == QStringLiteral("pasted into GTK ✓"); }, 15000);
-    EXPECT_EQ(gtk.text(), QStringLiteral("pasted into GTK ✓"));
+    deliver(mixedText, pasting());
+    pumpUntil([&] { return gtk.text() == mixedText; }, 15000);
+    EXPECT_EQ(gtk.text(), mixedText);
 }
 // With no key left free for the characters the layout lacks, those are pasted amid typing.
 TEST_F(WaylandTypingTest, WithNoFreeKeyTheCharactersOffTheLayoutArePasted)

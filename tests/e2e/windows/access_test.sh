@@ -109,7 +109,13 @@ walked=
 step() {
     local got=
     sleep 0.3
-    for _ in $(seq 10); do got=$(tree focus | cut -d'|' -f1,2); [ -n "$got" ] && break; sleep 0.2; done
+    # A push button is "push button" to Debian 12's AT-SPI and "button" to Debian 13's, where
+    # Qt 6.8 also calls a button with a menu "push button menu": one name for all three here.
+    for _ in $(seq 10); do
+        got=$(tree focus | cut -d'|' -f1,2 | sed -E 's/^(push )?button( menu)?\|/button|/')
+        [ -n "$got" ] && break
+        sleep 0.2
+    done
     walked+="${walked:+ > }$got"
 }
 step
@@ -117,7 +123,7 @@ for key in Tab Tab Tab ctrl+Tab Tab Tab Tab Tab Tab; do
     xdotool key "$key"
     step
 done
-want='list|Snippets > text|Title > text|Text > text|Text > push button|Add Snippet > push button|Delete Snippet > push button|Move Up > push button|Move Down > push button|Keyloom menu > text|Search snippets'
+want='list|Snippets > text|Title > text|Text > text|Text > button|Add Snippet > button|Delete Snippet > button|Move Up > button|Move Down > button|Keyloom menu > text|Search snippets'
 [ "$walked" = "$want" ] \
     && pass "Tab walks list, title, text (Tab typed there), Ctrl+Tab on to the toolbar, then the search" \
     || fail "Tab walks list, title, text, the toolbar, the search (got: $walked)"

@@ -89,13 +89,19 @@ mistakes() {
 import os, sys
 want = os.environ["EXPECTED"]
 got = open(sys.argv[1], encoding="utf-8").read()
-prev = list(range(len(got) + 1))
-for i, a in enumerate(want, 1):
+at = next((i for i, (a, b) in enumerate(zip(want, got)) if a != b), min(len(want), len(got)))
+# The distance of what follows the common beginning and precedes the common end (the receiver's
+# earlier text is not compared again).
+end = 0
+while end < min(len(want), len(got)) - at and want[-1 - end] == got[-1 - end]:
+    end += 1
+w, g = want[at:len(want) - end], got[at:len(got) - end]
+prev = list(range(len(g) + 1))
+for i, a in enumerate(w, 1):
     cur = [i]
-    for j, b in enumerate(got, 1):
+    for j, b in enumerate(g, 1):
         cur.append(min(prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (a != b)))
     prev = cur
-at = next((i for i, (a, b) in enumerate(zip(want, got)) if a != b), min(len(want), len(got)))
 print("%d; from character %d wanted %r, got %r" % (prev[-1], at, want[at:at + 30], got[at:at + 30]))
 PY
 }

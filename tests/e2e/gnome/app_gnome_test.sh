@@ -9,8 +9,9 @@
 # interface (GNOME 47+): the mixed-script text typed and pasted, paste mode, the user's clipboard
 # (text and an image) put back, and a second start that reuses the grant without a dialog.
 # Without it (GNOME 43): the on-layout text exact and the first off-layout character named.
-# Prints figures on lines starting "GNOME e2e:". KEYLOOM_E2E_RUNS sets the repetitions (3), and
-# KEYLOOM_E2E_HELD_RUNS those with Ctrl+Alt held (as many).
+# Prints figures on lines starting "GNOME e2e:". KEYLOOM_E2E_RUNS sets the repetitions (3);
+# KEYLOOM_E2E_HELD_RUNS those with Ctrl+Alt held and KEYLOOM_E2E_MIXED_RUNS the mixed-script
+# deliveries into each window (as many; each of those pastes some 30 runs, about 30 s).
 # Usage: app_gnome_test.sh QT_RECEIVER GTK_RECEIVER HANDS
 set -uo pipefail
 here=$(dirname "$(readlink -f "$0")")
@@ -21,6 +22,7 @@ source "$here/../lib.sh"
 keyloom=$KEYLOOM
 runs=${KEYLOOM_E2E_RUNS:-3}
 held_runs=${KEYLOOM_E2E_HELD_RUNS:-$runs}
+mixed_runs=${KEYLOOM_E2E_MIXED_RUNS:-$runs}
 load=$([ "${KEYLOOM_CPU_LOAD:-}" = 1 ] && echo "every core busy" || echo idle)
 
 # 346 characters a US layout types, with tabs and line breaks.
@@ -89,13 +91,19 @@ mistakes() {
 import os, sys
 want = os.environ["EXPECTED"]
 got = open(sys.argv[1], encoding="utf-8").read()
-prev = list(range(len(got) + 1))
-for i, a in enumerate(want, 1):
+at = next((i for i, (a, b) in enumerate(zip(want, got)) if a != b), min(len(want), len(got)))
+# The distance of what follows the common beginning and precedes the common end (the receiver's
+# earlier text is not compared again).
+end = 0
+while end < min(len(want), len(got)) - at and want[-1 - end] == got[-1 - end]:
+    end += 1
+w, g = want[at:len(want) - end], got[at:len(got) - end]
+prev = list(range(len(g) + 1))
+for i, a in enumerate(w, 1):
     cur = [i]
-    for j, b in enumerate(got, 1):
+    for j, b in enumerate(g, 1):
         cur.append(min(prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (a != b)))
     prev = cur
-at = next((i for i, (a, b) in enumerate(zip(want, got)) if a != b), min(len(want), len(got)))
 print("%d; from character %d wanted %r, got %r" % (prev[-1], at, want[at:at + 30], got[at:at + 30]))
 PY
 }
@@ -206,7 +214,7 @@ settle "$gtk_out" "${before}hello there" && [ $rc -eq 0 ] && pass "typing works 
 
 # ASCII with tabs and line breaks, RUNS times into GTK and Qt.
 type_runs() {
-    local kind=$1 out=$2 total=0 lost=0 failures=0
+    local kind=$1 out=$2 total=0 lost=0 failures=0 began=$SECONDS
     for run in $(seq "$runs"); do
         before=$(cat "$out")
         "$keyloom" type 1 2>>"$work/type.err"
@@ -215,7 +223,7 @@ type_runs() {
         settle "$out" "${before}${ascii}" || lost=$((lost + wrong))
         total=$((total + ${#ascii}))
     done
-    echo "GNOME e2e: ASCII with tabs and line breaks into $kind ($load): $runs deliveries of ${#ascii} characters, $lost wrong or lost, $failures not finished"
+    echo "GNOME e2e: ASCII with tabs and line breaks into $kind ($load): $runs deliveries of ${#ascii} characters, $lost wrong or lost, $failures not finished ($(((SECONDS - began) / runs)) s each with the check)"
     [ $lost -eq 0 ] && [ $failures -eq 0 ] && pass "$runs deliveries of ${#ascii} ASCII characters into $kind exact" \
         || fail "$runs deliveries of ${#ascii} ASCII characters into $kind exact ($lost wrong or lost)"
 }
@@ -270,13 +278,13 @@ PY
             start_receiver Qt "$qt_out" || fail "Qt receiver has the keyboard"
             out=$qt_out
         fi
-        lost=0 failures=0
-        for run in $(seq "$runs"); do
+        lost=0 failures=0 began=$SECONDS
+        for run in $(seq "$mixed_runs"); do
             before=$(cat "$out")
             "$keyloom" type 3 2>>"$work/type.err" || failures=$((failures + 1))
             settle "$out" "${before}${mixed}" || lost=$((lost + wrong))
         done
-        echo "GNOME e2e: mixed scripts typed and pasted into $kind at 120 chars/s ($load): $runs deliveries of ${#mixed} characters, $lost wrong or lost, $failures not finished"
+        echo "GNOME e2e: mixed scripts typed and pasted into $kind at 120 chars/s ($load): $mixed_runs deliveries of ${#mixed} characters, $lost wrong or lost, $failures not finished ($(((SECONDS - began) / mixed_runs)) s each with the check)"
         [ $lost -eq 0 ] && [ $failures -eq 0 ] && pass "mixed scripts into $kind exact" \
             || fail "mixed scripts into $kind exact ($lost wrong or lost, $failures not finished)"
         before=$(cat "$out")

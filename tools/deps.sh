@@ -12,7 +12,7 @@ test=(libgtest-dev libgmock-dev libbenchmark-dev xvfb jwm xterm xdotool x11-xkb-
       dpkg-dev file debootstrap wget lintian reuse
       sway wl-clipboard wtype python3-gi gir1.2-gtk-3.0 kwin-wayland mutter
       at-spi2-core python3-pyatspi qt6ct adwaita-icon-theme qt6-translations-l10n
-      xdg-desktop-portal xdg-desktop-portal-gnome
+      xdg-desktop-portal xdg-desktop-portal-gnome gnome-shell
       chromium firefox-esr default-jdk-headless default-jre)
 # Packages whose name differs between releases: the first one the archive offers is taken
 # (Debian 12 ships KF5's kglobalaccel as a program, Debian 13 KF6's as kglobalacceld).

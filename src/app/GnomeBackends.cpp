@@ -8,11 +8,13 @@
 #include "library/Preferences.h"
 #include "typing/portal/PortalClipboard.h"
 #include "typing/portal/PortalRemoteDesktop.h"
+#include "typing/portal/PortalRequest.h"
 #include "typing/portal/PortalTypingEnvironment.h"
 #include "wayland/WaylandConnection.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QGuiApplication>
 #include <QTimer>
 
 #include <utility>
@@ -20,6 +22,20 @@
 namespace {
 // The consent is asked for at the latest this long after the shortcuts were.
 constexpr int shortcutsDialogLimitMs = 30000;
+
+// The portals are spoken to over a session bus connection of their own, registered under the
+// desktop file's name before anything else is sent on it (Qt's own connection may have asked the
+// portal for settings already, and a connection is named only before its first portal call).
+QDBusConnection portalBus()
+{
+    static const QDBusConnection bus = [] {
+        QDBusConnection connection = QDBusConnection::connectToBus(
+            QDBusConnection::SessionBus, QStringLiteral("keyloom-portals"));
+        PortalRequest::registerApplication(connection, QGuiApplication::desktopFileName());
+        return connection;
+    }();
+    return bus;
+}
 } // namespace
 
 bool isGnomeSession(const WaylandConnection* connection)
@@ -40,7 +56,7 @@ bool isGnomeSession(const WaylandConnection* connection)
 PlatformBackends gnomeBackends(std::shared_ptr<WaylandConnection> connection,
                                std::function<void(const QString& reason)> notice)
 {
-    auto session = std::make_shared<PortalRemoteDesktop>(QDBusConnection::sessionBus());
+    auto session = std::make_shared<PortalRemoteDesktop>(portalBus());
     auto clipboard = std::make_shared<PortalClipboard>(session);
     // Made after the typing environment, which asks it whether a hot key is still held.
     auto hotKeys = std::make_shared<std::weak_ptr<PortalHotKeyBackend>>();
@@ -108,7 +124,7 @@ PlatformBackends gnomeBackends(std::shared_ptr<WaylandConnection> connection,
         });
     };
     backends.hotKeyBackend = [hotKeys]() -> std::shared_ptr<HotKeyBackend> {
-        auto backend = std::make_shared<PortalHotKeyBackend>(QDBusConnection::sessionBus());
+        auto backend = std::make_shared<PortalHotKeyBackend>(portalBus());
         *hotKeys = backend;
         return backend;
     };

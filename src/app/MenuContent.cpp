@@ -209,7 +209,9 @@ void MenuContent::addSnippetRange(QMenu* into, const QList<Snippet>& snippets, q
 
 void MenuContent::populate(QMenu* menu) const
 {
-    menu->clear();
+    // The old items go once the new ones are in: an open menu left without items for a moment
+    // closes itself (a delivery starting or the list changing while the tray menu is open).
+    const QList<QAction*> previous = menu->actions();
     // The previous "More Snippets" submenu belongs to the menu, not to its action.
     for (QMenu* old : menu->findChildren<QMenu*>(QStringLiteral("moreSnippets"),
                                                  Qt::FindDirectChildrenOnly))
@@ -289,4 +291,10 @@ void MenuContent::populate(QMenu* menu) const
             quit();
     });
     showShortcut(quitItem, QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    for (QAction* action : previous) {
+        menu->removeAction(action);
+        if (action->parent() == menu)
+            delete action;
+    }
 }

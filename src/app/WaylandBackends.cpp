@@ -6,6 +6,7 @@
 #include "GnomeBackends.h"
 #include "KdeBackends.h"
 
+#include "hotkeys/wayland/SwayFocusWatch.h"
 #include "hotkeys/wayland/SwayHotKeyBackend.h"
 #include "hotkeys/wayland/SwayIpc.h"
 #include "typing/TypingEnvironment.h"
@@ -20,12 +21,17 @@ namespace {
 
 // Under sway a delivery belongs to the window that has the keyboard when its first keystroke is
 // cleared; once sway reports another window focused, nothing more is sent and the delivery
-// stops. Other wlroots compositors tell a client nothing of the focus.
+// stops. Before each keystroke sway is asked on the connection that carries its focus events
+// (without blocking): a change the events told already stops the delivery at once, and the
+// answer comes only once sway has read everything sent before, so keystrokes never run ahead
+// of sway. Where that connection is lost, sway is asked over the command connection. Other
+// wlroots compositors tell a client nothing of the focus.
 void pinToSwayFocus(TypingEnvironment& environment)
 {
     std::shared_ptr<SwayIpc> sway = SwayIpc::connect();
     if (!sway)
         return;
+    std::shared_ptr<SwayFocusWatch> watch = SwayFocusWatch::connect();
     struct Pin
     {
         std::weak_ptr<Cancellation> delivery;
@@ -33,19 +39,28 @@ void pinToSwayFocus(TypingEnvironment& environment)
     };
     auto pin = std::make_shared<Pin>();
     auto inner = environment.whenKeyboardFree;
-    environment.whenKeyboardFree = [sway, pin, inner](CancellationPtr cancellation,
-                                                      TypingEnvironment::Cleared done) {
-        auto check = [sway, pin, cancellation, done](PostFailure reason) {
+    environment.whenKeyboardFree = [sway, watch, pin, inner](CancellationPtr cancellation,
+                                                             TypingEnvironment::Cleared done) {
+        auto check = [sway, watch, pin, cancellation, done](PostFailure reason) {
             if (reason || !cancellation)
                 return done(std::move(reason));
-            const std::optional<qint64> focus = sway->focusedContainer();
-            if (focus && pin->delivery.lock() != cancellation) {
-                *pin = Pin{cancellation, *focus};
-            } else if (focus && *focus != pin->focus) {
-                qCInfo(lcTyping) << "sway focused another window; the delivery stops";
-                return done(TypingEnvironment::windowChanged());
+            const auto decide = [pin, cancellation, done](std::optional<qint64> focus) {
+                if (focus && pin->delivery.lock() != cancellation) {
+                    *pin = Pin{cancellation, *focus};
+                } else if (focus && *focus != pin->focus) {
+                    qCInfo(lcTyping) << "sway focused another window; the delivery stops";
+                    return done(TypingEnvironment::windowChanged());
+                }
+                done(std::nullopt);
+            };
+            if (const std::optional<qint64> known = watch ? watch->focused() : std::nullopt) {
+                if (pin->delivery.lock() == cancellation && *known != pin->focus)
+                    return decide(known);
+                return watch->ask([sway, decide](std::optional<qint64> focus) {
+                    decide(focus ? focus : sway->focusedContainer());
+                });
             }
-            done(std::nullopt);
+            decide(sway->focusedContainer());
         };
         if (inner)
             inner(std::move(cancellation), std::move(check));

@@ -142,7 +142,8 @@ struct TypingController::Fetch
     std::function<double()> now;
     bool armed = false;
     int count = 0;
-    double lastAt = 0;           // on `now`'s clock
+    double firstAt = 0; // on `now`'s clock
+    double lastAt = 0;
     std::function<void()> first; // the wait to wake when the first request comes
 
     static std::function<void()> recorder(const std::shared_ptr<Fetch>& fetch)
@@ -152,6 +153,8 @@ struct TypingController::Fetch
                 return;
             ++fetch->count;
             fetch->lastAt = fetch->now();
+            if (fetch->count == 1)
+                fetch->firstAt = fetch->lastAt;
             if (fetch->count == 1 && fetch->first)
                 fetch->first();
         };
@@ -586,8 +589,9 @@ MainLoopTask TypingController::awaitFetch(const TypingEnvironment& environment,
                                           DeliveryPtr delivery)
 {
     // Never less than `atLeast`. Once a receiver fetched, until no request came for
-    // pasteFetchQuiet (a browser reads a paste twice, the second time a moment later); with no
-    // request at all, until pasteFetchTimeout. A stop shortens what is left to pasteStopGrace.
+    // pasteFetchQuiet (a browser reads a paste twice, the second time a moment later) or
+    // pasteReadLimit after the first; with no request at all, until pasteFetchTimeout. A stop
+    // shortens what is left to pasteStopGrace.
     // These waits are not cut short by a stop: the receiver may be reading the clipboard now.
     // The wait ends at the deadline these give; only the first request and a stop bring it
     // closer, and they wake the wait. Later requests move it on, which the wait finds when it
@@ -609,10 +613,13 @@ MainLoopTask TypingController::awaitFetch(const TypingEnvironment& environment,
             askedAt = now;
         if (delivery->cancelled() && stoppedAt < 0)
             stoppedAt = now;
-        double end = asking ? start + pasteAnswerTimeout
-                     : fetch->fetched()
-                         ? std::max({fetch->lastAt, counting, askedAt}) + pasteFetchQuiet
-                         : start + pasteFetchTimeout;
+        // Once fetched: a quiet spell after the last request, and at most pasteReadLimit after
+        // the first (or after the receiver stopped asking), however often it is read.
+        const double quietEnd = std::max({fetch->lastAt, counting, askedAt}) + pasteFetchQuiet;
+        const double readEnd = std::max({fetch->firstAt, counting, askedAt}) + pasteReadLimit;
+        double end = asking             ? start + pasteAnswerTimeout
+                     : fetch->fetched() ? std::min(quietEnd, readEnd)
+                                        : start + pasteFetchTimeout;
         if (stoppedAt >= 0)
             end = std::min(end, stoppedAt + pasteStopGrace);
         if (now >= end - 1e-9)

@@ -58,6 +58,9 @@ public:
     // How long a delivery waits for the one it replaced to put the clipboard back.
     static constexpr double predecessorLimit = 2.0;
     static constexpr double pasteFetchQuiet = 0.75; // no further request: the paste is done
+    // ... or this long after the first request, however often the clipboard is read meanwhile
+    // (a clipboard manager polling, where the receiver's reads cannot be told from others')
+    static constexpr double pasteReadLimit = 2.0;
     // A prepare that takes longer than this (real time) is told as a wait for the keyboard.
     static constexpr int preparingWaitMs = 50;
 

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -292,6 +293,35 @@ TEST_F(MenuContentTest, SettingsAndQuitKeysWorkWhileTheMenuIsOpen)
         EXPECT_EQ(quits, expectedQuits);
     }
     EXPECT_TRUE(menu.isVisible()) << "Ctrl+W means nothing to the menu";
+    menu.hide();
+}
+
+TEST_F(MenuContentTest, AnOpenMenuIsRefreshedWithoutClosingItsWindow)
+{
+    // An emptied window shrinks to nothing and is unmapped; on X11 its keyboard grab goes with
+    // it and the menu closes. A refresh of the open menu keeps its window on screen throughout.
+    store.setSnippets({snippet("One", "x")});
+    fake.setHoldPrepare(true);
+    QMenu menu;
+    MenuContent c = content();
+    c.attach(&menu);
+    menu.popup(QPoint(10, 10));
+    ASSERT_TRUE(menu.windowHandle() && menu.windowHandle()->isVisible());
+    int hidden = 0;
+    QObject::connect(menu.windowHandle(), &QWindow::visibleChanged,
+                     [&hidden](bool visible) { hidden += !visible; });
+
+    typing.deliver(store.snippets().first()); // the menu gains "Stop Typing"
+    store.setSnippets({snippet("One", "x"), snippet("Two")});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(hidden, 0);
+    EXPECT_TRUE(menu.isVisible());
+    QStringList texts;
+    for (QAction* a : menu.actions())
+        texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(texts.mid(0, 4), (QStringList{"Stop Typing", "-", "One (x)", "Two"}));
+    EXPECT_EQ(menu.size(), menu.sizeHint()) << "fits its new items";
+    typing.stop();
     menu.hide();
 }
 

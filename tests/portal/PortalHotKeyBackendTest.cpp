@@ -5,6 +5,8 @@
 #include "hotkeys/portal/PortalHotKeyBackend.h"
 #include "support/EventLoopWait.h"
 #include "support/portal/FakePortal.h"
+#include "typing/portal/PortalRemoteDesktop.h"
+#include "typing/portal/PortalRequest.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +41,42 @@ TEST(PortalHotKeyBackendTest, BindsTheChordsOnceAndReportsActivations)
     portal.activate(QStringLiteral("keyloom-10"));
     ASSERT_TRUE(pumpUntil([&] { return pressed.size() == 2; }));
     EXPECT_EQ(pressed, (std::vector<uint32_t>{2, 10}));
+}
+
+// A program that is not sandboxed is named to the portal (its desktop file) before anything
+// else on that connection: GNOME 48 binds shortcuts only for a named program. The session and
+// the shortcuts wait for the answer; a portal without the registry names nobody, and both go on.
+TEST(PortalHotKeyBackendTest, ThePortalClientsWaitForTheProgramToBeNamed)
+{
+    for (const bool offered : {true, false}) {
+        SCOPED_TRACE(offered ? "registry offered" : "older portal");
+        PrivateBus bus;
+        ASSERT_TRUE(bus.isUp());
+        FakePortal portal(bus.connect(QStringLiteral("portal")), true);
+        portal.offerRegistry = offered;
+        portal.holdRegistration = offered;
+        const QDBusConnection client = bus.connect(QStringLiteral("client"));
+        PortalRequest::registerApplication(client, QStringLiteral("keyloom"));
+        PortalHotKeyBackend backend(client);
+        backend.installHandler([](uint32_t) {});
+        PortalRemoteDesktop session(client);
+        EXPECT_TRUE(backend.grab(2, ctrlAlt(u'1')));
+        session.start();
+        if (offered) {
+            pumpFor(200);
+            EXPECT_EQ(portal.calls, QStringList{QStringLiteral("Register")})
+                << "a portal call went out before the program was named";
+            portal.answerRegistration();
+        }
+        ASSERT_TRUE(
+            pumpUntil([&] { return backend.state() != PortalHotKeyBackend::State::binding; }));
+        EXPECT_EQ(backend.state(), PortalHotKeyBackend::State::bound);
+        ASSERT_TRUE(
+            pumpUntil([&] { return session.state() != RemoteDesktopSession::State::pending; }));
+        EXPECT_EQ(session.state(), RemoteDesktopSession::State::started);
+        EXPECT_EQ(portal.registeredAppId, offered ? QStringLiteral("keyloom") : QString());
+        EXPECT_EQ(portal.calls.count(QStringLiteral("CreateSession")), 2);
+    }
 }
 
 TEST(PortalHotKeyBackendTest, WithoutThePortalTheStatusSaysToBindTheCommandLine)

@@ -173,8 +173,7 @@ PY
 # variant where it has one. The display-free and offscreen tests run too.
 suites=("X11:^(e2e_.*|typing_x11_e2e_test|typing_receivers_e2e_test)$"
         "KWin:^app_kde_e2e_test$" "sway:^(typing_wayland_e2e_test|app_wayland_e2e_test)$"
-        "package:^package_install$"
-        "mutter:^(typing_gnome_e2e_test|app_gnome_e2e_test|portal_.*)$")
+        "package:^package_install$" "mutter:^(typing_gnome_e2e_test|app_gnome_e2e_test|app_gnome_shell_e2e_test|portal_.*)$")
 
 run_suites() {
     # Normal priority again when the root step ran before in this process.

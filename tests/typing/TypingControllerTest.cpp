@@ -443,6 +443,28 @@ TEST_F(ManualDelivery, TheClipboardComesBackOnlyOnceTheReceiverFetchedOrTheWaitR
     EXPECT_EQ(ended.at(0).at(2).toString(), QString("The window did not take the paste."));
 }
 
+TEST_F(ManualDelivery, AClipboardReadOverAndOverComesBackSoonAfterTheFirstRead)
+{
+    // Where every read counts (Wayland's clipboard protocols do not name the reader), a
+    // clipboard manager reading every 0.25 s would keep the snippet there for as long as it runs.
+    fake.setSettings(pasting);
+    fake.pasteboard()->preset(textAndImage());
+    controller.deliver(snippet("secret"));
+    drainEvents();
+    ASSERT_EQ(posted(), std::vector<Keystroke>{pasteChord});
+    fake.pasteboard()->fetch(); // the receiver
+    double read = 0;
+    for (; read < 10 && fake.pasteboard()->holdsOurs(); read += 0.25) {
+        fake.clock()->advance(0.25);
+        fake.pasteboard()->fetch(); // the clipboard manager
+    }
+    EXPECT_TRUE(fake.pasteboard()->contents() == textAndImage());
+    // Counted from the end of the least wait after the chord, with the reads' own step.
+    EXPECT_LE(read, TypingController::pasteRestoreDelay + TypingController::pasteReadLimit + 0.25)
+        << "the clipboard came back only after " << read << " s of reads";
+    EXPECT_FALSE(controller.isTyping());
+}
+
 TEST(TypingControllerTest, APasteIntoATerminalThatAsksFirstWaitsForTheAnswer)
 {
     // A terminal asks before a multi-line paste; the user answers after 5 s.
@@ -468,8 +490,10 @@ TEST(TypingControllerTest, APasteIntoATerminalThatAsksFirstWaitsForTheAnswer)
     fake.pasteboard()->fetch(); // the terminal reads the text to decide whether to ask
     fake.clock()->advance(5.0);
     EXPECT_TRUE(fake.pasteboard()->holdsOurs()) << "put back while the user read the question";
-    asking = false;
-    fake.pasteboard()->fetch(); // and again once the user said yes
+    asking = false; // the user said yes; the terminal reads the text again a moment later
+    fake.clock()->advance(0.2);
+    EXPECT_TRUE(fake.pasteboard()->holdsOurs()) << "put back before the terminal read it again";
+    fake.pasteboard()->fetch();
     fake.clock()->advanceUntilIdle();
     EXPECT_TRUE(fake.pasteboard()->contents() == textAndImage());
     ASSERT_EQ(ended.count(), 1);

@@ -98,8 +98,14 @@ bool PortalHotKeyBackend::grab(uint32_t id, const Chord& chord)
 void PortalHotKeyBackend::bindAll()
 {
     m_bindQueued = false;
-    if (!m_session.isEmpty())
+    if (m_binding)
         return; // bound once per run; later grabs ride on the first binding
+    m_binding = true;
+    PortalRequest::whenRegistered(m_bus, this, [this] { createSession(); });
+}
+
+void PortalHotKeyBackend::createSession()
+{
     QDBusMessage create = QDBusMessage::createMethodCall(service, objectPath, globalShortcuts,
                                                          QStringLiteral("CreateSession"));
     create.setArguments(

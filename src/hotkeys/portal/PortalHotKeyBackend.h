@@ -55,6 +55,7 @@ private slots:
 
 private:
     void bindAll();
+    void createSession();
     void setState(State state);
 
     QDBusConnection m_bus;
@@ -63,6 +64,7 @@ private:
     QString m_session;
     State m_state = State::binding;
     bool m_bindQueued = false;
+    bool m_binding = false; // asked for once per run
     bool m_held = false;
     QElapsedTimer m_since; // since the last activation or release
 };

@@ -61,6 +61,15 @@ void PortalRemoteDesktop::start()
     }
     const unsigned generation = ++m_generation;
     setState(State::pending);
+    PortalRequest::whenRegistered(m_bus, this, [this, generation] {
+        if (generation == m_generation)
+            askVersion();
+    });
+}
+
+void PortalRemoteDesktop::askVersion()
+{
+    const unsigned generation = m_generation;
     // The version says whether the portal can keep the grant (persist_mode, version 2).
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(versionCall(remoteDesktop)), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,

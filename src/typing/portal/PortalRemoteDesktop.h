@@ -14,7 +14,8 @@
 // (keyboard only; persist_mode 2 with the restore token of the last granted session, so the
 // user is asked once), RequestClipboard where the portal offers its Clipboard interface, Start,
 // then NotifyKeyboardKeysym. The token of each granted session is handed to `saveToken`. Every
-// call is asynchronous, except the releases stop() sends before the session ends.
+// call is asynchronous, except the releases stop() sends before the session ends; the first one
+// waits for the program's registration with the portal (PortalRequest::registerApplication).
 class PortalRemoteDesktop : public RemoteDesktopSession
 {
     Q_OBJECT
@@ -51,6 +52,7 @@ protected:
 
 private:
     QDBusMessage keysymCall(KeyEvent event) const;
+    void askVersion();
     void askClipboard(uint version);
     void createSession(uint version);
     void selectDevices(uint version);

@@ -3,16 +3,79 @@
 
 #include "PortalRequest.h"
 
+#include "typing/TypingLog.h"
+
 #include <QCoreApplication>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QPointer>
 
 #include <atomic>
+#include <map>
+#include <utility>
+#include <vector>
 
 namespace {
 const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
+// The portal answers at once, or starts on demand first: this is long enough for that.
+constexpr int registerTimeoutMs = 10000;
+
+// A registration asked for on one connection, and who waits for its answer.
+struct Registration
+{
+    bool answered = false;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
+};
+
+// Per connection name; main thread only.
+std::map<QString, Registration>& registrations()
+{
+    static std::map<QString, Registration> all;
+    return all;
+}
+
+void runFromEventLoop(QObject* context, std::function<void()> done)
+{
+    if (context)
+        QMetaObject::invokeMethod(context, std::move(done), Qt::QueuedConnection);
+}
 } // namespace
+
+void PortalRequest::registerApplication(const QDBusConnection& bus, const QString& appId)
+{
+    if (appId.isEmpty() || registrations().count(bus.name()))
+        return;
+    registrations()[bus.name()];
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        portalService, QStringLiteral("/org/freedesktop/portal/desktop"),
+        QStringLiteral("org.freedesktop.host.portal.Registry"), QStringLiteral("Register"));
+    call.setArguments({appId, QVariantMap()});
+    auto* watcher =
+        new QDBusPendingCallWatcher(QDBusConnection(bus).asyncCall(call, registerTimeoutMs), qApp);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, qApp,
+                     [name = bus.name(), appId](QDBusPendingCallWatcher* reply) {
+                         reply->deleteLater();
+                         if (reply->isError())
+                             qCInfo(lcTyping).noquote() << "the portal did not register" << appId
+                                                        << "by name:" << reply->error().message();
+                         Registration& registration = registrations()[name];
+                         registration.answered = true;
+                         for (auto& [context, done] : std::exchange(registration.waiting, {}))
+                             runFromEventLoop(context, std::move(done));
+                     });
+}
+
+void PortalRequest::whenRegistered(const QDBusConnection& bus, QObject* context,
+                                   std::function<void()> done)
+{
+    const auto it = registrations().find(bus.name());
+    if (it == registrations().end() || it->second.answered) {
+        runFromEventLoop(context, std::move(done));
+        return;
+    }
+    it->second.waiting.emplace_back(context, std::move(done));
+}
 
 QString PortalRequest::newToken()
 {

@@ -27,6 +27,18 @@ public:
     // `done` once, on the main thread, never from inside this call.
     static void send(const QDBusConnection& bus, QDBusMessage call, Done done);
 
+    // Tells xdg-desktop-portal (1.19 and later: org.freedesktop.host.portal.Registry) that the
+    // program on `bus` is the one whose desktop file is `appId`.desktop. Without it a program
+    // that is not sandboxed has no name there: GNOME's dialogs cannot say who asks, and GNOME 48
+    // binds no global shortcuts for it. It must come before any other portal call on `bus`:
+    // those wait for it in whenRegistered(). An older portal, or no such desktop file, leaves
+    // the program nameless and nothing else changes.
+    static void registerApplication(const QDBusConnection& bus, const QString& appId);
+    // Runs `done` from the event loop (unless `context` is gone by then) once the registration
+    // on `bus` has been answered, or at once when none was asked for.
+    static void whenRegistered(const QDBusConnection& bus, QObject* context,
+                               std::function<void()> done);
+
     // A token unique within this process, usable in object paths.
     static QString newToken();
     // The object path the portal gives a request or session with this token.

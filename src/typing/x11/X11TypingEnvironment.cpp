@@ -49,11 +49,14 @@ QString keyName(const X11Connection& connection, unsigned keycode)
 
 // True while another client holds the keyboard grabbed (a launcher or window manager still
 // handling the key that started us): keystrokes would go to it. Asked by trying a grab of our
-// own, let go at once.
-bool keyboardGrabbedElsewhere(const X11Connection& connection)
+// own, let go at once. On Qt's connection that grab would replace one of Qt's own (an open menu's)
+// and the ungrab end it, so it is not tried while one of our own windows has the keyboard: no
+// other client can hold a grab then, and waiting for our window has its own limit.
+bool keyboardGrabbedElsewhere(const X11Connection& connection,
+                              const std::function<bool()>& ownWindowHasKeyboard)
 {
     Display* display = connection.display();
-    if (!display)
+    if (!display || (ownWindowHasKeyboard && ownWindowHasKeyboard()))
         return false;
     const int result = XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync,
                                      GrabModeAsync, CurrentTime);
@@ -126,24 +129,26 @@ void ServerHold::forKeystroke()
 }
 
 void waitForModifierRelease(std::shared_ptr<X11Connection> connection, CancellationPtr cancellation,
-                            TypingEnvironment::Done done)
+                            TypingEnvironment::Done done,
+                            std::function<bool()> ownWindowHasKeyboard)
 {
     struct Loop
     {
         std::shared_ptr<X11Connection> connection;
         CancellationPtr cancellation;
         TypingEnvironment::Done done;
+        std::function<bool()> ownWindow;
         int checks = 0;
     };
-    auto loop = std::make_shared<Loop>(
-        Loop{std::move(connection), std::move(cancellation), std::move(done)});
+    auto loop = std::make_shared<Loop>(Loop{std::move(connection), std::move(cancellation),
+                                            std::move(done), std::move(ownWindowHasKeyboard)});
     // Each step is a wait, so `done` never runs inside this call.
     auto step = std::make_shared<std::function<void()>>();
     *step = [loop, weakStep = std::weak_ptr<std::function<void()>>(step)] {
         const auto self = weakStep.lock();
         if (loop->checks < releaseChecks &&
             (heldModifiers(*loop->connection) != 0 || heldKeycode(*loop->connection) != 0 ||
-             keyboardGrabbedElsewhere(*loop->connection))) {
+             keyboardGrabbedElsewhere(*loop->connection, loop->ownWindow))) {
             ++loop->checks;
             PacedSleep::sleepFor(releasePollInterval, loop->cancellation, [self] { (*self)(); });
             return;
@@ -366,8 +371,10 @@ TypingEnvironment makeX11TypingEnvironment(std::shared_ptr<X11Connection> connec
         [connection](bool) { return X11Access::accessProblem(*connection); }, std::move(notice));
     environment.poster = std::make_shared<X11KeystrokePoster>(connection, pacing);
     environment.pasteboard = std::make_shared<ClipboardPasteboard>(connection);
-    environment.prepare = [connection](CancellationPtr cancellation, TypingEnvironment::Done done) {
-        waitForModifierRelease(connection, std::move(cancellation), std::move(done));
+    environment.prepare = [connection, ownWindowHasKeyboard](CancellationPtr cancellation,
+                                                             TypingEnvironment::Done done) {
+        waitForModifierRelease(connection, std::move(cancellation), std::move(done),
+                               ownWindowHasKeyboard);
     };
     auto hold = std::make_shared<ServerHold>(connection);
     auto watch = std::make_shared<ModifierWatch>(*connection);

@@ -74,9 +74,11 @@ constexpr double activeWindowLimit = 2.0;
 
 // The live prepare: waits until Shift, Control, Alt, Super and every other key are released and
 // no other client holds the keyboard grabbed (checking every 0.02 s, at most 75 times, the first
-// check at once). Cancellation ends every wait at once.
+// check at once). Cancellation ends every wait at once. While `ownWindowHasKeyboard` answers
+// true, the keyboard is ours (an open menu's grab, which is left alone) and only keys count.
 void waitForModifierRelease(std::shared_ptr<X11Connection> connection, CancellationPtr cancellation,
-                            TypingEnvironment::Done done);
+                            TypingEnvironment::Done done,
+                            std::function<bool()> ownWindowHasKeyboard = {});
 
 // Shift, Control, Mod1 (Alt) and Mod4 (Super) held on the X server now; Lock and Num Lock
 // do not count. 0 without a display.

@@ -9,7 +9,8 @@
 # interface (GNOME 47+): the mixed-script text typed and pasted, paste mode, the user's clipboard
 # (text and an image) put back, and a second start that reuses the grant without a dialog.
 # Without it (GNOME 43): the on-layout text exact and the first off-layout character named.
-# Prints figures on lines starting "GNOME e2e:". KEYLOOM_E2E_RUNS sets the repetitions.
+# Prints figures on lines starting "GNOME e2e:". KEYLOOM_E2E_RUNS sets the repetitions (3), and
+# KEYLOOM_E2E_HELD_RUNS those with Ctrl+Alt held (as many).
 # Usage: app_gnome_test.sh QT_RECEIVER GTK_RECEIVER HANDS
 set -uo pipefail
 here=$(dirname "$(readlink -f "$0")")
@@ -19,6 +20,7 @@ hands_script=$3
 source "$here/../lib.sh"
 keyloom=$KEYLOOM
 runs=${KEYLOOM_E2E_RUNS:-3}
+held_runs=${KEYLOOM_E2E_HELD_RUNS:-$runs}
 load=$([ "${KEYLOOM_CPU_LOAD:-}" = 1 ] && echo "every core busy" || echo idle)
 
 # 346 characters a US layout types, with tabs and line breaks.
@@ -37,6 +39,12 @@ data = base64.b64encode(json.dumps(snippets, ensure_ascii=False).encode()).decod
 json.dump({"snippets": {"$data": data}, "typingMode": "type", "typingSpeed": 120,
            "humanize": False}, open(sys.argv[1], "w"))
 PY
+
+# The desktop file, as a package installs it (its Exec must be a program there is): the portal
+# names Keyloom by it in its dialogs.
+mkdir -p "$XDG_DATA_HOME/applications"
+sed "s|^Exec=.*|Exec=$keyloom|" "$here/../../../data/keyloom.desktop" \
+    >"$XDG_DATA_HOME/applications/keyloom.desktop"
 
 portal_version() {
     dbus-send --session --print-reply --dest=org.freedesktop.portal.Desktop \
@@ -91,11 +99,12 @@ at = next((i for i, (a, b) in enumerate(zip(want, got)) if a != b), min(len(want
 print("%d; from character %d wanted %r, got %r" % (prev[-1], at, want[at:at + 30], got[at:at + 30]))
 PY
 }
-# Waits up to ~20 s for FILE to hold EXPECTED; sets $wrong to the characters wrong or lost.
+# Waits up to ~20 s (or TENTHS tenths of a second) for FILE to hold EXPECTED; sets $wrong to the
+# characters wrong or lost.
 settle() {
     local file=$1 expected=$2
     wrong=0
-    for _ in $(seq 200); do [ "$(cat "$file")" = "$expected" ] && return 0; sleep 0.1; done
+    for _ in $(seq "${3:-200}"); do [ "$(cat "$file")" = "$expected" ] && return 0; sleep 0.1; done
     sleep 0.5
     [ "$(cat "$file")" = "$expected" ] && return 0
     local m
@@ -215,17 +224,18 @@ type_runs GTK "$gtk_out"
 # The command's own keys still down for 0.5 s after `keyloom type`: GNOME tells a background
 # program nothing about held keys, so a delivery started by a custom shortcut cannot wait for
 # them. Measured, not asserted; what must hold is that nothing stays pressed.
-lost=0
-for run in $(seq "$runs"); do
+lost=0 failures=0
+for run in $(seq "$held_runs"); do
     before=$(cat "$gtk_out")
     "$keyloom" type 2 &
     command_pid=$!
     hands hold 500 ctrl+alt
-    wait $command_pid
-    settle "$gtk_out" "${before}hello there" || { lost=$((lost + wrong)); printf '%s' "$before" >/dev/null; }
-    # Whatever arrived stays; the next run compares from here.
+    wait $command_pid || failures=$((failures + 1))
+    # The delivery has ended: what is missing now stays missing (and stays; the next run
+    # compares from here).
+    settle "$gtk_out" "${before}hello there" 30 || lost=$((lost + wrong))
 done
-echo "GNOME e2e: Ctrl+Alt held 0.5 s after \`keyloom type\` ($load): $runs deliveries of 11 characters, $lost wrong or lost"
+echo "GNOME e2e: Ctrl+Alt held 0.5 s after \`keyloom type\` ($load): $held_runs deliveries of 11 characters, $lost wrong or lost, $failures not finished"
 nothing_held "$gtk_out" "Ctrl+Alt held after the command"
 
 # A stop and a quit in the middle of a delivery leave nothing pressed.

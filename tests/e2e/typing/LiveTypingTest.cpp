@@ -410,6 +410,32 @@ TEST_F(LiveTypingTest, PrepareWaitsWhileAnotherClientHoldsTheKeyboard)
     XCloseDisplay(other);
 }
 
+TEST_F(LiveTypingTest, PrepareLeavesOurOwnMenusGrabAlone)
+{
+    // Our connection holds the keyboard as Qt's does for an open menu; the check for another
+    // client's grab must not take it over and let it go.
+    Display* display = s_x11->display();
+    ASSERT_EQ(XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync,
+                            GrabModeAsync, CurrentTime),
+              GrabSuccess);
+    XSync(display, False);
+    int done = 0;
+    waitForModifierRelease(
+        s_x11, std::make_shared<Cancellation>(), [&] { ++done; }, [] { return true; });
+    pumpUntil([&] { return done > 0; });
+    EXPECT_EQ(done, 1);
+
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(XGrabKeyboard(other, DefaultRootWindow(other), False, GrabModeAsync, GrabModeAsync,
+                            CurrentTime),
+              AlreadyGrabbed)
+        << "the menu lost its grab";
+    XCloseDisplay(other);
+    XUngrabKeyboard(display, CurrentTime);
+    XSync(display, False);
+}
+
 TEST_F(LiveTypingTest, TypesExactlyIntoXterm)
 {
     QTemporaryDir dir;

@@ -3,9 +3,11 @@
 # SPDX-FileCopyrightText: 2026 The Keyloom developers
 # The keyloom executable in a headless sway (run inside waysession.sh): its hot keys are sway
 # bindings that run its command line, it types the mixed-script text at 120 chars/s into a GTK
-# window, pastes with the clipboard put back, stops on "keyloom stop", delivers a picked snippet
-# into the window that had the keyboard, and takes its bindings away when it quits; what wtype
-# leaves on the seat is not taken for the user's layout.
+# window, pastes with the clipboard put back (also while another program reads it over and
+# over), stops on "keyloom stop" and when the keyboard moves to another window, delivers a
+# picked snippet into the window that had the keyboard, and takes its bindings away when it
+# quits; what wtype leaves on the seat is not taken for the user's layout.
+# KEYLOOM_E2E_REPEAT repeats the focus change mid-delivery.
 # Usage: app_wayland_test.sh KEYLOOM GTK_RECEIVER
 set -uo pipefail
 here=$(dirname "$(readlink -f "$0")")
@@ -114,6 +116,31 @@ done
 [ -n "$restored" ] && pass "the clipboard is put back after pasting" \
     || fail "the clipboard is put back after pasting (holds '$(wl-paste -n 2>/dev/null)')"
 
+# A program reading the clipboard every 0.25 s (as some clipboard managers do). Wayland's
+# clipboard protocols do not say who reads, so its reads count as the receiver's too; the user's
+# clipboard still comes back within 3 s of the paste arriving.
+wl-copy "copied before" 2>/dev/null
+( while :; do wl-paste -n >/dev/null 2>&1; sleep 0.25; done ) &
+poller=$!
+before=$(cat "$out")
+"$keyloom" paste 3 >"$work/paste.out" 2>&1 &
+paster=$!
+for _ in $(seq 200); do [ "$(cat "$out")" = "${before}kind regards" ] && break; sleep 0.02; done
+arrived=$(date +%s%N)
+for _ in $(seq 200); do
+    [ "$(wl-paste -n 2>/dev/null)" = "copied before" ] && break
+    sleep 0.05
+done
+took=$((($(date +%s%N) - arrived) / 1000000))
+kill "$poller" 2>/dev/null; wait "$poller" 2>/dev/null
+wait $paster
+rc=$?
+if [ $rc -eq 0 ] && [ "$(cat "$out")" = "${before}kind regards" ] && [ "$took" -le 3000 ]; then
+    pass "clipboard polled meanwhile: exact, the user's clipboard back within 3 s (${took} ms)"
+else
+    fail "clipboard polled meanwhile: exact, the user's clipboard back within 3 s (rc $rc, ${took} ms, holds '$(wl-paste -n 2>/dev/null)')"
+fi
+
 before=$(cat "$out")
 "$keyloom" type 6 &
 typer=$!
@@ -141,30 +168,38 @@ fi
 
 # The keyboard moves to another window mid-delivery: sway tells, and the delivery stops there.
 # Sway has no grab, so a key already on its way when the focus moves can still land: at most one.
+# KEYLOOM_E2E_REPEAT runs it that often (default 1) and counts the runs where one landed.
 out2="$work/gtk2.txt"
 GDK_BACKEND=wayland python3 "$receiver" "$out2" &
 recv2=$!
 pids+=($recv2)
 for _ in $(seq 200); do [ -e "$out2.focused" ] && break; sleep 0.05; done
-swaymsg "[pid=$recv1] focus" >/dev/null
-for _ in $(seq 100); do [ -e "$out.focused" ] && break; sleep 0.05; done
-[ -e "$out.focused" ] && [ ! -e "$out2.focused" ] && pass "setup: the first GTK window has the keyboard" \
-    || fail "setup: the first GTK window has the keyboard"
-before=$(cat "$out")
-"$keyloom" type 6 >"$work/type.out" 2>&1 &
-typer=$!
-sleep 1.5
-swaymsg "[pid=$recv2] focus" >/dev/null
-wait $typer
-rc=$?
-sleep 1.5
-typed=$(( $(cat "$out" | wc -m) - ${#before} ))
-if [ $rc -eq 1 ] && [ "$(cat "$out2" 2>/dev/null | wc -m)" -le 1 ] && [ $typed -gt 20 ] && [ $typed -lt ${#long} ] \
-    && grep -q 'the window changed' "$work/type.out"; then
-    pass "focus moved mid-delivery: it stops, at most one key in the new window ($(cat "$out2" | wc -m)), exit 1 ($typed of ${#long} typed)"
-else
-    fail "focus moved mid-delivery: it stops, at most one key in the new window, exit 1 (rc $rc, $typed typed, new window got '$(cat "$out2" 2>/dev/null)', said '$(cat "$work/type.out")')"
-fi
+n=${KEYLOOM_E2E_REPEAT:-1}; clean=0; landed=0
+for i in $(seq "$n"); do
+    swaymsg "[pid=$recv1] focus" >/dev/null
+    for _ in $(seq 100); do [ -e "$out.focused" ] && [ ! -e "$out2.focused" ] && break; sleep 0.05; done
+    [ -e "$out.focused" ] && [ ! -e "$out2.focused" ] || fail "setup: the first GTK window has the keyboard ($i)"
+    before=$(cat "$out" | wc -m); before2=$(cat "$out2" | wc -m)
+    "$keyloom" type 6 >"$work/type.out" 2>&1 &
+    typer=$!
+    sleep 1.5
+    swaymsg "[pid=$recv2] focus" >/dev/null
+    wait $typer
+    rc=$?
+    sleep 1.5
+    typed=$(( $(cat "$out" | wc -m) - before ))
+    got2=$(( $(cat "$out2" | wc -m) - before2 ))
+    [ "$got2" -gt 0 ] && landed=$((landed + 1))
+    if [ $rc -eq 1 ] && [ "$got2" -le 1 ] && [ $typed -gt 20 ] && [ $typed -lt ${#long} ] \
+        && grep -q 'the window changed' "$work/type.out"; then
+        clean=$((clean + 1))
+    else
+        echo "run $i: rc $rc, $typed of ${#long} typed, the new window got $got2, said '$(cat "$work/type.out")'"
+    fi
+done
+[ "$clean" -eq "$n" ] \
+    && pass "focus moved mid-delivery: it stops, at most one key in the new window, exit 1 ($clean of $n; a key landed in $landed)" \
+    || fail "focus moved mid-delivery: it stops, at most one key in the new window, exit 1 ($clean of $n; a key landed in $landed)"
 kill "$recv2" 2>/dev/null
 swaymsg "[pid=$recv1] focus" >/dev/null
 for _ in $(seq 100); do [ -e "$out.focused" ] && break; sleep 0.05; done

@@ -117,6 +117,23 @@ bool FakePortal::handleMessage(const QDBusMessage& message, const QDBusConnectio
         return true;
     };
 
+    calls << member;
+    if (message.interface() == QLatin1String("org.freedesktop.host.portal.Registry") &&
+        member == QLatin1String("Register") && offerRegistry) {
+        // As xdg-desktop-portal: only before any other portal call.
+        if (calls.size() > 1) {
+            m_bus.send(message.createErrorReply(
+                QStringLiteral("org.freedesktop.portal.Error.Failed"),
+                QStringLiteral("Connection already associated with an application ID")));
+            return true;
+        }
+        registeredAppId = args.value(0).toString();
+        if (holdRegistration)
+            m_heldRegistration.push_back(message);
+        else
+            m_bus.send(message.createReply());
+        return true;
+    }
     if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties") &&
         member == QLatin1String("Get")) {
         if (args.value(0).toString() != remoteDesktop &&
@@ -236,6 +253,12 @@ void FakePortal::deactivate(const QString& shortcutId)
     deactivated << QVariant::fromValue(QDBusObjectPath(shortcutsSession)) << shortcutId
                 << qulonglong(0) << QVariantMap();
     m_bus.send(deactivated);
+}
+
+void FakePortal::answerRegistration()
+{
+    for (const QDBusMessage& held : std::exchange(m_heldRegistration, {}))
+        m_bus.send(held.createReply());
 }
 
 void FakePortal::answerKeys()

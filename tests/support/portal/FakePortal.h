@@ -73,8 +73,14 @@ public:
     bool pasteOnChord = false;
     // SelectionOwnerChanged gives mime_types inside a structure, (as), as GNOME 48 does.
     bool mimeTypesInStructure = false;
+    // org.freedesktop.host.portal.Registry (xdg-desktop-portal 1.19+); its answer to Register
+    // can be held back until answerRegistration().
+    bool offerRegistry = false;
+    bool holdRegistration = false;
 
     // What the client sent.
+    QStringList calls; // every method, in order
+    QString registeredAppId;
     std::vector<QVariantMap> selectOptions;
     std::vector<std::pair<int, bool>> keysyms;
     QStringList closedSessions;
@@ -92,6 +98,8 @@ public:
     void activate(const QString& shortcutId);
     void deactivate(const QString& shortcutId);
 
+    // Answers a Register held back.
+    void answerRegistration();
     // Answers the key events held back so far, in the order they came.
     void answerKeys();
     qsizetype heldKeyReplies() const { return qsizetype(m_heldKeys.size()); }
@@ -111,6 +119,7 @@ private:
     bool m_offerClipboard;
     int m_sessions = 0;
     std::vector<QDBusMessage> m_heldKeys;
+    std::vector<QDBusMessage> m_heldRegistration;
     bool m_ctrlDown = false;
     std::vector<std::pair<QString, QByteArray>> m_otherFormats;
     uint m_serial = 0;

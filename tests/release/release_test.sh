@@ -101,6 +101,9 @@ make_root() {
             echo "deb $mirror $suite-updates main"
             [ -n "$security" ] && echo "deb $security $suite-security main"
         } >"$root/etc/apt/sources.list"
+        # A test root: dpkg need not sync every file it unpacks (a failed install below drops
+        # the root's key, so a root a crash left broken is made afresh by the next run).
+        echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/unsafe-io"
         echo "$root_key" >"$top/root.ok"
         say "root ready"
     fi
@@ -151,9 +154,11 @@ for path, dirs, files in os.walk(dst, topdown=False):
 PY
 
     say "installing the dependencies (tools/deps.sh --test)"
-    { in_root apt-get update -qq && in_root apt-get install -y -qq --no-install-recommends ccache &&
-        in_root bash -c 'cd /src/keyloom && tools/deps.sh --test' && in_root apt-get clean; } \
-        >"$top/deps.log" 2>&1 || { tail -n 30 "$top/deps.log"; die "installing the dependencies failed"; }
+    # (deps.sh updates the package lists when it installs anything; ccache comes after it.)
+    { in_root bash -c 'cd /src/keyloom && tools/deps.sh --test' &&
+        in_root apt-get install -y -qq --no-install-recommends ccache && in_root apt-get clean; } \
+        >"$top/deps.log" 2>&1 ||
+        { tail -n 30 "$top/deps.log"; rm -f "$top/root.ok"; die "installing the dependencies failed"; }
 
     say "building"
     in_root ccache -z >/dev/null 2>&1

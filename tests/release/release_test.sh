@@ -210,6 +210,12 @@ print("|".join(re.escape(t["name"]) for t in tests
                if not labels(t) & {"e2e", "gnome", "package", "release"} or named(t["name"])))
 PY
     ) || die "cannot choose the tests"
+    # KEYLOOM_RELEASE_ONLY=REGEX runs only the chosen tests that match it (to look at one suite).
+    if [ -n "${KEYLOOM_RELEASE_ONLY:-}" ]; then
+        selected=$(tr '|' '\n' <<<"$selected" | sed 's/\\//g' | grep -E -- "$KEYLOOM_RELEASE_ONLY" |
+            python3 -c 'import re, sys; print("|".join(re.escape(l.strip()) for l in sys.stdin if l.strip()))')
+        [ -n "$selected" ] || die "no chosen test matches KEYLOOM_RELEASE_ONLY=$KEYLOOM_RELEASE_ONLY"
+    fi
     say "$(tr '|' '\n' <<<"$selected" | wc -l) tests: display-free, offscreen and ${suites[*]%%:*}"
     local rc=0
     in_root ctest --test-dir /build --output-on-failure -j2 -R "^($selected)\$" | tee "$top/ctest.log"

@@ -401,7 +401,7 @@ paste_into "$out" "$term_win" xterm
 
 vte_out="$work/vte"
 : >"$vte_out"
-sakura -t vteterm -e "sh -c \"stty -icanon -echo; exec cat > '$vte_out'\"" >/dev/null 2>&1 &
+sakura -t vteterm -e "$(receiving_command "$vte_out")" >/dev/null 2>&1 &
 pids+=($!)
 vte_win=$(xdotool search --sync --name '^vteterm$' | head -n1)
 sleep 1
@@ -464,7 +464,8 @@ for i in $(seq "$n"); do
     done
     [ -n "$dialog" ] && asked=$((asked + 1))
     sleep 5
-    xdotool key Return
+    # The dialog's Paste button, by its mnemonic (xfce4-terminal 1.1 gives Cancel the focus).
+    xdotool key alt+p
     got=
     for _ in $(seq 60); do
         got=$(appended "$xfce_out" "$at")

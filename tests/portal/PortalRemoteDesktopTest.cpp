@@ -412,6 +412,25 @@ TEST_P(PortalClipboardOwnerTest, TheUsersClipboardIsSavedLentForThePasteAndPutBa
     EXPECT_TRUE(m_portal->selections[4].isEmpty()) << "the selection was not unset";
 }
 
+TEST_F(PortalClipboardTest, AReadRefusedWhileTheLastOneClosesIsAskedAgain)
+{
+    // A busy mutter still holds the text's pipe when the image is asked for: the image must be
+    // saved all the same, or the user's clipboard comes back without it.
+    ASSERT_TRUE(startAndSettle());
+    ASSERT_TRUE(m_clipboard->isAvailable());
+    m_portal->copyByOther({{QStringLiteral("text/plain;charset=utf-8"), "text"},
+                           {QStringLiteral("image/png"), "image bytes"}});
+    pumpFor(50);
+    m_portal->readsRefusedAsParallel = 3;
+    const SavedClipboard saved = save();
+    ASSERT_TRUE(saved.contents) << saved.failure.toStdString();
+    const QList<QPair<QString, QByteArray>> both = {
+        {QStringLiteral("text/plain;charset=utf-8"), "text"},
+        {QStringLiteral("image/png"), "image bytes"}};
+    EXPECT_EQ(saved.contents->formats, both);
+    EXPECT_EQ(m_portal->readsRefusedAsParallel, 0);
+}
+
 TEST_F(PortalClipboardTest, MixedDeliveryAndPasteModeGoThroughThePortalClipboard)
 {
     ASSERT_TRUE(startAndSettle());

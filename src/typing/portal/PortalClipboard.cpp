@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDBusArgument>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
@@ -53,6 +54,15 @@ QStringList mimeTypesOf(const QVariant& value)
     argument.endStructure();
     return types;
 }
+
+// mutter refuses a read while its last read's pipe is open ("Tried to read in parallel"); the
+// portal passes the refusal on, by name or only by its text.
+bool readsOneAtATime(const QDBusError& error)
+{
+    return error.type() == QDBusError::LimitsExceeded ||
+           error.message().contains(QLatin1String("read in parallel"));
+}
+constexpr int retryReadMs = 50;
 
 // The descriptor of a reply, ours to close; -1 when there is none.
 int takeDescriptor(const QDBusUnixFileDescriptor& descriptor)
@@ -269,6 +279,14 @@ void PortalClipboard::readNext(std::shared_ptr<Read> read)
                     return;
                 const QDBusPendingReply<QDBusUnixFileDescriptor> reply = *call;
                 read->fd = reply.isError() ? -1 : takeDescriptor(reply.value());
+                if (reply.isError() && readsOneAtATime(reply.error())) {
+                    // mutter serves one read at a time and may not have closed the last one's
+                    // pipe yet (a busy machine): the same format again in a moment, within the
+                    // read's own time limit, so no format is lost.
+                    --read->next;
+                    QTimer::singleShot(retryReadMs, this, [this, read] { readNext(read); });
+                    return;
+                }
                 if (read->fd < 0) {
                     // The owner offers it but does not give it: nothing to keep.
                     qCInfo(lcTyping).noquote()

@@ -73,6 +73,19 @@ def key(keysym, down):
     call(session, SESSION, "NotifyKeyboardKeysym", GLib.Variant("(ub)", (keysym, down)))
 
 
+def read_selection(mime):
+    # mutter refuses a read while the last one's pipe is still open ("Tried to read in
+    # parallel"), which a busy machine closes late: asked again for up to 5 s.
+    for attempt in range(100):
+        try:
+            return call(session, SESSION, "SelectionRead", GLib.Variant("(s)", (mime,)),
+                        want_fd=True)
+        except GLib.Error as e:
+            if "LimitsExceeded" not in str(e) or attempt == 99:
+                raise
+            time.sleep(0.05)
+
+
 def run(words):
     if words[0] == "keys":
         for chord in words[1:]:
@@ -99,8 +112,7 @@ def run(words):
         result = {}
         if not owner["ours"]:
             for mime in owner["types"]:
-                reply, fds = call(session, SESSION, "SelectionRead", GLib.Variant("(s)", (mime,)),
-                                  want_fd=True)
+                reply, fds = read_selection(mime)
                 fd = fds.get(reply.unpack()[0])
                 os.set_blocking(fd, True)  # mutter 48 hands it out non-blocking
                 with os.fdopen(fd, "rb") as f:

@@ -71,7 +71,9 @@ echo "objects: $(wc -l <"$outdir/tree-windows.txt"), problems: $(wc -l <"$outdir
 grep -qF "list item 'Greeting' 'hello there, Shortcut Control 1'" "$outdir/tree-windows.txt" \
     && pass "a picker row describes itself by the text it shows and its key" \
     || fail "a picker row describes itself by the text it shows and its key"
-grep -qF "push button 'Keyloom menu' 'Settings… (Ctrl+,), Quit (Ctrl+Q)'" "$outdir/tree-windows.txt" \
+# Qt 6.8 gives a button with a menu the role "push button menu", Qt 6.4 "push button".
+grep -qF -e "push button 'Keyloom menu' 'Settings… (Ctrl+,), Quit (Ctrl+Q)'" \
+    -e "push button menu 'Keyloom menu' 'Settings… (Ctrl+,), Quit (Ctrl+Q)'" "$outdir/tree-windows.txt" \
     && pass "the Keyloom menu button says what it holds" \
     || fail "the Keyloom menu button says what it holds"
 # Without a storage problem the warning line holds nothing a screen reader could stop at.

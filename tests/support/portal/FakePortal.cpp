@@ -351,6 +351,13 @@ bool FakePortal::handleClipboard(const QDBusMessage& message)
     }
     if (member == QLatin1String("SelectionRead")) {
         const QString type = args.value(1).toString();
+        if (readsRefusedAsParallel > 0) {
+            --readsRefusedAsParallel;
+            m_bus.send(message.createErrorReply(
+                QStringLiteral("org.freedesktop.DBus.Error.LimitsExceeded"),
+                QStringLiteral("Tried to read in parallel")));
+            return true;
+        }
         if (::pipe2(fds, O_CLOEXEC) != 0)
             return false;
         for (const auto& [owned, bytes] : m_otherFormats) {

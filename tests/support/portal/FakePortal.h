@@ -72,6 +72,9 @@ public:
     std::optional<int> refuseKeysym;
     // A window that pastes: Ctrl+V makes it fetch "text/plain;charset=utf-8".
     bool pasteOnChord = false;
+    // The next this many SelectionRead calls are refused as mutter refuses a read while its last
+    // read's pipe is still open.
+    int readsRefusedAsParallel = 0;
     // SelectionOwnerChanged gives mime_types inside a structure, (as), as GNOME 48 does.
     bool mimeTypesInStructure = false;
     // org.freedesktop.host.portal.Registry (xdg-desktop-portal 1.19+); its answer to Register

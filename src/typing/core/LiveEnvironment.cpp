@@ -12,6 +12,16 @@ constexpr double focusPollInterval = 0.02;
 constexpr double settleDelay = 0.15;
 } // namespace
 
+void tellAccessProblem(const std::function<void(const QString&)>& notice, const QString& reason)
+{
+    if (reason.isEmpty())
+        return;
+    if (notice)
+        notice(reason);
+    else
+        qCWarning(lcTyping).noquote() << reason;
+}
+
 TypingEnvironment liveTypingEnvironment(std::shared_ptr<PacedSleep> pacing,
                                         std::function<TypingSettings()> settings,
                                         AccessProblem problem,
@@ -25,13 +35,7 @@ TypingEnvironment liveTypingEnvironment(std::shared_ptr<PacedSleep> pacing,
     environment.settings = settings;
     environment.isTrusted = [problem, paste] { return problem(paste()).isEmpty(); };
     environment.requestAccess = [problem, paste, notice = std::move(notice)] {
-        const QString reason = problem(paste());
-        if (reason.isEmpty())
-            return;
-        if (notice)
-            notice(reason);
-        else
-            qCWarning(lcTyping).noquote() << reason;
+        tellAccessProblem(notice, problem(paste()));
     };
     environment.sleep = [pacing = std::move(pacing)](double seconds, CancellationPtr cancellation,
                                                      TypingEnvironment::Done done) {

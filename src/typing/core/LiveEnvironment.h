@@ -24,6 +24,9 @@ TypingEnvironment liveTypingEnvironment(std::shared_ptr<PacedSleep> pacing,
                                         AccessProblem problem,
                                         std::function<void(const QString&)> notice);
 
+// Says `reason` (nothing when empty) through `notice`, or logs it without one.
+void tellAccessProblem(const std::function<void(const QString&)>& notice, const QString& reason);
+
 // Checks `busy` at once and again after each wait of `interval` seconds while it holds, waiting
 // `checks` times at most; then waits `settle` seconds more and calls `done` (always from the
 // event loop).

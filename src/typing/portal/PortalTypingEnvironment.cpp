@@ -5,7 +5,6 @@
 
 #include "PortalClipboard.h"
 #include "PortalKeystrokePoster.h"
-#include "typing/TypingLog.h"
 #include "typing/core/LiveEnvironment.h"
 #include "typing/core/PacedSleep.h"
 
@@ -145,13 +144,7 @@ TypingEnvironment makePortalTypingEnvironment(std::shared_ptr<RemoteDesktopSessi
             if (session->state() == RemoteDesktopSession::State::pending)
                 return;
         }
-        const QString reason = problem();
-        if (reason.isEmpty())
-            return;
-        if (notice)
-            notice(reason);
-        else
-            qCWarning(lcTyping).noquote() << reason;
+        tellAccessProblem(notice, problem());
     };
     environment.settings = settings;
     // A fresh session settles before the first key, and again if it was restarted meanwhile.

@@ -95,6 +95,7 @@ private:
     int exchange(const Request& request);
     int startAndSend(const Request& request);
     int answered(const Request& request, const Reply& reply);
+    int finished(const Request& request, const ControlClient::Exchange& exchange);
     int offline(const Request& request);
     int show(const QList<Snippet>& snippets);
 
@@ -303,17 +304,8 @@ int Run::exchange(const Request& request)
     if (!m_env.socketPath.isEmpty()) {
         const ControlClient::Exchange exchange =
             ControlClient::send(m_env.socketPath, request, 1000, -1, interim());
-        if (exchange.impostor) {
-            say(exchange.error);
-            return impostorStatus;
-        }
-        if (exchange.reached) {
-            if (!exchange.reply) {
-                say(exchange.error);
-                return ControlProtocol::exitCode(Status::error, request.isDelivery());
-            }
-            return answered(request, *exchange.reply);
-        }
+        if (exchange.impostor || exchange.reached)
+            return finished(request, exchange);
     }
     switch (request.command) {
     case Command::type:
@@ -345,23 +337,28 @@ int Run::startAndSend(const Request& request)
     while (!deadline.hasExpired() && !(graceAfterExit && graceAfterExit->hasExpired())) {
         const ControlClient::Exchange exchange =
             ControlClient::send(m_env.socketPath, request, 250, -1, interim());
-        if (exchange.impostor) {
-            say(exchange.error);
-            return impostorStatus;
-        }
-        if (exchange.reached) {
-            if (!exchange.reply) {
-                say(exchange.error);
-                return ControlProtocol::exitCode(Status::error, request.isDelivery());
-            }
-            return answered(request, *exchange.reply);
-        }
+        if (exchange.impostor || exchange.reached)
+            return finished(request, exchange);
         if (!graceAfterExit && ::kill(pid_t(*pid), 0) != 0)
             graceAfterExit = QDeadlineTimer(2000);
         QThread::msleep(50);
     }
     say(tr("Keyloom did not start"));
     return failureStatus;
+}
+
+// The exit status of an exchange that reached a server (Keyloom, or one that is not).
+int Run::finished(const Request& request, const ControlClient::Exchange& exchange)
+{
+    if (exchange.impostor) {
+        say(exchange.error);
+        return impostorStatus;
+    }
+    if (!exchange.reply) {
+        say(exchange.error);
+        return ControlProtocol::exitCode(Status::error, request.isDelivery());
+    }
+    return answered(request, *exchange.reply);
 }
 
 int Run::answered(const Request& request, const Reply& reply)

@@ -6,9 +6,7 @@
 #include <bit>
 #include <cstring>
 
-namespace {
-
-int hexValue(char c)
+int hexDigitValue(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -18,6 +16,8 @@ int hexValue(char c)
         return c - 'A' + 10;
     return -1;
 }
+
+namespace {
 
 // Eight bytes with the first one lowest, whatever the machine's byte order.
 quint64 loadBytes(const void* p)
@@ -164,7 +164,7 @@ bool JsonScanner::readString(QString& out)
                     return false;
                 int unit = 0;
                 for (int i = 0; i < 4; ++i) {
-                    const int h = hexValue(char(p[i]));
+                    const int h = hexDigitValue(char(p[i]));
                     if (h < 0)
                         return false;
                     unit = unit * 16 + h;

@@ -8,6 +8,9 @@
 
 #include <vector>
 
+// The value of hexadecimal digit `c`; -1 when it is none.
+int hexDigitValue(char c);
+
 // A forward reader over JSON text for the two large documents the library reads at start (the
 // preferences file and the snippet list), which QJsonDocument would first turn into a tree.
 // It reads strict JSON only; anything it does not handle makes a step return false, and the

@@ -33,16 +33,6 @@ std::optional<QUuid> parseUuid(const QString& s)
     return s.isEmpty() ? std::nullopt : std::optional<QUuid>(uuid);
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 char* writeEscape(char* o, char16_t u)
 {
@@ -386,8 +376,8 @@ std::optional<QUuid> parseStandardUuid(QByteArrayView s)
             ++i;
             continue;
         }
-        const int high = hexDigit(s[i]);
-        const int low = hexDigit(s[i + 1]);
+        const int high = hexDigitValue(s[i]);
+        const int low = hexDigitValue(s[i + 1]);
         if ((high | low) < 0)
             return std::nullopt;
         bytes[n++] = uchar(high << 4 | low);

@@ -19,6 +19,7 @@ qt_receiver=$1
 gtk_receiver=$2
 hands_script=$3
 source "$here/../lib.sh"
+source "$here/hands_lib.sh"
 keyloom=$KEYLOOM
 runs=${KEYLOOM_E2E_RUNS:-3}
 held_runs=${KEYLOOM_E2E_HELD_RUNS:-$runs}
@@ -58,27 +59,7 @@ clipboard_version=$(portal_version Clipboard)
 echo "GNOME e2e: mutter $(mutter --version 2>/dev/null | head -n1 | awk '{print $2}'), RemoteDesktop portal version ${remote_version:-none}, Clipboard portal version ${clipboard_version:-none}"
 
 # The user's hands: keys and the clipboard through a session of mutter's own.
-fifo="$work/hands"
-mkfifo "$fifo"
-: >"$fifo.done"
-python3 "$hands_script" "$fifo" >"$work/hands.log" 2>&1 &
-pids+=($!)
-commands=0
-# Runs one command of the hands; false (and their log shown) when it failed or took over 15 s.
-hands() {
-    commands=$((commands + 1))
-    echo "$*" >"$fifo"
-    for _ in $(seq 300); do
-        if grep -q "^done $commands\b" "$fifo.done"; then
-            grep -q "^done $commands ERROR" "$fifo.done" || return 0
-            break
-        fi
-        sleep 0.05
-    done
-    echo "  (the hands did not do \"$*\": $(grep "^done $commands\b" "$fifo.done" || echo "no answer in 15 s"))"
-    tail -n 5 "$work/hands.log"
-    return 1
-}
+start_hands "$hands_script"
 
 focused() { [ -e "$1.focused" ]; }
 wait_focus() { for _ in $(seq ${2:-100}); do focused "$1" && return 0; sleep 0.05; done; return 1; }

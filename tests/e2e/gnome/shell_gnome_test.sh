@@ -15,6 +15,7 @@ here=$(dirname "$(readlink -f "$0")")
 gtk_receiver=$1
 hands_script=$2
 source "$here/../lib.sh"
+source "$here/hands_lib.sh"
 keyloom=$KEYLOOM
 
 version=$(dbus-send --session --print-reply --dest=org.freedesktop.portal.Desktop \
@@ -43,27 +44,7 @@ mkdir -p "$XDG_DATA_HOME/applications"
 sed "s|^Exec=.*|Exec=$keyloom|" "$here/../../../data/keyloom.desktop" \
     >"$XDG_DATA_HOME/applications/keyloom.desktop"
 
-fifo="$work/hands"
-mkfifo "$fifo"
-: >"$fifo.done"
-python3 "$hands_script" "$fifo" >"$work/hands.log" 2>&1 &
-pids+=($!)
-commands=0
-# Runs one command of the hands; false (and their log shown) when it failed or took over 15 s.
-hands() {
-    commands=$((commands + 1))
-    echo "$*" >"$fifo"
-    for _ in $(seq 300); do
-        if grep -q "^done $commands\b" "$fifo.done"; then
-            grep -q "^done $commands ERROR" "$fifo.done" || return 0
-            break
-        fi
-        sleep 0.05
-    done
-    echo "  (the hands did not do \"$*\": $(grep "^done $commands\b" "$fifo.done" || echo "no answer in 15 s"))"
-    tail -n 5 "$work/hands.log"
-    return 1
-}
+start_hands "$hands_script"
 
 out="$work/gtk.txt"
 focused() { [ -e "$out.focused" ]; }

@@ -18,9 +18,9 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -43,21 +43,22 @@ QByteArray name(const QString& path)
 }
 
 // Runs `body` as a user without privileges: root reads and writes whatever the modes say, so
-// permission cases fork and drop to "nobody" when the tests run as root. The body's result is
-// the exit code (0 = passed, otherwise the number of the failed check).
+// permission cases drop to "nobody" when the tests run as root. Only the effective ids change,
+// for the whole process and back afterwards: a forked child of a process that has run threads
+// (the writer's) may hang on a lock one of them held, as it did now and then. The body's result
+// is returned (0 = passed, otherwise the number of the failed check).
 int asUnprivilegedUser(const std::function<int()>& body)
 {
     if (::geteuid() != 0)
         return body();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(100);
-        ::_exit(body());
+    if (::setegid(65534) != 0 || ::seteuid(65534) != 0) {
+        [[maybe_unused]] const int back = ::setegid(0);
+        return 100;
     }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
+    const int result = body();
+    if (::seteuid(0) != 0 || ::setegid(0) != 0)
+        std::abort(); // the other tests cannot run without root's ids
+    return result;
 }
 
 // A folder that the unprivileged user can enter and write, as its own config folder would be.

@@ -69,7 +69,8 @@ trap 'exit 130' INT TERM HUP
 
 in_root() { # COMMAND...: runs COMMAND in the root with a clean environment
     local proxies=()
-    for var in http_proxy https_proxy no_proxy; do
+    # The proxies, and the e2e suites' knobs for figures (KEYLOOM_E2E_RUNS and the like).
+    for var in http_proxy https_proxy no_proxy $(compgen -e | grep '^KEYLOOM_E2E_'); do
         [ -n "${!var:-}" ] && proxies+=("$var=${!var}")
     done
     cp -L /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null
@@ -210,7 +211,8 @@ print("|".join(re.escape(t["name"]) for t in tests
                if not labels(t) & {"e2e", "gnome", "package", "release"} or named(t["name"])))
 PY
     ) || die "cannot choose the tests"
-    # KEYLOOM_RELEASE_ONLY=REGEX runs only the chosen tests that match it (to look at one suite).
+    # KEYLOOM_RELEASE_ONLY=REGEX runs only the chosen tests that match it (to look at one suite;
+    # KEYLOOM_E2E_* variables reach the suites, e.g. KEYLOOM_E2E_RUNS=50 for GNOME's figures).
     if [ -n "${KEYLOOM_RELEASE_ONLY:-}" ]; then
         selected=$(tr '|' '\n' <<<"$selected" | sed 's/\\//g' | grep -E -- "$KEYLOOM_RELEASE_ONLY" |
             python3 -c 'import re, sys; print("|".join(re.escape(l.strip()) for l in sys.stdin if l.strip()))')

@@ -29,6 +29,8 @@ constexpr double heldPollInterval = 0.01;
 // the modifier events to wake it.
 constexpr int slowRecheckMs = 250;
 constexpr int pollMs = 10;
+// How long a delivery waits at its start for the keyboard to reach a window.
+constexpr double handBackLimit = 0.5;
 
 void releaseServer(const X11Connection& connection)
 {
@@ -159,6 +161,7 @@ void waitForKeyboardFree(std::shared_ptr<X11Connection> connection,
         std::shared_ptr<DeliveryPin> pin;
         std::int64_t heldSince = -1;
         std::int64_t ownSince = -1;
+        std::int64_t handBackSince = -1;
         bool paused = false;
         bool ended = false;
         int interval = pollMs; // of the timer, as the last check found the keyboard
@@ -206,6 +209,14 @@ void waitForKeyboardFree(std::shared_ptr<X11Connection> connection,
             // grabbing program, not to the window.
             const unsigned key = held ? 0 : heldKeycode(*connection);
             const bool ours = ownWindow && ownWindow();
+            if (!held && !key && !ours && awaitingHandBack()) {
+                releaseServer(*connection);
+                paused = true;
+                interval = pollMs;
+                if (timer && timer->interval() != interval)
+                    timer->setInterval(interval);
+                return false;
+            }
             if (!held && !key && !ours) {
                 PostFailure moved = windowMoved();
                 if (moved)
@@ -245,6 +256,31 @@ void waitForKeyboardFree(std::shared_ptr<X11Connection> connection,
                 return true;
             }
             return false;
+        }
+
+        // Right after the picker or the tray menu closed, the keyboard is on no window (or the
+        // active window is still the closed one) until the window manager hands it back: the
+        // delivery is pinned only once the keyboard and the active window agree, or after a
+        // moment (a desktop where the keyboard follows the pointer, or without an active window).
+        bool awaitingHandBack()
+        {
+            if (!pin || !cancellation || pin->delivery.lock() == cancellation)
+                return false;
+            const quint64 focus = inputFocus(*connection);
+            const quint64 active = activeWindowId(*connection);
+            const quint64 root =
+                connection->display() ? DefaultRootWindow(connection->display()) : 0;
+            if (focus > PointerRoot && focus != root && active &&
+                sameClient(*connection, focus, active)) {
+                handBackSince = -1;
+                return false;
+            }
+            const std::int64_t now = PacedSleep::nowNanoseconds();
+            if (handBackSince < 0) {
+                handBackSince = now;
+                qCDebug(lcTyping) << "waiting for the keyboard to be handed back to a window";
+            }
+            return now - handBackSince < std::int64_t(handBackLimit * 1e9);
         }
 
         // The first clear check of a delivery notes its window; later ones compare. Read on
